@@ -6,6 +6,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/site_model.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
+#include "app/services/bulk_data/bulk_data_activity.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/workbook_import/excel_service.h"
@@ -15,6 +16,7 @@
 #include "app/ui/screens/bulk_data/bulk_upload_screen.h"
 #include "app/ui/screens/bulk_data/bulk_upload_source.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/snack_bar.h"
 #include "tests/support/wait_until.h"
 #include "tools/screenshots/screenshot_support.h"
 
@@ -101,9 +103,20 @@ TEST(BulkDataScreenshots, WritesPicturesWhenAsked)
         screenshots::settle(800);
         layout.grab().save(dir + u"/bulk_data"_s + suffix);
 
+        // The last pass's delete finishes its local clean-up in the service after its result has shown.
+        ASSERT_TRUE(testsupport::waitUntil([] { return !BulkDataActivity::instance().busy(); }, 60000));
         screen->importWorkbook();
         QDialog *preview = bulkShotsDialog(layout, u"importPreviewDialog"_s);
-        ASSERT_NE(preview, nullptr);
+        const SnackBar *said = SnackBar::current(screen);
+        if (!preview) {
+            std::string shown;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    shown += w->objectName().toStdString() + "/" + w->metaObject()->className() + " ";
+            ADD_FAILURE() << "busy " << screen->busy() << " activity " << BulkDataActivity::instance().busy()
+                          << " shown: " << shown;
+        }
+        ASSERT_NE(preview, nullptr) << (said ? said->text().toStdString() : std::string("no message"));
         screenshots::settle(400);
         screenshots::saveWithDialogs(layout, u"bulk_data_preview"_s, suffix);
         if (imported) {
@@ -130,7 +143,7 @@ TEST(BulkDataScreenshots, WritesPicturesWhenAsked)
         bulkShotsClick(result, u"bulkDeleteClose"_s);
 
         auto *connect = new BulkConnectInstructionsScreen();
-        PageOver::open(screen, connect, u"Email Connect Instructions"_s);
+        PageOver::open(screen, connect, u"Staff Management"_s); // as the staff register opens it
         ASSERT_TRUE(testsupport::waitUntil([&] { return connect->model()->rowCount() > 0; }, 20000));
         connect->toggleAll(true);
         screenshots::settle(400);

@@ -1,5 +1,6 @@
 // Writes pictures of the contracts list and of one staff member's contract manager with its end-date
-// calendar, light and dark, inside the main layout over the real services on the demo organisation
+// calendar, light and dark, at 1280x720, 1920x1080 and compact, and the first page of the printed
+// particulars, inside the main layout over the real services on the demo organisation
 // (screenshot_support.h says how to run it).
 #include "app/models/employee_model.h"
 #include "app/services/org_directory/org_directory.h"
@@ -12,6 +13,7 @@
 #include "tests/support/wait_until.h"
 #include "tools/screenshots/screenshot_support.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QListView>
@@ -45,8 +47,8 @@ TEST(ContractsScreenshots, WritesPicturesWhenAsked)
         if (e.contractStatus() == u"Notice Period"_s)
             chosen = e;
 
-    screenshots::forEachTheme([&](bool, const QString &suffix) {
-        for (const auto &[width, height, stem] : {std::tuple{1280, 720, QString()}, std::tuple{1600, 1000, u"_large"_s},
+    screenshots::forEachTheme([&](bool dark, const QString &suffix) {
+        for (const auto &[width, height, stem] : {std::tuple{1280, 720, QString()}, std::tuple{1920, 1080, u"_large"_s},
                                                   std::tuple{420, 860, u"_compact"_s}}) {
             MainLayout layout;
             layout.setGeometry(0, 0, width, height);
@@ -68,6 +70,13 @@ TEST(ContractsScreenshots, WritesPicturesWhenAsked)
                 screenshots::settle(500);
                 screenshots::saveWithDialogs(layout, u"contract_end_date_picker"_s, suffix);
                 contractShotsCloseDialogs();
+                if (!dark) {
+                    // The particulars as "Print particulars" hands them to the printer.
+                    screenshots::PrintCatcher printed;
+                    manager->printAction()->trigger();
+                    EXPECT_TRUE(printed.waitForPrint());
+                    printed.savePrint(u"contract_particulars_print"_s);
+                }
             }
             PageOver::closeContaining(manager);
             screenshots::settle(300);

@@ -1,7 +1,7 @@
 // Writes pictures of the records and retention page with its hold dialog, the data protection page with
 // the policy editor, a worker's live-in agreements with the record dialog, and the regulatory updates,
 // light and dark, inside the main layout over the real services on the demo organisation
-// (screenshot_support.h says how to run it).
+// (screenshot_support.h says how to run it). The first page of each of their prints is written too.
 #include "app/models/employee_model.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/ui/layout/main_layout.h"
@@ -17,6 +17,7 @@
 #include "tests/support/wait_until.h"
 #include "tools/screenshots/screenshot_support.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -39,7 +40,14 @@ TEST(DataProtectionScreenshots, WritesPicturesWhenAsked)
     const QList<EmployeeModel> staff = testsupport::runTask(OrgDirectory::instance().fetchEmployees());
     ASSERT_FALSE(staff.isEmpty());
 
-    screenshots::forEachTheme([&](bool, const QString &suffix) {
+    // Each page's print as its Print action hands it to the printer, once (a print has no theme).
+    const auto shootPrint = [](QAction *print, const QString &name) {
+        screenshots::PrintCatcher printed;
+        print->trigger();
+        EXPECT_TRUE(printed.waitForPrint()) << name.toStdString();
+        printed.savePrint(name);
+    };
+    screenshots::forEachTheme([&](bool dark, const QString &suffix) {
         for (const auto &[width, height, stem] : {std::tuple{1280, 720, QString()}, std::tuple{1600, 1000, u"_large"_s},
                                                   std::tuple{420, 860, u"_compact"_s}}) {
             MainLayout layout;
@@ -70,6 +78,8 @@ TEST(DataProtectionScreenshots, WritesPicturesWhenAsked)
                     screenshots::settle(300);
                     screenshots::save(layout, u"data_protection_end"_s, suffix);
                 }
+                if (!dark)
+                    shootPrint(dp->printAction(), u"data_protection_print"_s);
                 if (auto *review = dp->findChild<QPushButton *>(u"dpReviewAndAdopt"_s)) {
                     review->click();
                     auto *editor = screenshots::waitForChild<PolicyDocumentEditor>(layout);
@@ -88,6 +98,8 @@ TEST(DataProtectionScreenshots, WritesPicturesWhenAsked)
             screenshots::settle(400);
             screenshots::save(layout, u"retention"_s + stem, suffix);
             if (width == 1280) {
+                if (!dark)
+                    shootPrint(retention->printAction(), u"retention_print"_s);
                 if (auto *toggle = retention->findChild<QPushButton *>(u"orgHoldToggle"_s)) {
                     toggle->click();
                     screenshots::settle(500);
@@ -105,6 +117,8 @@ TEST(DataProtectionScreenshots, WritesPicturesWhenAsked)
             screenshots::settle(400);
             screenshots::save(layout, u"live_in_agreements"_s + stem, suffix);
             if (width == 1280) {
+                if (!dark)
+                    shootPrint(liveIn->printAction(), u"live_in_agreements_print"_s);
                 liveIn->addButton()->click();
                 screenshots::settle(500);
                 screenshots::saveWithDialogs(layout, u"live_in_agreement_dialog"_s, suffix);
@@ -114,9 +128,12 @@ TEST(DataProtectionScreenshots, WritesPicturesWhenAsked)
             screenshots::settle(200);
 
             layout.navigateTo(AppScreen::regulatoryUpdates);
-            ASSERT_NE(screenshots::waitForChild<RegulatoryUpdatesScreen>(layout), nullptr);
+            auto *updates = screenshots::waitForChild<RegulatoryUpdatesScreen>(layout);
+            ASSERT_NE(updates, nullptr);
             screenshots::settle(500);
             screenshots::save(layout, u"regulatory_updates"_s + stem, suffix);
+            if (width == 1280 && !dark)
+                shootPrint(updates->printAction(), u"regulatory_updates_print"_s);
         }
     });
 }

@@ -11,6 +11,7 @@
 #include "app/services/theme_service.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/sections/screen_sections.h"
+#include "platform/delivery/report_printer.h"
 #include "platform/stores/memory_preference_store.h"
 #include "platform/stores/memory_protected_store.h"
 #include "platform/stores/preference_store.h"
@@ -27,10 +28,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <optional>
@@ -213,6 +216,83 @@ void closeDialogs(int ms)
         if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible())
             d->reject();
     settle(ms);
+}
+
+struct PrintCatcher::Private
+{
+    QByteArray bytes;
+    QString documentName;
+    int taken = 0;
+    int seen = 0;
+};
+
+namespace {
+
+class CatchingPrinter final : public ReportPrinter
+{
+public:
+    explicit CatchingPrinter(std::shared_ptr<PrintCatcher::Private> kept) : m_kept(std::move(kept)) {}
+    QCoro::Task<void> printPdf(QByteArray bytes, QString documentName) override
+    {
+        m_kept->bytes = std::move(bytes);
+        m_kept->documentName = std::move(documentName);
+        ++m_kept->taken;
+        co_return;
+    }
+
+private:
+    std::shared_ptr<PrintCatcher::Private> m_kept;
+};
+
+} // namespace
+
+PrintCatcher::PrintCatcher() : d(std::make_shared<Private>())
+{
+    ReportPrinter::holder().install(std::make_unique<CatchingPrinter>(d));
+}
+
+PrintCatcher::~PrintCatcher()
+{
+    ReportPrinter::holder().reset();
+}
+
+bool PrintCatcher::waitForPrint(int ms)
+{
+    const bool came = testsupport::waitUntil([this] { return d->taken > d->seen; }, ms);
+    d->seen = d->taken;
+    return came;
+}
+
+QByteArray PrintCatcher::bytes() const
+{
+    return d->bytes;
+}
+
+QString PrintCatcher::documentName() const
+{
+    return d->documentName;
+}
+
+void PrintCatcher::savePrint(const QString &name) const
+{
+    if (d->bytes.isEmpty())
+        return;
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(u"print.pdf"_s);
+    QFile out(pdf);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(d->bytes);
+    out.close();
+    if (!outputDir().isEmpty())
+        QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"80"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s,
+                                          u"-singlefile"_s, pdf, outputDir() + u'/' + name});
+    const QString keep = qEnvironmentVariable("TAVRIN_PRINT_DIR");
+    if (!keep.isEmpty()) {
+        const QString target = QDir(keep).filePath(QFileInfo(d->documentName).fileName());
+        QFile::remove(target);
+        QFile::copy(pdf, target);
+    }
 }
 
 } // namespace screenshots

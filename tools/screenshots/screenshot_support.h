@@ -78,6 +78,32 @@ void saveDialog(const QString &name, const QString &file, const QString &suffix)
 /// Rejects every visible dialog, then lets the window settle for `ms`.
 void closeDialogs(int ms = 200);
 
+/// While it lives, what the screens print is kept here instead of opening the preview (the system's
+/// printer is put back when it goes).
+class PrintCatcher
+{
+public:
+    PrintCatcher();
+    ~PrintCatcher();
+    PrintCatcher(const PrintCatcher &) = delete;
+    PrintCatcher &operator=(const PrintCatcher &) = delete;
+
+    /// Waits up to `ms` for a print after the last one taken; true when one came.
+    bool waitForPrint(int ms = 15000);
+    /// The last print: its bytes and the document name it was handed with.
+    QByteArray bytes() const;
+    QString documentName() const;
+    /// Writes the last print's first page into outputDir() as `name`.png, and, when TAVRIN_PRINT_DIR is
+    /// set, the whole document there under its own name (to read it back with pdfinfo and pdftotext).
+    void savePrint(const QString &name) const;
+
+    /// What the installed printer fills in (it outlives neither side).
+    struct Private;
+
+private:
+    std::shared_ptr<Private> d;
+};
+
 /// The first child of `root` of type W, waited for up to `ms`; nullptr when none came.
 template<typename W>
 W *waitForChild(QWidget &root, int ms = 5000)

@@ -25,6 +25,20 @@ std::optional<QString> textAt(const nlohmann::ordered_json &object, const char *
     return QString::fromStdString(it->get<std::string>());
 }
 
+/// A server refusal's detail text as sent; none for any other failure.
+std::optional<QString> refusalDetail(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const RotaApiException &e) {
+        return e.detail();
+    } catch (...) {
+        // Not a refusal: the caller words it.
+    }
+    return std::nullopt;
+}
+
 QString refusalText(const QString &detail)
 {
     // A detail is bounded before it is parsed: a refusal text is short, and nesting is capped.
@@ -76,15 +90,24 @@ QString notificationFailureText(const std::exception_ptr &failure)
 
 QString registerFailureText(const std::exception_ptr &failure)
 {
+    if (std::optional<QString> detail = refusalDetail(failure))
+        return *detail;
+    return LoggerService::describeForUser(failure);
+}
+
+QString workerCheckFailureText(const std::exception_ptr &failure)
+{
+    if (std::optional<QString> detail = refusalDetail(failure))
+        return *detail;
     try {
         if (failure)
             std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return e.detail();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        // Worded below by the failure's own text.
+        // Not an exception type at all: nothing to quote, so the plain sentence below.
     }
-    return LoggerService::describeForUser(failure);
+    return u"Something went wrong."_s;
 }
 
 QString handoverNoteSaveFailureText(const std::exception_ptr &failure, bool builtInKind)

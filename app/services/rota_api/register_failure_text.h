@@ -16,6 +16,10 @@ QString notificationFailureText(const std::exception_ptr &failure);
 /// The server's detail text of a refusal, else the failure's own text.
 QString registerFailureText(const std::exception_ptr &failure);
 
+/// The worker-check registers' (sponsorship, extended liability) text for a failure: the server's detail
+/// text of a refusal, else the exception's own what(), else "Something went wrong.".
+QString workerCheckFailureText(const std::exception_ptr &failure);
+
 /// A failed note save: the server's refusal of the note type for the sector, else (for a built-in kind)
 /// of the incident type, else its detail text; any other failure "Failed to save note: " and its text.
 QString handoverNoteSaveFailureText(const std::exception_ptr &failure, bool builtInKind);

@@ -7,6 +7,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/divider_line.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -99,9 +100,8 @@ QWidget *whatsAppDeliveryBody(const WhatsAppDeliveryLog &log, QWidget *parent)
     for (const auto &[outcome, count] : log.totals)
         layout->addWidget(deliveryParagraph(whatsAppOutcomeLabel(outcome) + u": "_s + QString::number(count), body,
                                             u"whatsappTotal"_s));
-    auto *divider = new QFrame(body);
+    auto *divider = dividerLine(body);
     divider->setObjectName(u"divider"_s);
-    divider->setFixedHeight(1);
     layout->addSpacing(4);
     layout->addWidget(divider);
     layout->addSpacing(4);

@@ -14,6 +14,7 @@
 #include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/layout/shell_status_source.h"
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/divider_line.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -30,9 +31,8 @@ using namespace Qt::StringLiterals;
 namespace {
 QFrame *mainLayoutDivider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
+    auto *line = dividerLine(parent, Qt::Vertical);
     line->setObjectName(u"divider"_s);
-    line->setFixedWidth(1);
     return line;
 }
 } // namespace

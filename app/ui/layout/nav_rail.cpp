@@ -6,6 +6,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/theme/button_text.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/divider_line.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -48,9 +49,8 @@ NavRail::NavRail(QWidget *parent) : QWidget(parent)
     m_itemsLayout->setSpacing(2);
     scroll->setWidget(m_itemsHost);
     outer->addWidget(scroll, 1);
-    auto *divider = new QFrame(this);
+    auto *divider = dividerLine(this);
     divider->setObjectName(u"divider"_s);
-    divider->setFixedHeight(1);
     outer->addWidget(divider);
 
     m_themeButton = new QToolButton(this);

@@ -7,6 +7,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/theme/button_text.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/divider_line.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -27,9 +28,8 @@ using namespace Qt::StringLiterals;
 namespace {
 QFrame *sidebarDivider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
+    auto *line = dividerLine(parent);
     line->setObjectName(u"divider"_s);
-    line->setFixedHeight(1);
     return line;
 }
 

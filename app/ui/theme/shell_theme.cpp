@@ -194,6 +194,10 @@ QLabel[role="statNumber"] { font-size: 24pt; font-weight: 700; }
 QFrame#divider, QFrame[role="divider"] { background: $outline; border: none; }
 QDialog[role="scrimPage"] { background: $dialogScrim; }
 QFrame[role="notice"] { background: $primaryContainer; border: 1px solid $outline; border-radius: 10px; }
+/* A one-text notice box of a page (info on the neutral surface, warning in the warning colours). */
+QLabel[role="noticeBox"] { background: $surface; border: 1px solid $outline; border-radius: 10px; padding: 10px 12px; }
+QLabel[role="warningBox"] { background: $warningContainer; border: 1px solid $warningOutline; border-radius: 10px;
+                            padding: 10px 12px; color: $text; }
 QFrame[role="scopeNotice"] { background: $primaryContainer; border: 1px solid $outlineStrong; border-radius: 10px; }
 QFrame[role="scopeNotice"] QLabel { background: transparent; border: none; color: $onPrimaryContainer; font-size: 9pt; }
 QFrame[role="shareBar"] { background: $text; border-radius: 6px; }

@@ -1,6 +1,7 @@
 #include "app/ui/widgets/app_lock_settings_tile.h"
 
 #include "app/services/app_lock/app_lock_service.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/pin_entry_pad.h"
 #include "app/ui/theme/shell_theme.h"
 
@@ -191,14 +192,6 @@ private:
     AppLockService &m_service;
 };
 
-QFrame *lockTileDivider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setProperty("role", QStringLiteral("divider"));
-    line->setFixedHeight(1);
-    return line;
-}
-
 /// A row of the card: a title over a subdued line, the whole width of the card whatever its state.
 QPushButton *lockTileRow(const QString &title, const QString &subtitle, const QString &name, QWidget *parent)
 {
@@ -213,7 +206,6 @@ QPushButton *lockTileRow(const QString &title, const QString &subtitle, const QS
 } // namespace lock_tile_detail
 
 using lock_tile_detail::LockTileConfirmPinPage;
-using lock_tile_detail::lockTileDivider;
 using lock_tile_detail::lockTileRow;
 using lock_tile_detail::LockTileSetPinPage;
 
@@ -243,13 +235,13 @@ AppLockSettingsTile::AppLockSettingsTile(AppLockService *service, QWidget *paren
     // `clicked` only fires for the user's own clicks, never for refresh() setting the state.
     connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { runFromClick(toggle(on)); });
 
-    m_firstDivider = lockTileDivider(card);
+    m_firstDivider = dividerLine(card);
     layout->addWidget(m_firstDivider);
     m_changePin = lockTileRow(QStringLiteral("Change PIN"), QStringLiteral("Asks for the current PIN first"),
                               QStringLiteral("app-lock-change-pin"), card);
     connect(m_changePin, &QPushButton::clicked, this, [this] { runFromClick(changePin()); });
     layout->addWidget(m_changePin);
-    m_secondDivider = lockTileDivider(card);
+    m_secondDivider = dividerLine(card);
     layout->addWidget(m_secondDivider);
     m_lockNow = lockTileRow(QStringLiteral("Lock now"),
                             QStringLiteral("Don't wait for the timeout \u2014 lock before you walk away"),

@@ -45,5 +45,13 @@ TEST(RegisterFailureText, RegistersShowTheServersDetailElseTheFailuresText)
     EXPECT_EQ(rotaapi::registerFailureText(std::make_exception_ptr(std::runtime_error("offline"))), u"offline"_s);
 }
 
+TEST(RegisterFailureText, WorkerCheckRegistersQuoteTheFailureElseSaySomethingWentWrong)
+{
+    EXPECT_EQ(rotaapi::workerCheckFailureText(refusal(422, u"Unknown staff member"_s)), u"Unknown staff member"_s);
+    EXPECT_EQ(rotaapi::workerCheckFailureText(std::make_exception_ptr(std::runtime_error("offline"))), u"offline"_s);
+    EXPECT_EQ(rotaapi::workerCheckFailureText(std::make_exception_ptr(42)), u"Something went wrong."_s);
+    EXPECT_EQ(rotaapi::workerCheckFailureText(nullptr), u"Something went wrong."_s);
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

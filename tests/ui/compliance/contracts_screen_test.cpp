@@ -29,6 +29,8 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -385,6 +387,25 @@ TEST_F(ContractsScreenTest, PrintShowsWhatThePageOpenedWithAndSaysWhyItFailed)
     EXPECT_EQ(bar(), u"Could not print the particulars - no printer"_s);
     EXPECT_TRUE(manager->printAction()->isEnabled());
     EXPECT_TRUE(managerOpen());
+}
+
+TEST_F(ContractsScreenTest, TheFormFillsItsColumnUpTo640PixelsAndSitsInTheMiddleOfAWideWindow)
+{
+    ContractManager *manager = openManager(withContract(u"e1"_s, u"Ann Lee"_s, u"Active"_s));
+    ASSERT_NE(manager, nullptr);
+    auto *form = manager->findChild<QWidget *>(u"contractForm"_s);
+    ASSERT_NE(form, nullptr);
+    for (const int width : {1280, 1920, 560}) {
+        host->resize(width, 720);
+        settle();
+        const QWidget *page = form->parentWidget();
+        const int room = page->contentsRect().width() - 48; // the column's margins
+        // Narrower than 640 the two centring gaps keep a few pixels each; it never falls back to its hint.
+        EXPECT_LE(form->width(), 640) << width;
+        EXPECT_GE(form->width(), std::min(640, room) - 12) << width;
+        const int left = form->x(), right = page->width() - form->x() - form->width();
+        EXPECT_LE(std::abs(left - right), 2) << width;
+    }
 }
 
 TEST(ContractsNames, TheDocumentNameTurnsEachRunOfOtherCharactersIntoOneHyphen)

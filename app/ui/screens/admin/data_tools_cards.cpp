@@ -10,6 +10,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
@@ -103,14 +104,6 @@ private:
 void dataToolsTileBusy(QWidget *tile, bool busy)
 {
     static_cast<DataToolTile *>(tile)->setBusy(busy);
-}
-
-QFrame *dataToolsDivider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setProperty("role", u"divider"_s);
-    line->setFixedHeight(1);
-    return line;
 }
 
 QVBoxLayout *dataToolsDialogColumn(QDialog *dialog, const QString &title, const QString &titleRole)
@@ -336,7 +329,7 @@ MaintenanceCard::MaintenanceCard(AdminSettingsSource &source, QWidget *parent) :
         [this] { verifyHealth(); }, this);
     health->setObjectName(u"adminVerifyDataHealth"_s);
     column->addWidget(cleanup);
-    column->addWidget(dataToolsDivider(this));
+    column->addWidget(dividerLine(this));
     column->addWidget(health);
 }
 
@@ -457,7 +450,7 @@ LegalCard::LegalCard(AdminSettingsSource &source, QWidget *parent) : QFrame(pare
         [this] { requestDeletion(); }, this);
     remove->setObjectName(u"adminDeleteAccount"_s);
     column->addWidget(privacy);
-    column->addWidget(dataToolsDivider(this));
+    column->addWidget(dividerLine(this));
     column->addWidget(remove);
 }
 

@@ -5,6 +5,7 @@
 #include "app/ui/screens/admin/admin_settings_source.h"
 #include "app/ui/screens/admin/admin_settings_support.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_action.h"
@@ -204,9 +205,7 @@ TravelTimePanel::TravelTimePanel(AdminSettingsSource &source, QWidget *parent)
         if (!m_busy)
             commitDefaultMinutes();
     });
-    auto *divider = new QFrame(card);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFrameShape(QFrame::HLine);
+    auto *divider = dividerLine(card);
     column->addWidget(divider);
     auto *header = new QHBoxLayout();
     auto *heading = new QLabel(u"Travel time between clients"_s, card);

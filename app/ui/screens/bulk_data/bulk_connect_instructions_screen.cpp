@@ -4,10 +4,12 @@
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/ui/screens/bulk_data/bulk_connect_instructions_source.h"
+#include "app/ui/screens/bulk_data/bulk_data_pieces.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -33,33 +35,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *connectLabel(const QString &text, QWidget *parent, const QString &role = {}, const QString &name = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
 QString staffCount(qsizetype n, const QString &one, const QString &many)
 {
     return QString::number(n) + u' ' + (n == 1 ? one : many);
-}
-
-QScrollArea *connectScroll(QWidget *content, QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    return scroll;
 }
 
 /// The question before sending: who gets an e-mail, who is skipped, and whether connected staff are left
@@ -71,13 +49,9 @@ public:
                                      QWidget *parent)
         : QDialog(parent)
     {
-        setObjectName(u"connectInstructionsConfirm"_s);
-        setWindowTitle(u"Send connect instructions?"_s);
-        setFixedWidth(420);
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(24, 20, 24, 16);
-        outer->setSpacing(12);
-        outer->addWidget(connectLabel(u"Send connect instructions?"_s, this, u"dialogTitle"_s));
+        QVBoxLayout *outer = bulkdata::dialogColumn(
+            this, {.name = u"connectInstructionsConfirm"_s, .title = u"Send connect instructions?"_s, .spacing = 12});
+        outer->addWidget(bulkdata::label(u"Send connect instructions?"_s, this, u"dialogTitle"_s));
 
         auto *body = new QWidget(this);
         auto *column = new QVBoxLayout(body);
@@ -87,7 +61,7 @@ public:
             sendable.isEmpty()
                 ? u"None of the staff you selected have an email address on file."_s
                 : u"An email will be sent to "_s + staffCount(sendable.size(), u"staff member"_s, u"staff"_s) + u'.';
-        column->addWidget(connectLabel(first, body, u"bold"_s, u"connectConfirmFirstLine"_s));
+        column->addWidget(bulkdata::label(first, body, u"bold"_s, u"connectConfirmFirstLine"_s));
 
         if (!skipped.isEmpty()) {
             auto *warningRow = new QHBoxLayout();
@@ -95,32 +69,29 @@ public:
             auto *icon = new QLabel(body);
             icon->setPixmap(ShellIcons::pixmap(u"warning"_s, ShellTheme::current().warning, 20, devicePixelRatioF()));
             warningRow->addWidget(icon, 0, Qt::AlignTop);
-            warningRow->addWidget(connectLabel(QString::number(skipped.size()) + u" selected "_s
-                                                   + (skipped.size() == 1 ? u"staff member has"_s : u"staff have"_s)
-                                                   + u" no email on file and will be skipped:"_s,
-                                               body, u"semibold"_s, u"connectConfirmSkippedLine"_s),
+            warningRow->addWidget(bulkdata::label(QString::number(skipped.size()) + u" selected "_s
+                                                      + (skipped.size() == 1 ? u"staff member has"_s : u"staff have"_s)
+                                                      + u" no email on file and will be skipped:"_s,
+                                                  body, u"semibold"_s, u"connectConfirmSkippedLine"_s),
                                   1);
             column->addLayout(warningRow);
             QStringList names;
             for (const EmployeeModel &e : skipped)
                 names << u"• "_s + e.name();
-            auto *list = connectLabel(names.join(u'\n'), nullptr, {}, u"connectConfirmSkippedNames"_s);
-            auto *scroll = connectScroll(list, body);
+            auto *list = bulkdata::label(names.join(u'\n'), nullptr, {}, u"connectConfirmSkippedNames"_s);
+            auto *scroll = bulkdata::scroll(list, body);
             scroll->setMaximumHeight(160);
             list->adjustSize();
             scroll->setMinimumHeight(qMin(160, list->sizeHint().height()));
             column->addWidget(scroll);
             column->addWidget(
-                connectLabel(u"Add an email address to their profile to include them."_s, body, u"subdued"_s));
+                bulkdata::label(u"Add an email address to their profile to include them."_s, body, u"subdued"_s));
         }
 
         if (!sendable.isEmpty()) {
-            auto *line = new QFrame(body);
-            line->setFrameShape(QFrame::HLine);
-            line->setProperty("role", u"divider"_s);
-            line->setFixedHeight(1);
+            auto *line = dividerLine(body);
             column->addWidget(line);
-            m_explanation = connectLabel(QString(), body, u"note"_s, u"connectConfirmExplanation"_s);
+            m_explanation = bulkdata::label(QString(), body, u"note"_s, u"connectConfirmExplanation"_s);
             column->addWidget(m_explanation);
             m_skipBox = new QCheckBox(u"Skip staff who are already connected"_s, body);
             m_skipBox->setObjectName(u"connectConfirmSkipConnected"_s);
@@ -129,25 +100,15 @@ public:
             explain();
         }
         column->addStretch();
-        outer->addWidget(connectScroll(body, this), 1);
+        outer->addWidget(bulkdata::scroll(body, this), 1);
 
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch();
-        auto *cancel = new QPushButton(u"Cancel"_s, this);
-        cancel->setObjectName(u"connectConfirmCancel"_s);
-        cancel->setProperty("variant", u"text"_s);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto *send =
-            new QPushButton(sendable.size() == 1 ? u"Send to 1 staff member"_s
-                                                 : u"Send to "_s + QString::number(sendable.size()) + u" staff"_s,
-                            this);
-        send->setObjectName(u"connectConfirmSend"_s);
-        send->setProperty("variant", u"filled"_s);
-        send->setEnabled(!sendable.isEmpty());
-        connect(send, &QPushButton::clicked, this, &QDialog::accept);
-        buttons->addWidget(cancel);
-        buttons->addWidget(send);
-        outer->addLayout(buttons);
+        const QString sendText = sendable.size() == 1 ? u"Send to 1 staff member"_s
+                                                      : u"Send to "_s + QString::number(sendable.size()) + u" staff"_s;
+        const QList<QPushButton *> buttons =
+            bulkdata::addFootButtons(outer, this,
+                                     {{u"Cancel"_s, u"connectConfirmCancel"_s, u"text"_s, false},
+                                      {sendText, u"connectConfirmSend"_s, u"filled"_s, true}});
+        buttons.last()->setEnabled(!sendable.isEmpty());
         body->adjustSize();
         setMinimumHeight(qMin(560, body->sizeHint().height() + 120));
     }
@@ -175,14 +136,10 @@ public:
                                     const std::optional<QString> &stoppedBy, QWidget *parent)
         : QDialog(parent)
     {
-        setObjectName(u"connectInstructionsResults"_s);
-        setWindowTitle(u"Connect instructions sent"_s);
-        setFixedWidth(420);
         const ShellColors colors = ShellTheme::current();
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(24, 20, 24, 16);
-        outer->setSpacing(10);
-        outer->addWidget(connectLabel(u"Connect instructions sent"_s, this, u"dialogTitle"_s));
+        QVBoxLayout *outer = bulkdata::dialogColumn(
+            this, {.name = u"connectInstructionsResults"_s, .title = u"Connect instructions sent"_s});
+        outer->addWidget(bulkdata::label(u"Connect instructions sent"_s, this, u"dialogTitle"_s));
 
         QStringList summary{QString::number(result.sentCount) + u" sent"_s};
         if (result.skippedCount > 0)
@@ -191,12 +148,12 @@ public:
             summary << QString::number(result.alreadyLinkedCount) + u" already connected"_s;
         if (result.failedCount > 0)
             summary << QString::number(result.failedCount) + u" failed"_s;
-        outer->addWidget(connectLabel(summary.join(u" · "_s), this, u"bold"_s, u"connectResultSummary"_s));
+        outer->addWidget(bulkdata::label(summary.join(u" · "_s), this, u"bold"_s, u"connectResultSummary"_s));
         if (stoppedBy)
             outer->addWidget(
-                connectLabel(u"Sending stopped before the end: "_s + *stoppedBy
-                                 + u" Only the staff listed here were dealt with; the others were sent nothing."_s,
-                             this, u"error"_s, u"connectResultStopped"_s));
+                bulkdata::label(u"Sending stopped before the end: "_s + *stoppedBy
+                                    + u" Only the staff listed here were dealt with; the others were sent nothing."_s,
+                                this, u"error"_s, u"connectResultStopped"_s));
 
         auto *list = new QWidget();
         auto *rows = new QVBoxLayout(list);
@@ -234,26 +191,15 @@ public:
             }
             if (name.isEmpty())
                 name = u"Unknown staff member"_s;
-            texts->addWidget(connectLabel(name, row, {}, u"connectResultName"_s));
+            texts->addWidget(bulkdata::label(name, row, {}, u"connectResultName"_s));
             if (!sent && item.error && !item.error->isEmpty())
-                texts->addWidget(connectLabel(*item.error, row, u"note"_s, u"connectResultError"_s));
+                texts->addWidget(bulkdata::label(*item.error, row, u"note"_s, u"connectResultError"_s));
             line->addLayout(texts, 1);
             rows->addWidget(row);
         }
         rows->addStretch();
-        auto *scroll = connectScroll(list, this);
-        list->adjustSize();
-        scroll->setMinimumHeight(qMin(list->sizeHint().height(), 420));
-        outer->addWidget(scroll, 1);
-
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch();
-        auto *close = new QPushButton(u"Close"_s, this);
-        close->setObjectName(u"connectResultClose"_s);
-        close->setProperty("variant", u"text"_s);
-        connect(close, &QPushButton::clicked, this, &QDialog::accept);
-        buttons->addWidget(close);
-        outer->addLayout(buttons);
+        bulkdata::addListScroll(outer, list, this, 420);
+        bulkdata::addFootButtons(outer, this, {{u"Close"_s, u"connectResultClose"_s, u"text"_s, true}});
     }
 };
 
@@ -271,7 +217,7 @@ BulkConnectInstructionsScreen::BulkConnectInstructionsScreen(QWidget *parent, Bu
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
-    m_note = connectLabel(QString(), content, u"subdued"_s, u"bulkConnectNote"_s);
+    m_note = bulkdata::label(QString(), content, u"subdued"_s, u"bulkConnectNote"_s);
     column->addWidget(m_note);
 
     auto *selectRow = new QHBoxLayout();
@@ -280,15 +226,12 @@ BulkConnectInstructionsScreen::BulkConnectInstructionsScreen(QWidget *parent, Bu
     connect(m_selectAll, &QCheckBox::clicked, this, [this] { toggleAll(m_selectAll->text() != u"Clear all"_s); });
     selectRow->addWidget(m_selectAll);
     selectRow->addStretch();
-    m_count = connectLabel(QString(), content, u"semibold"_s, u"bulkConnectCount"_s);
+    m_count = bulkdata::label(QString(), content, u"semibold"_s, u"bulkConnectCount"_s);
     m_count->setWordWrap(false);
     selectRow->addWidget(m_count);
     column->addLayout(selectRow);
 
-    auto *line = new QFrame(content);
-    line->setFrameShape(QFrame::HLine);
-    line->setProperty("role", u"divider"_s);
-    line->setFixedHeight(1);
+    auto *line = dividerLine(content);
     column->addWidget(line);
 
     m_model = new RecordTableModel<EmployeeModel>(
@@ -315,6 +258,7 @@ BulkConnectInstructionsScreen::BulkConnectInstructionsScreen(QWidget *parent, Bu
     m_list->setModel(m_model);
     m_list->setUniformItemSizes(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the rows wrap to the page's width
     auto *delegate = new TileRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
     connect(delegate, &TileRowDelegate::rowClicked, this, [this](const QModelIndex &index) { toggleRow(index.row()); });

@@ -7,6 +7,7 @@
 #include "app/services/workbook_import/workbook_import_job.h"
 #include "app/ui/dialogs/bulk_delete_result_dialog.h"
 #include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/bulk_data/bulk_data_pieces.h"
 #include "app/ui/screens/bulk_data/bulk_upload_source.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
@@ -51,18 +52,6 @@ HelpTopic bulkUploadHelp()
           u"The delete actions permanently remove ALL staff or ALL {clients} for this organisation. They cannot be undone."_s}}};
 }
 
-QLabel *bulkLabel(const QString &text, QWidget *parent, const QString &role = {}, const QString &name = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
 ShellIconLabel::ColorRole bulkToneColour(const QString &tone)
 {
     if (tone == u"blue"_s)
@@ -89,14 +78,10 @@ class ImportPreviewDialog final : public QDialog
 public:
     ImportPreviewDialog(const WorkbookPreview &preview, QWidget *parent) : QDialog(parent)
     {
-        setObjectName(u"importPreviewDialog"_s);
-        setWindowTitle(u"Check before importing"_s);
-        setFixedWidth(520);
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(24, 20, 24, 16);
-        outer->setSpacing(10);
-        outer->addWidget(bulkLabel(u"Check before importing"_s, this, u"dialogTitle"_s));
-        outer->addWidget(bulkLabel(
+        QVBoxLayout *outer = bulkdata::dialogColumn(
+            this, {.name = u"importPreviewDialog"_s, .title = u"Check before importing"_s, .width = 520});
+        outer->addWidget(bulkdata::label(u"Check before importing"_s, this, u"dialogTitle"_s));
+        outer->addWidget(bulkdata::label(
             preview.warningCount() == 0
                 ? u"Nothing has been written yet. The import will do this:"_s
                 : u"Nothing has been written yet. The import will do this, with the notes under each sheet:"_s,
@@ -106,37 +91,17 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
         for (const WorkbookPreview::Sheet &sheet : preview.sheets) {
-            auto *name = bulkLabel(BulkUploadScreen::previewCountLine(sheet), body, u"bold"_s, u"previewSheet"_s);
+            auto *name = bulkdata::label(BulkUploadScreen::previewCountLine(sheet), body, u"bold"_s, u"previewSheet"_s);
             column->addWidget(name);
             for (const QString &warning : sheet.warnings)
-                column->addWidget(bulkLabel(u"• "_s + warning, body, u"note"_s, u"previewWarning"_s));
+                column->addWidget(bulkdata::label(u"• "_s + warning, body, u"note"_s, u"previewWarning"_s));
             column->addSpacing(6);
         }
         column->addStretch();
-        auto *scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        body->setAutoFillBackground(false);
-        scroll->setWidget(body);
-        body->adjustSize();
-        scroll->setMinimumHeight(qMin(body->sizeHint().height(), 380));
-        outer->addWidget(scroll, 1);
-
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch();
-        auto *cancel = new QPushButton(u"Cancel"_s, this);
-        cancel->setObjectName(u"previewCancel"_s);
-        cancel->setProperty("variant", u"text"_s);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto *importButton = new QPushButton(u"Import"_s, this);
-        importButton->setObjectName(u"previewImport"_s);
-        importButton->setProperty("variant", u"filled"_s);
-        connect(importButton, &QPushButton::clicked, this, &QDialog::accept);
-        buttons->addWidget(cancel);
-        buttons->addWidget(importButton);
-        outer->addLayout(buttons);
+        bulkdata::addListScroll(outer, body, this, 380);
+        bulkdata::addFootButtons(outer, this,
+                                 {{u"Cancel"_s, u"previewCancel"_s, u"text"_s, false},
+                                  {u"Import"_s, u"previewImport"_s, u"filled"_s, true}});
     }
 };
 
@@ -146,44 +111,24 @@ class ImportNotesDialog final : public QDialog
 public:
     ImportNotesDialog(const QStringList &warnings, QWidget *parent) : QDialog(parent)
     {
-        setObjectName(u"importNotesDialog"_s);
-        setWindowTitle(u"Import notes"_s);
-        setFixedWidth(548);
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(24, 20, 24, 16);
-        outer->setSpacing(10);
+        QVBoxLayout *outer =
+            bulkdata::dialogColumn(this, {.name = u"importNotesDialog"_s, .title = u"Import notes"_s, .width = 548});
         auto *titleRow = new QHBoxLayout();
         titleRow->setSpacing(8);
         titleRow->addWidget(new ShellIconLabel(u"info"_s, &ShellColors::warning, 22, this));
-        titleRow->addWidget(bulkLabel(u"Import notes"_s, this, u"dialogTitle"_s), 1);
+        titleRow->addWidget(bulkdata::label(u"Import notes"_s, this, u"dialogTitle"_s), 1);
         outer->addLayout(titleRow);
         auto *body = new QWidget();
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        column->addWidget(bulkLabel(u"The import succeeded, with the following adjustments:"_s, body));
+        column->addWidget(bulkdata::label(u"The import succeeded, with the following adjustments:"_s, body));
         column->addSpacing(8);
         for (const QString &warning : warnings)
-            column->addWidget(bulkLabel(u"• "_s + warning, body, {}, u"importNote"_s));
+            column->addWidget(bulkdata::label(u"• "_s + warning, body, {}, u"importNote"_s));
         column->addStretch();
-        auto *scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        body->setAutoFillBackground(false);
-        scroll->setWidget(body);
-        body->adjustSize();
-        scroll->setMinimumHeight(qMin(body->sizeHint().height(), 380));
-        outer->addWidget(scroll, 1);
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch();
-        auto *ok = new QPushButton(u"OK"_s, this);
-        ok->setObjectName(u"importNotesOk"_s);
-        ok->setProperty("variant", u"text"_s);
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        buttons->addWidget(ok);
-        outer->addLayout(buttons);
+        bulkdata::addListScroll(outer, body, this, 380);
+        bulkdata::addFootButtons(outer, this, {{u"OK"_s, u"importNotesOk"_s, u"text"_s, true}});
     }
 };
 
@@ -213,9 +158,9 @@ BulkUploadScreen::BulkUploadScreen(QWidget *parent, BulkUploadSource *source)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    column->addWidget(bulkLabel(u"Bulk Management"_s, content, u"bulkTitle"_s));
+    column->addWidget(bulkdata::label(u"Bulk Management"_s, content, u"bulkTitle"_s));
     column->addWidget(
-        bulkLabel(u"Upload, download, or clear your database using Excel and tools."_s, content, u"subdued"_s));
+        bulkdata::label(u"Upload, download, or clear your database using Excel and tools."_s, content, u"subdued"_s));
 
     m_progress = new QProgressBar(content);
     m_progress->setObjectName(u"bulkUploadProgress"_s);
@@ -224,12 +169,12 @@ BulkUploadScreen::BulkUploadScreen(QWidget *parent, BulkUploadSource *source)
     m_progress->setRange(0, 0);
     m_progressGap = new QWidget(content);
     m_progressGap->setFixedHeight(2);
-    m_progressText = bulkLabel(QString(), content, u"note"_s, u"bulkUploadProgressText"_s);
+    m_progressText = bulkdata::label(QString(), content, u"note"_s, u"bulkUploadProgressText"_s);
     column->addWidget(m_progress);
     column->addWidget(m_progressGap);
     column->addWidget(m_progressText);
 
-    column->addWidget(bulkLabel(u"Data Import & Templates"_s, content, u"bulkSection"_s));
+    column->addWidget(bulkdata::label(u"Data Import & Templates"_s, content, u"bulkSection"_s));
     QWidget *templateCard = buildActionCard(
         u"Download Sample Template"_s, u"blue"_s,
         u"Download the sample workbook covering every dataset: Staff (groups, holidays), Clients (regular staff, important dates), Shifts and Training — with a README sheet explaining the formats."_s,
@@ -249,7 +194,7 @@ BulkUploadScreen::BulkUploadScreen(QWidget *parent, BulkUploadSource *source)
         u"person"_s, u"Import Clients Only"_s, "bulkClientsButton");
     column->addLayout(buildCardPair(staffCard, clientsCard, false));
 
-    auto *danger = bulkLabel(u"Database Maintenance"_s, content, u"bulkSection"_s);
+    auto *danger = bulkdata::label(u"Database Maintenance"_s, content, u"bulkSection"_s);
     danger->setProperty("tone", u"danger"_s);
     column->addSpacing(8);
     column->addWidget(danger);
@@ -271,7 +216,7 @@ BulkUploadScreen::BulkUploadScreen(QWidget *parent, BulkUploadSource *source)
     tipRow->setSpacing(10);
     tipRow->addWidget(new ShellIconLabel(u"lightbulb"_s, &ShellColors::warning, 22, tip), 0, Qt::AlignTop);
     tipRow->addWidget(
-        bulkLabel(
+        bulkdata::label(
             u"Database Maintenance Tip: Always download a template/export of your current data before performing bulk deletes to ensure you have a backup."_s,
             tip),
         1);
@@ -336,8 +281,8 @@ QWidget *BulkUploadScreen::buildActionCard(const QString &label, const QString &
     glyph->setFixedSize(48, 48);
     glyph->setAlignment(Qt::AlignCenter);
     column->addWidget(glyph, 0, Qt::AlignLeft);
-    column->addWidget(bulkLabel(heading, card, u"bulkCardHeading"_s, u"bulkCardHeading"_s));
-    auto *text = bulkLabel(description, card, u"subdued"_s, u"bulkCardDescription"_s);
+    column->addWidget(bulkdata::label(heading, card, u"bulkCardHeading"_s, u"bulkCardHeading"_s));
+    auto *text = bulkdata::label(description, card, u"subdued"_s, u"bulkCardDescription"_s);
     column->addWidget(text);
     column->addStretch();
     auto *button = new QPushButton(label, card);

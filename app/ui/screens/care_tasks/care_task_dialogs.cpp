@@ -11,6 +11,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/item_list_editor.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -486,9 +487,7 @@ QCoro::Task<void> RecordReopenHistorySheet::fetch(TasksChecklistsSource &source,
     }
     for (qsizetype i = 0; i < entries->size(); ++i) {
         if (i > 0) {
-            auto *line = new QFrame(m_body);
-            line->setProperty("role", u"divider"_s);
-            line->setFixedHeight(1);
+            auto *line = dividerLine(m_body);
             layout->addWidget(line);
         }
         const ReopenEntryLines lines = reopenEntryLines(entries->at(i));

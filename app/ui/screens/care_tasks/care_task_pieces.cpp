@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/submission_state_label.h"
 
 #include <QAbstractItemModel>
@@ -94,14 +95,6 @@ QLabel *truncationBanner(const QString &objectName, const QString &text, QWidget
     return band;
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setProperty("role", u"divider"_s);
-    line->setFixedHeight(1);
-    return line;
-}
-
 void repaintRows(QAbstractItemModel *model)
 {
     if (model->rowCount() > 0)
@@ -124,7 +117,7 @@ QWidget *templateDetail(const QString &name, const QStringList &items, const QLi
     }
     for (qsizetype i = 0; i < items.size(); ++i)
         column->addWidget(plain(QString::number(i + 1) + u".  "_s + items.at(i), card));
-    column->addWidget(divider(card));
+    column->addWidget(dividerLine(card));
     auto *applies = new QHBoxLayout();
     applies->addWidget(plain(u"Applies to"_s, card, u"semibold"_s), 1);
     auto *assignButton =

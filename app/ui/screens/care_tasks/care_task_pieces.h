@@ -1,5 +1,5 @@
 // Small parts the tasks and checklists screens share: the warning card over a list, the truncation band,
-// a divider, the detail of a template (its items and where it applies) and of a record staff worked
+// the detail of a template (its items and where it applies) and of a record staff worked
 // through (its sign-off, reopening, history and ticks).
 #pragma once
 
@@ -23,7 +23,6 @@ QFrame *warningCard(const QString &objectName, const QString &title, const QStri
                     QWidget *parent);
 /// The full-width band that says the list was cut at 500 (hidden at first).
 QLabel *truncationBanner(const QString &objectName, const QString &text, QWidget *parent);
-QFrame *divider(QWidget *parent);
 /// Repaints every row of a list whose texts read something outside the rows (the assignment counts).
 void repaintRows(QAbstractItemModel *model);
 

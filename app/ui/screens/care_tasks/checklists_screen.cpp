@@ -17,6 +17,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_action.h"
@@ -438,7 +439,7 @@ QWidget *ChecklistsScreen::buildCompletionsPage()
     header->addWidget(m_refresh);
     header->addStretch(1);
     layout->addLayout(header);
-    layout->addWidget(caretasks::divider(page));
+    layout->addWidget(dividerLine(page));
     m_truncated = caretasks::truncationBanner(
         u"completionsTruncationBanner"_s,
         u"Showing the most recent 500 checklist completions in this date range only. Older completions in the "

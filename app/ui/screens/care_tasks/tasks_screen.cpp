@@ -15,6 +15,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -321,7 +322,7 @@ QWidget *TasksScreen::buildOccurrencesPage()
     header->addWidget(m_refresh);
     header->addStretch(1);
     layout->addLayout(header);
-    layout->addWidget(caretasks::divider(page));
+    layout->addWidget(dividerLine(page));
     m_truncated = caretasks::truncationBanner(
         u"occurrencesTruncationBanner"_s,
         u"Showing the most recent 500 task occurrences in this date range only. Older ones in the selected dates are "

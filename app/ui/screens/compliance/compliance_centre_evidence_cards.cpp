@@ -15,6 +15,7 @@
 #include "app/ui/screens/compliance/compliance_centre_working_time.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QFrame>
@@ -252,9 +253,7 @@ CqcReportCard::CqcReportCard(ComplianceCentreSource *source, const QDateTime &no
     buttons->addStretch(1);
     content()->addLayout(buttons);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setProperty("role", u"divider"_s);
+    auto *divider = dividerLine(this);
     content()->addSpacing(12);
     content()->addWidget(divider);
 

@@ -143,6 +143,7 @@ ContractManager::ContractManager(EmployeeModel employee, ContractsSource &source
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(4);
     auto *form = new QWidget();
+    form->setObjectName(u"contractForm"_s);
     form->setMaximumWidth(640);
     auto *fields = new QVBoxLayout(form);
     fields->setContentsMargins(0, 0, 0, 0);
@@ -217,10 +218,13 @@ ContractManager::ContractManager(EmployeeModel employee, ContractsSource &source
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     fields->addWidget(m_save);
 
-    column->addWidget(form, 0, Qt::AlignHCenter);
+    // The form fills the column up to its 640 px and sits in the middle of a wider window.
+    auto *centre = new QHBoxLayout();
+    centre->addStretch(1);
+    centre->addWidget(form, 100);
+    centre->addStretch(1);
+    column->addLayout(centre);
     column->addStretch(1);
-    form->setMinimumWidth(0);
-    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bodyLayout()->addWidget(scroll, 1);
     refresh();
 }

@@ -12,6 +12,7 @@
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -353,9 +354,7 @@ void DataProtectionScreen::addDisposals()
         line->setObjectName(u"dpDisposalType"_s);
         layout->addWidget(line);
     }
-    auto *divider = new QFrame();
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
+    auto *divider = dividerLine();
     layout->addWidget(divider);
     for (qsizetype i = 0; i < std::min<qsizetype>(report.rows.size(), kDpDisposalRowsShown); ++i) {
         const CareRecordDisposal &row = report.rows[i];

@@ -9,13 +9,13 @@
 #include "app/ui/screens/compliance/data_protection_widgets.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
-#include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>
@@ -27,8 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -233,7 +231,6 @@ LiveInAgreementsScreen::LiveInAgreementsScreen(QString staffId, QString staffNam
     , m_staffName(std::move(staffName))
     , m_source(source ? *source : DataProtectionSource::instance())
     , m_print(new QAction(this))
-    , m_pages(new QStackedWidget(this))
 {
     setObjectName(u"liveInAgreementsScreen"_s);
     setScreenTitle(u"Live-in agreements — "_s + m_staffName);
@@ -244,20 +241,11 @@ LiveInAgreementsScreen::LiveInAgreementsScreen(QString staffId, QString staffNam
     connect(m_print, &QAction::triggered, this, [this] { print(); });
     setScreenActions({m_print});
 
-    auto *loading = new QWidget();
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addStretch(1);
-    loadingLayout->addWidget(new BusySpinner(loading, 32), 0, Qt::AlignCenter);
-    loadingLayout->addStretch(1);
-    m_pages->addWidget(loading);
-    m_error = new ErrorRetryView(QString(), [this] { load(); });
-    m_error->setObjectName(u"liveInLoadError"_s);
-    if (auto *retry = m_error->findChild<QPushButton *>())
+    // No fixed error text: the failed page says why the server refused, or "Could not load agreements.".
+    m_load = dpui::addScrollingLoad(this, &m_column, u"liveInColumn"_s, QString(), [this] { load(); });
+    m_load->errorPage()->setObjectName(u"liveInLoadError"_s);
+    if (auto *retry = m_load->errorPage()->findChild<QPushButton *>())
         retry->setText(u"Try again"_s);
-    m_pages->addWidget(m_error);
-    QScrollArea *scroll = dpui::scrollingColumn(&m_column, u"liveInColumn"_s);
-    m_pages->addWidget(scroll);
-    bodyLayout()->addWidget(m_pages, 1);
 
     m_add = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().onPrimary, 24), QString(), this);
     m_add->setObjectName(u"liveInAdd"_s);
@@ -296,9 +284,9 @@ void LiveInAgreementsScreen::refreshActions()
 QCoro::Task<void> LiveInAgreementsScreen::load()
 {
     QPointer<LiveInAgreementsScreen> self(this);
+    // A reload after a change keeps the agreements in view while it runs.
+    const ScreenLoad::Ticket ticket = m_agreements ? m_load->beginQuiet() : m_load->begin();
     m_loading = true;
-    if (!m_agreements)
-        m_pages->setCurrentIndex(0);
     DataProtectionSource &source = m_source;
     std::optional<QList<LiveInAgreement>> list;
     std::exception_ptr failure;
@@ -307,18 +295,17 @@ QCoro::Task<void> LiveInAgreementsScreen::load()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || !ticket.current())
         co_return;
     m_loading = false;
     if (failure) {
         LoggerService::error(u"Could not load the live-in agreements"_s, failure);
         m_agreements.reset();
-        m_error->setMessage(dpui::refusalText(failure, u"Could not load agreements."_s));
-        m_pages->setCurrentIndex(1);
+        m_load->fail(ticket, dpui::refusalText(failure, u"Could not load agreements."_s));
     } else {
         m_agreements = std::move(list);
         showAgreements();
-        m_pages->setCurrentIndex(2);
+        m_load->finish(ticket, true);
     }
     refreshActions();
 }

@@ -16,14 +16,13 @@ class Task;
 }
 class DataProtectionSource;
 class DateChoiceButton;
-class ErrorRetryView;
 class FormField;
 class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
+class ScreenLoad;
 
 namespace liveinagreements {
 /// The agreed hours a day as whole minutes (halves away from zero: 7.5 gives 450, 7.99 gives 479); none
@@ -108,8 +107,7 @@ private:
     std::optional<QList<LiveInAgreement>> m_agreements;
 
     QAction *m_print;
-    QStackedWidget *m_pages;
-    ErrorRetryView *m_error;
+    ScreenLoad *m_load;
     QVBoxLayout *m_column;
     QPushButton *m_add;
 };

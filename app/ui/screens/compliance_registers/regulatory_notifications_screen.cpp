@@ -16,6 +16,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
@@ -428,9 +429,7 @@ void RegulatoryNotificationsScreen::rebuild()
         notices->setObjectName(u"regnotif-notices"_s);
         auto *noticeColumn = new QVBoxLayout(notices);
         noticeColumn->setContentsMargins(0, 12, 0, 0);
-        auto *divider = new QFrame(notices);
-        divider->setProperty("role", u"divider"_s);
-        divider->setFixedHeight(1);
+        auto *divider = dividerLine(notices);
         noticeColumn->addWidget(divider);
         if (!accreditation.isEmpty())
             noticeColumn->addWidget(pageText(accreditation, u"note"_s, notices, u"regnotif-accreditation"_s));

@@ -8,6 +8,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/ui/layout/screen_registry.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
@@ -270,9 +271,7 @@ ImportantDatesScreen::ImportantDatesScreen(std::optional<QString> openClientId, 
     m_detailStack->addWidget(m_noSelection);
     detailLayout->addWidget(m_detailStack, 1);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setProperty("role", u"divider"_s);
+    auto *divider = dividerLine(this, Qt::Vertical);
     m_divider = divider;
     auto *split = new QHBoxLayout();
     split->setContentsMargins(0, 0, 0, 0);

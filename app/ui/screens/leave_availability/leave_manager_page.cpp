@@ -5,6 +5,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/page_over.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
@@ -238,10 +239,7 @@ void LeaveManagerPage::build()
     };
     addSection(u"pending"_s, u"Pending Holiday Requests"_s, u"strong"_s, u"No pending holiday requests."_s);
     addSection(u"booked"_s, u"Booked Holiday"_s, u"strong"_s, u"No booked holiday."_s);
-    auto *divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
+    auto *divider = dividerLine(content);
     column->addWidget(divider);
     column->addWidget(plainLabel(u"Sick Leave (tracked only)"_s, u"strong"_s, content));
     Section *sickPending = addSection(u"sickPending"_s, u"Pending"_s, u"semibold"_s, QString());

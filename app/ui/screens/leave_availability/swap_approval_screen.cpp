@@ -9,6 +9,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -182,9 +183,7 @@ SwapApprovalScreen::SwapApprovalScreen(QWidget *parent, SwapApprovalSource *sour
     policyNote->setProperty("role", u"note"_s);
     policyLayout->addWidget(policyNote);
     column->addWidget(policyRow);
-    auto *divider = new QFrame(content);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
+    auto *divider = dividerLine(content);
     column->addWidget(divider);
     m_empty->setObjectName(u"swapQueueEmpty"_s);
     m_empty->setParent(content);

@@ -6,6 +6,7 @@
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
 #include "app/ui/theme/shell_theme.h"
@@ -478,9 +479,7 @@ void TeamLeaveCalendarScreen::showDaySheet(const QDate &day)
         new QLabel(on.isEmpty() ? u"No staff off this day."_s : QString::number(on.size()) + u" staff off"_s, sheet);
     count->setObjectName(u"leaveDaySheetCount"_s);
     layout->addWidget(count);
-    auto *divider = new QFrame(sheet);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
+    auto *divider = dividerLine(sheet);
     layout->addWidget(divider);
     if (!on.isEmpty()) {
         auto *model = new RecordTableModel<DaySheetRow>(

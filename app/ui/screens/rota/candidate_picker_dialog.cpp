@@ -1,6 +1,7 @@
 #include "app/ui/screens/rota/candidate_picker_dialog.h"
 
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/theme/shell_icons.h"
 
@@ -148,14 +149,6 @@ public:
     }
 };
 
-QFrame *pickerLine(QWidget *parent)
-{
-    auto *divider = new QFrame(parent);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
-    return divider;
-}
-
 } // namespace
 
 CandidatePickerDialog::CandidatePickerDialog(CandidatePickerSlot slot, QList<CandidateEntry> entries,
@@ -208,7 +201,7 @@ CandidatePickerDialog::CandidatePickerDialog(CandidatePickerSlot slot, QList<Can
                            : u"Review, correct or remove what the carer recorded. These minutes are what an on-call "
                              "shift is paid for."_s,
             Action::awakePeriods);
-    rows->addWidget(pickerLine(body));
+    rows->addWidget(dividerLine(body));
     if (m_slot.current && !m_slot.draftMode)
         add(u"cancel-shift-action"_s, u"event"_s, true, u"Cancel, shorten or move this shift"_s,
             u"Records the notice given, for the ERA 2025 cancellation register."_s, Action::cancelShift);
@@ -217,11 +210,11 @@ CandidatePickerDialog::CandidatePickerDialog(CandidatePickerSlot slot, QList<Can
             u"Only a published shift can be cancelled \u2014 a draft was never offered to anyone, so there is no "
             "notice to record. Remove it from the draft instead."_s,
             std::nullopt);
-    rows->addWidget(pickerLine(body));
+    rows->addWidget(dividerLine(body));
     if (m_slot.current)
         add(u"remove-staff-action"_s, u"person"_s, true, u"Remove "_s + m_slot.current->name(), {},
             Action::removeStaff);
-    rows->addWidget(pickerLine(body));
+    rows->addWidget(dividerLine(body));
 
     m_list->setObjectName(u"candidateList"_s);
     m_list->setProperty("role", u"tiles"_s);

@@ -5,6 +5,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/rota_pdf_service.h"
 #include "app/ui/layout/screen_registry.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/uk_date_edit.h"
 #include "app/ui/theme/shell_theme.h"
@@ -235,9 +236,7 @@ CustomRotaViewScreen::CustomRotaViewScreen(QWidget *parent, CustomRotaViewSource
     connect(m_clientBox, &QComboBox::currentIndexChanged, this, [this] { setClientFilter(boxValue(m_clientBox)); });
     connect(m_shiftBox, &QComboBox::currentIndexChanged, this, [this] { setShiftFilter(boxValue(m_shiftBox)); });
     column->addWidget(panel);
-    auto *divider = new QFrame(content);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
+    auto *divider = dividerLine(content);
     column->addWidget(divider);
 
     m_list->setObjectName(u"customRotaList"_s);

@@ -1,6 +1,7 @@
 #include "app/ui/screens/rota/rota_legend.h"
 
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/shift_type_presentation.h"
 #include "app/ui/theme/shell_theme.h"
 
@@ -108,9 +109,8 @@ void RotaLegend::rebuildTypes()
     const QList<ShiftTypePresentation> items = shiftTypeLegendItems(m_patternTypes, m_overrideTypes);
     if (items.isEmpty())
         return;
-    auto *rule = new QFrame(m_row);
-    rule->setFixedSize(1, 16);
-    rule->setProperty("role", u"divider"_s);
+    auto *rule = dividerLine(m_row, Qt::Vertical);
+    rule->setFixedHeight(16);
     m_types->addWidget(rule);
     m_types->addSpacing(12);
     m_types->addWidget(rotaLegendText(m_row, u"Shift types:"_s, true));

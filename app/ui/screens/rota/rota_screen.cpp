@@ -11,6 +11,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/layout/page_over.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/uk_date_edit.h"
 #include "app/ui/layout/shell_appbar_controller.h"
@@ -280,9 +281,8 @@ QToolButton *rotaToolButton(QWidget *parent, QAction *action)
 
 QFrame *rotaDivider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setProperty("role", u"divider"_s);
-    line->setFixedSize(1, 24);
+    auto *line = dividerLine(parent, Qt::Vertical);
+    line->setFixedHeight(24);
     return line;
 }
 

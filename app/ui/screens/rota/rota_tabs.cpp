@@ -4,6 +4,7 @@
 #include "app/services/core/time_text.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/busy_spinner.h"
@@ -49,14 +50,6 @@ QWidget *tabHeader(const QString &title, const QString &addName, const QString &
         (*add)->setToolTip(addTip);
     row->addWidget(*add);
     return box;
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setProperty("role", u"divider"_s);
-    line->setFixedHeight(1);
-    return line;
 }
 
 void setUpList(QListView *view, const QString &objectName)
@@ -212,7 +205,7 @@ RotaShiftPatternsTab::RotaShiftPatternsTab(QWidget *parent, ShiftPatternWrites w
     QToolButton *add = nullptr;
     column->addWidget(tabHeader(u"Defined Shifts"_s, u"addRotaShift"_s, u"Add Shift"_s, this, &add));
     connect(add, &QToolButton::clicked, this, [this] { showShiftEditDialog(std::nullopt); });
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
     m_model->setRoleData(TileRoles::subtitle, [](const ShiftPattern &p) { return QVariant(patternTypeLine(p)); });
     m_model->setRoleData(TileRoles::buttons, [](const ShiftPattern &) {
         return QVariant(QStringList{u"edit"_s, u"close"_s});
@@ -327,7 +320,7 @@ RotaTrainingTab::RotaTrainingTab(QWidget *parent)
     QToolButton *add = nullptr;
     column->addWidget(tabHeader(u"Active Training"_s, u"addRotaTraining"_s, {}, this, &add));
     connect(add, &QToolButton::clicked, this, &RotaTrainingTab::trainingManagementRequested);
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
     m_model->setRoleData(TileRoles::subtitle, [](const TrainingModel &t) {
         const QLocale english(QLocale::English, QLocale::UnitedKingdom);
         return QVariant(QString::number(t.assignedStaffIds().size()) + u" Assigned\n"_s

@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/divider_line.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -72,9 +73,7 @@ StaffSidebar::StaffSidebar(QWidget *parent, ShiftPatternWrites writes)
         m_tabButtons.append(button);
     }
     column->addWidget(tabs);
-    auto *line = new QFrame(this);
-    line->setProperty("role", u"divider"_s);
-    line->setFixedHeight(1);
+    auto *line = dividerLine(this);
     column->addWidget(line);
     m_stack->addWidget(m_staff);
     m_stack->addWidget(m_shifts);

@@ -3,6 +3,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/theme/shell_icons.h"
 
@@ -166,9 +167,7 @@ StaffSidebarList::StaffSidebarList(QWidget *parent)
     connect(manage, &QToolButton::clicked, this, &StaffSidebarList::manageEmployeesRequested);
     header->addWidget(manage);
     column->addLayout(header);
-    auto *divider = new QFrame(this);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
+    auto *divider = dividerLine(this);
     column->addWidget(divider);
 
     m_view->setObjectName(u"staffSidebarView"_s);

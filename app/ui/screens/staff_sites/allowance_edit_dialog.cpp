@@ -2,6 +2,7 @@
 
 #include "app/services/core/allowance_amount.h"
 #include "app/services/core/money.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/uk_date_edit.h"
 
@@ -84,9 +85,7 @@ AllowanceEditDialog::AllowanceEditDialog(const ShiftTypeAllowance &allowance, QW
     layout->addWidget(note);
 
     if (allowance.history.size() > 1 || allowance.scheduledChange()) {
-        auto *divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setProperty("role", u"divider"_s);
+        auto *divider = dividerLine(this);
         layout->addWidget(divider);
         auto *historyHeading = new QLabel(u"Rate history"_s, this);
         historyHeading->setObjectName(u"allowanceHistoryHeading"_s);

@@ -542,7 +542,8 @@ void EmployeesScreen::openConnectInstructions()
         openPlaceholder(u"Email connect instructions"_s, u"forward_to_inbox"_s);
         return;
     }
-    PageOver::open(this, employeesConnectInstructionsPage()(), u"Email Connect Instructions"_s);
+    // The bar names where Back returns to; the page carries its own title.
+    PageOver::open(this, employeesConnectInstructionsPage()(), u"Staff Management"_s);
 }
 
 QCoro::Task<bool> EmployeesScreen::resolveForCard(EmployeeModel employee)

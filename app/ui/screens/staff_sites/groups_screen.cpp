@@ -9,6 +9,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/theme/shell_theme.h"
@@ -127,10 +128,8 @@ GroupsScreen::GroupsScreen(QWidget *parent, TeamsSource *source)
     m_detailStack->addWidget(m_noSelection);
     detailLayout->addWidget(m_detailStack, 1);
 
-    auto *divider = new QFrame(this);
+    auto *divider = dividerLine(this, Qt::Vertical);
     divider->setObjectName(u"groupDivider"_s);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setProperty("role", u"divider"_s);
     auto *split = new QHBoxLayout();
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);

@@ -9,6 +9,7 @@
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_choice_button.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_action.h"
@@ -217,9 +218,7 @@ AttendanceScreen::AttendanceScreen(QDateTime now, QWidget *parent, AttendanceSou
     m_progress->setProperty("role", u"thinProgress"_s);
     m_progress->hide();
     bodyLayout()->addWidget(m_progress);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setProperty("role", u"divider"_s);
+    auto *divider = dividerLine(this);
     bodyLayout()->addWidget(divider);
 
     // Checked in: the records behind the needs-attention predicate, or a line when none is shown.

@@ -9,6 +9,7 @@
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>
@@ -157,9 +158,7 @@ void SleepInAwakePeriodsScreen::rebuild()
             line->addWidget(sleepInLabel(banner, QString(), row->objectName() + u"Text"_s, row), 1);
             m_list->addWidget(row);
         }
-        auto *divider = new QFrame(m_listPage);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setProperty("role", u"divider"_s);
+        auto *divider = dividerLine(m_listPage);
         m_list->addWidget(divider);
         if (s.periods.isEmpty())
             m_list->addWidget(sleepInLabel(kNothingRecorded, u"subdued"_s, u"awakeNothingRecorded"_s, m_listPage));

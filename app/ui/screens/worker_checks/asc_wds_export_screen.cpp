@@ -57,7 +57,7 @@ QLabel *exportText(const QString &text, const QString &role, QWidget *parent, co
 /// A full-width notice in one of three tones: info (neutral surface), warning, error.
 QLabel *exportNotice(const QString &text, const QString &tone, QWidget *parent, const QString &name = QString())
 {
-    const QString role = tone == u"error"_s ? u"errorBox"_s : tone == u"warning"_s ? u"warningNote"_s : u"notice"_s;
+    const QString role = tone == u"error"_s ? u"errorBox"_s : tone == u"warning"_s ? u"warningBox"_s : u"noticeBox"_s;
     return exportText(text, role, parent, name);
 }
 
@@ -450,7 +450,14 @@ void AscWdsExportScreen::rebuild()
             toggle->setText(QString::number(counts.n) + (counts.n == 1 ? u" worker"_s : u" workers"_s)
                             + u" with missing information"_s);
             toggle->setCheckable(true);
-            toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            // The chevron says the tile opens, and which way it goes next.
+            toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            const auto chevron = [toggle](bool open) {
+                toggle->setIcon(
+                    ShellIcons::icon(open ? u"expand_less"_s : u"expand_more"_s, ShellTheme::current().subdued, 20));
+            };
+            chevron(false);
+            connect(toggle, &QToolButton::toggled, toggle, chevron);
             inner->addWidget(toggle);
             inner->addWidget(exportText(u"They are still included in the file."_s, u"subdued"_s, card));
             auto *details = new QWidget(card);

@@ -5,6 +5,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/register_failure_text.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/worker_checks/extended_liability_dialogs.h"
@@ -13,6 +14,7 @@
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/record_list_pane.h"
@@ -315,7 +317,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::load()
     if (failure) {
         m_loading = false;
         refreshActions();
-        m_loadFailure = extendedLiabilityFailureText(failure);
+        m_loadFailure = rotaapi::workerCheckFailureText(failure);
         LoggerService::error(u"ExtendedLiabilityScreen: could not load the arrangements"_s, failure);
         m_load->fail(ticket, *m_loadFailure);
         co_return;
@@ -340,7 +342,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::load()
     } catch (...) {
         if (!ticket.current())
             co_return;
-        staffError = extendedLiabilityFailureText(std::current_exception());
+        staffError = rotaapi::workerCheckFailureText(std::current_exception());
         LoggerService::error(u"ExtendedLiabilityScreen: could not load the workers' contract bases"_s,
                              std::current_exception());
         staff.clear();
@@ -456,7 +458,7 @@ void ExtendedLiabilityScreen::refreshDetail()
         lines->addWidget(liabilityText(*m_detailError, u"error"_s, body, u"arrangementDetailError"_s));
     } else if (m_detail) {
         lines->addWidget(scopeBlock(*m_detail, body));
-        lines->addWidget(registerDivider(body));
+        lines->addWidget(dividerLine(body));
         lines->addWidget(requirementsBlock(*m_detail, body));
         if (listed && !listed->endedOn) {
             auto *close = blockButton(u"Record that this arrangement ended"_s, u"closeArrangement_"_s + id, body);
@@ -615,7 +617,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::loadDetail(QString arrangementId, boo
     if (!self || generation != m_detailGeneration)
         co_return;
     if (failure)
-        m_detailError = extendedLiabilityFailureText(failure);
+        m_detailError = rotaapi::workerCheckFailureText(failure);
     else
         m_detail = std::move(detail);
     m_detailLoading = false;
@@ -630,7 +632,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::run(std::function<QCoro::Task<void>()
     setBusy(true);
     const bool done = co_await ScreenAction::run(this, std::move(action),
                                                  {.logText = u"ExtendedLiabilityScreen: a write failed"_s,
-                                                  .describe = extendedLiabilityFailureText,
+                                                  .describe = rotaapi::workerCheckFailureText,
                                                   .kind = SnackBar::Kind::neutral});
     if (!self)
         co_return;

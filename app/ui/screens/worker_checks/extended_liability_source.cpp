@@ -2,26 +2,10 @@
 
 #include "app/models/worker_checks/extended_liability_records.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 
 #include <qcoro/qcorotask.h>
-
-QString extendedLiabilityFailureText(const std::exception_ptr &failure)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return e.detail();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        // Not an exception type at all: nothing to quote, so the plain sentence below.
-    }
-    return QStringLiteral("Something went wrong.");
-}
 
 ExtendedLiabilitySource &ExtendedLiabilitySource::shared()
 {

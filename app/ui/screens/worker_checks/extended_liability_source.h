@@ -8,7 +8,6 @@
 #include <QMap>
 #include <QString>
 
-#include <exception>
 #include <optional>
 
 namespace QCoro {
@@ -21,10 +20,6 @@ struct ExtendedLiabilityRequirementInput;
 struct ExtendedLiabilityScopeAnswerInput;
 struct ExtendedLiabilitySummary;
 struct PdfReportRequest;
-
-/// The text the register shows for a failure: a server refusal's detail as sent, else the failure's own
-/// text.
-QString extendedLiabilityFailureText(const std::exception_ptr &failure);
 
 class ExtendedLiabilitySource
 {

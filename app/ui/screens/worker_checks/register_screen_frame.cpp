@@ -4,6 +4,7 @@
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/screen_size.h"
@@ -116,14 +117,6 @@ QScrollArea *registerScrollPage(QWidget *content)
     return scroll;
 }
 
-QFrame *registerDivider(QWidget *parent)
-{
-    auto *divider = new QFrame(parent);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
-    return divider;
-}
-
 RegisterDetailCard registerDetailCard(const QString &name, int spacing, int minimumWidth)
 {
     QFrame *frame = registerCard(name, nullptr);
@@ -131,7 +124,7 @@ RegisterDetailCard registerDetailCard(const QString &name, int spacing, int mini
     outer->setContentsMargins(16, 12, 16, 12);
     auto *header = new QHBoxLayout;
     outer->addLayout(header);
-    outer->addWidget(registerDivider(frame));
+    outer->addWidget(dividerLine(frame));
     auto *body = new QWidget();
     auto *lines = new QVBoxLayout(body);
     lines->setContentsMargins(0, 4, 0, 4);

@@ -64,9 +64,6 @@ QFrame *registerCard(const QString &name, QWidget *parent);
 /// A frameless, resizing scroll area around `content`.
 QScrollArea *registerScrollPage(QWidget *content);
 
-/// A one-pixel line in the "divider" role.
-QFrame *registerDivider(QWidget *parent);
-
 /// The detail card a register shows beside its list: a "card" frame named `name`, a header row, a
 /// divider, and a scrolling body whose column (`lines`, `spacing` apart) the caller fills.
 struct RegisterDetailCard

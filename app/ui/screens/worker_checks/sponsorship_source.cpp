@@ -3,8 +3,8 @@
 #include "app/models/worker_checks/sponsor_event_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/register_failure_text.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_workforce.h"
 
 #include <qcoro/qcorotask.h>
@@ -13,17 +13,7 @@ QString sponsorshipFailureText(const std::exception_ptr &failure)
 {
     if (rotaapi::isSensitiveHrRefusal(failure))
         return rotaapi::sensitiveHrRefusalText();
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return e.detail();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        // Not an exception type at all: nothing to quote, so the plain sentence below.
-    }
-    return QStringLiteral("Something went wrong.");
+    return rotaapi::workerCheckFailureText(failure);
 }
 
 SponsorshipSource &SponsorshipSource::shared()

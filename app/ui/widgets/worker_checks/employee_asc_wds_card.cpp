@@ -6,6 +6,7 @@
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/document_attachments_panel.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -192,9 +193,7 @@ void EmployeeAscWdsCard::build()
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
 
     if (m_options.documentsOwnerId) {
-        auto *divider = new QFrame(m_body);
-        divider->setProperty("role", u"divider"_s);
-        divider->setFrameShape(QFrame::HLine);
+        auto *divider = dividerLine(m_body);
         column->addWidget(divider);
         column->addWidget(new DocumentAttachmentsPanel(u"staff"_s, *m_options.documentsOwnerId,
                                                        u"Staff file documents"_s, std::nullopt, m_body));

@@ -1,6 +1,7 @@
 #include "app/ui/widgets/worker_checks/employee_driving_licence_card.h"
 
 #include "app/services/rota_api/rota_api_worker_checks.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/role_label.h"
@@ -97,9 +98,7 @@ EmployeeDrivingLicenceCard::EmployeeDrivingLicenceCard(QString employeeId, QStri
     m_requestsView = tileListView(u"licence-requests"_s, m_requestsModel, content);
     column->addWidget(m_requestsView);
 
-    auto *divider = new QFrame(content);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
+    auto *divider = dividerLine(content);
     column->addWidget(divider);
 
     auto *checksHeader = new QHBoxLayout();
