@@ -708,7 +708,7 @@ QCoro::Task<void> HandoverNoteDetailScreen::printNote()
     updatePrint();
     const HandoverNoteBundle b = *m_shown;
     const HandoverNoteModel &n = b.note;
-    const QString format = u"EEE d MMM yyyy, HH:mm"_s;
+    const QString format = u"ddd d MMM yyyy, HH:mm"_s;
     const QString title = HandoverNoteDisplay::typeLabelForNote(n);
     PdfReportRequest request;
     request.title = title;
