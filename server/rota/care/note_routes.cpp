@@ -368,6 +368,8 @@ const RecordKind &handoverNoteKind()
                    {.key = "site_id", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "shift_entry_id", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "note_type", .type = FieldType::Text, .write = FieldWrite::Server},
+                   // The countersignatures the staff phones collect on a handover (no office route writes them).
+                   {.key = "handover_signatures", .type = FieldType::List, .write = FieldWrite::Server, .since = 3},
                    {.key = "details", .type = FieldType::Document, .write = FieldWrite::Server},
                    {.key = "author_type", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "author_id", .type = FieldType::Text, .write = FieldWrite::Server},

@@ -2,15 +2,14 @@
 
 #include "app/services/core/care_notes/handover_note_display.h"
 #include "app/services/core/care_notes/note_type_catalogue.h"
+#include "app/services/core/reports/handover_note_report_rows.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -22,28 +21,6 @@ const QString &notRecorded()
 {
     static const QString text = u"Not recorded"_s;
     return text;
-}
-
-QString plain(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (std::floor(d) == d && std::abs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return QString();
-    }
 }
 
 bool present(const QJsonValue &value)
@@ -58,7 +35,7 @@ Item row(const QString &label, const QString &value)
 
 QString ukTime(const QDateTime &at)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), u"dd MMM yyyy HH:mm"_s);
+    return handoverPrintTime(at, u"dd MMM yyyy HH:mm"_s);
 }
 
 QList<Item> catalogueRows(const HandoverNoteModel &note)
@@ -99,7 +76,7 @@ QString text(const QJsonValue &value)
 {
     if (!present(value))
         return notRecorded();
-    const QString t = plain(value);
+    const QString t = handoverValueText(value);
     return t.isEmpty() ? notRecorded() : t;
 }
 
@@ -114,7 +91,7 @@ QString minutes(const QJsonValue &value)
 {
     if (!present(value))
         return notRecorded();
-    return plain(value) + u" minutes"_s;
+    return handoverValueText(value) + u" minutes"_s;
 }
 
 QString dateTime(const QJsonValue &value)
@@ -129,7 +106,7 @@ QString date(const QJsonValue &value)
 {
     if (!present(value))
         return notRecorded();
-    const QString t = plain(value);
+    const QString t = handoverValueText(value);
     if (t.isEmpty())
         return notRecorded();
     const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
@@ -169,7 +146,7 @@ QList<HandoverDetailItem> rows(const HandoverNoteModel &note)
         const auto vital = [&](const QString &key, const QString &label, const QString &unit) {
             const QJsonValue value = vitals.value(key);
             if (present(value))
-                vitalRows << row(label, unit.isNull() ? text(value) : plain(value) + unit);
+                vitalRows << row(label, unit.isNull() ? text(value) : handoverValueText(value) + unit);
         };
         vital(u"temperature"_s, u"Temperature"_s, u"°C"_s);
         vital(u"blood_pressure"_s, u"Blood pressure"_s, QString());
@@ -186,9 +163,9 @@ QList<HandoverDetailItem> rows(const HandoverNoteModel &note)
     case HandoverNoteType::bodyMap:
         out << row(u"Date/time"_s, dateTime(v("datetime"))) << row(u"General notes"_s, text(v("general_notes")));
         if (present(v("linked_incident_note_id")))
-            out << row(u"Linked incident"_s, plain(v("linked_incident_note_id")));
+            out << row(u"Linked incident"_s, handoverValueText(v("linked_incident_note_id")));
         if (present(v("linked_health_report_note_id")))
-            out << row(u"Linked health report"_s, plain(v("linked_health_report_note_id")));
+            out << row(u"Linked health report"_s, handoverValueText(v("linked_health_report_note_id")));
         break;
     case HandoverNoteType::periodicEntry:
         if (v("is_handover_summary").toBool(false))
@@ -199,7 +176,7 @@ QList<HandoverDetailItem> rows(const HandoverNoteModel &note)
     case HandoverNoteType::cleaningInspection: {
         QStringList areas;
         for (const QJsonValue &a : v("areas_checked").toArray())
-            areas << plain(a);
+            areas << handoverValueText(a);
         out << row(u"Areas checked"_s, areas.isEmpty() ? u"None recorded"_s : areas.join(u", "_s))
             << row(u"Standard rating"_s, HandoverNoteDisplay::summaryLine(note.noteType, d));
         for (const auto &[key, label] :

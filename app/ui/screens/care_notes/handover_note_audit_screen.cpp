@@ -6,6 +6,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/screens/care_notes/handover_note_source.h"
+#include "app/ui/screens/care_notes/handover_note_widgets.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_action.h"
@@ -240,16 +241,7 @@ QCoro::Task<void> HandoverNoteAuditScreen::openOver(QWidget *host, QString noteI
                                                     QString noteTypeKey, HandoverNoteSource *source)
 {
     auto *screen = new HandoverNoteAuditScreen(std::move(noteId), kind, std::move(noteTypeKey), source);
-    if (auto *bar = qobject_cast<QHBoxLayout *>(screen->ownTitleBar()->layout())) {
-        auto *back = new QToolButton(screen->ownTitleBar());
-        back->setObjectName(u"pageBackButton"_s);
-        back->setAutoRaise(true);
-        back->setIcon(ShellIcons::icon(u"arrow_back"_s, ShellTheme::current().text, 22));
-        back->setToolTip(u"Back"_s);
-        back->setAccessibleName(u"Back"_s);
-        connect(back, &QToolButton::clicked, screen, [screen] { PageOver::closeContaining(screen); });
-        bar->insertWidget(0, back);
-    }
+    handover_ui::addBackButton(screen);
     co_await PageOver::openWithOwnBar(host, screen);
 }
 

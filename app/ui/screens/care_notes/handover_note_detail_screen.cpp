@@ -240,16 +240,7 @@ QCoro::Task<bool> HandoverNoteDetailScreen::openOver(QWidget *host, QString note
 {
     auto *screen = new HandoverNoteDetailScreen(std::move(noteId), source);
     auto done = std::make_shared<bool>(false);
-    if (auto *bar = qobject_cast<QHBoxLayout *>(screen->ownTitleBar()->layout())) {
-        auto *back = new QToolButton(screen->ownTitleBar());
-        back->setObjectName(u"pageBackButton"_s);
-        back->setAutoRaise(true);
-        back->setIcon(ShellIcons::icon(u"arrow_back"_s, ShellTheme::current().text, 22));
-        back->setToolTip(u"Back"_s);
-        back->setAccessibleName(u"Back"_s);
-        connect(back, &QToolButton::clicked, screen, [screen] { PageOver::closeContaining(screen); });
-        bar->insertWidget(0, back);
-    }
+    handover_ui::addBackButton(screen);
     connect(screen, &HandoverNoteDetailScreen::deleted, screen, [screen, done] {
         *done = true;
         PageOver::closeContaining(screen);
@@ -717,7 +708,7 @@ QCoro::Task<void> HandoverNoteDetailScreen::printNote()
     updatePrint();
     const HandoverNoteBundle b = *m_shown;
     const HandoverNoteModel &n = b.note;
-    const QString format = u"EEE d MMM yyyy, HH:mm"_s;
+    const QString format = u"ddd d MMM yyyy, HH:mm"_s;
     const QString title = HandoverNoteDisplay::typeLabelForNote(n);
     PdfReportRequest request;
     request.title = title;

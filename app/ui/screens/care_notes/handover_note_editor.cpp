@@ -269,16 +269,7 @@ QCoro::Task<bool> HandoverNoteEditor::openOver(QWidget *host, std::optional<Hand
 {
     auto *editor = new HandoverNoteEditor(std::move(note), source);
     auto done = std::make_shared<bool>(false);
-    if (auto *bar = qobject_cast<QHBoxLayout *>(editor->ownTitleBar()->layout())) {
-        auto *back = new QToolButton(editor->ownTitleBar());
-        back->setObjectName(u"pageBackButton"_s);
-        back->setAutoRaise(true);
-        back->setIcon(ShellIcons::icon(u"arrow_back"_s, ShellTheme::current().text, 22));
-        back->setToolTip(u"Back"_s);
-        back->setAccessibleName(u"Back"_s);
-        connect(back, &QToolButton::clicked, editor, [editor] { PageOver::closeContaining(editor); });
-        bar->insertWidget(0, back);
-    }
+    handover_ui::addBackButton(editor);
     connect(editor, &HandoverNoteEditor::saved, editor, [editor, done] {
         *done = true;
         PageOver::closeContaining(editor);

@@ -1,12 +1,17 @@
 #include "app/ui/screens/care_notes/handover_note_widgets.h"
 
+#include "app/ui/layout/page_over.h"
+#include "app/ui/layout/shell_screen.h"
+
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -77,6 +82,21 @@ QWidget *scrollingColumn(QVBoxLayout **column, const QString &objectName, QWidge
     scroll->setWidget(inner);
     *column = layout;
     return scroll;
+}
+
+void addBackButton(ShellScreen *page)
+{
+    auto *bar = qobject_cast<QHBoxLayout *>(page->ownTitleBar()->layout());
+    if (!bar)
+        return;
+    auto *back = new QToolButton(page->ownTitleBar());
+    back->setObjectName(u"pageBackButton"_s);
+    back->setAutoRaise(true);
+    back->setIcon(ShellIcons::icon(u"arrow_back"_s, ShellTheme::current().text, 22));
+    back->setToolTip(u"Back"_s);
+    back->setAccessibleName(u"Back"_s);
+    QObject::connect(back, &QToolButton::clicked, page, [page] { PageOver::closeContaining(page); });
+    bar->insertWidget(0, back);
 }
 
 } // namespace handover_ui

@@ -1,5 +1,6 @@
 // Small pieces the note editor, detail and history share: the program's glyph for a note kind's icon
-// name, the round type badge, plain-text labels and the label-over-value rows of a note.
+// name, the round type badge, plain-text labels, the label-over-value rows of a note and the Back button
+// of a page opened over the log.
 #pragma once
 
 #include <QString>
@@ -7,6 +8,7 @@
 
 class QLabel;
 class QVBoxLayout;
+class ShellScreen;
 
 namespace handover_ui {
 
@@ -18,6 +20,9 @@ QLabel *plainLabel(const QString &text, const QString &role = {}, QWidget *paren
 QWidget *labelledRow(const QString &label, const QString &value, QWidget *parent = nullptr);
 /// A scroll area over a column; `column` receives the column's layout.
 QWidget *scrollingColumn(QVBoxLayout **column, const QString &objectName, QWidget *parent = nullptr);
+/// Puts "Back" first in the own title bar of `page` (a page opened with `PageOver::openWithOwnBar`); it
+/// closes the page.
+void addBackButton(ShellScreen *page);
 
 } // namespace handover_ui
 
