@@ -40,6 +40,7 @@ constexpr double headingAbove = 10;
 constexpr double headingBelow = 5;
 constexpr double tableGap = 10;
 constexpr double footerGap = 8;
+constexpr double titleSubtitleGap = 12;
 constexpr int resolution = 720; // device units per inch: ten per point
 constexpr double unitsPerPoint = resolution / 72.0;
 
@@ -495,7 +496,14 @@ private:
         double laterTop = margin;
         if (org.hasName())
             laterTop += m_orgSmall.lineHeight() + smallNameGap;
-        m_titleRowH = std::max(m_title.lineHeight(), m_subtitle.lineHeight());
+        // A subtitle too long to sit beside the title wraps onto lines of its own, right-aligned under
+        // one another, rather than running over the title.
+        const double subtitleRoom =
+            std::max(m_contentW * 0.4, m_contentW - m_title.width(m_titleText) - titleSubtitleGap);
+        m_subtitleLines = m_subtitle.width(m_subtitleText) <= subtitleRoom
+                              ? QStringList{m_subtitleText}
+                              : wrapText(m_subtitleText, subtitleRoom, m_subtitle);
+        m_titleRowH = std::max(m_title.lineHeight(), double(m_subtitleLines.size()) * m_subtitle.lineHeight());
         m_firstTitleY = firstTop;
         m_laterTitleY = laterTop;
         m_firstBodyTop = firstTop + m_titleRowH + ruleBand;
@@ -721,9 +729,11 @@ private:
         // Title and subtitle share their bottom edge.
         const double bottom = titleY + m_titleRowH;
         drawText(painter, m_title, Qt::black, margin, bottom - m_title.lineHeight(), m_titleText);
-        const double subW = m_subtitle.width(m_subtitleText);
-        drawText(painter, m_subtitle, Qt::black, m_pageW - margin - subW, bottom - m_subtitle.lineHeight(),
-                 m_subtitleText);
+        double subY = bottom - double(m_subtitleLines.size()) * m_subtitle.lineHeight();
+        for (const QString &line : std::as_const(m_subtitleLines)) {
+            drawText(painter, m_subtitle, Qt::black, m_pageW - margin - m_subtitle.width(line), subY, line);
+            subY += m_subtitle.lineHeight();
+        }
         painter.setPen(QPen(Qt::black, u(1)));
         const double ruleY = bottom + ruleBand / 2;
         painter.drawLine(pt(margin, ruleY), pt(m_pageW - margin, ruleY));
@@ -819,6 +829,7 @@ private:
     QSizeF m_logoSize;
     bool m_showOrgBlock = false;
     double m_orgBlockH = 0, m_orgTextH = 0;
+    QStringList m_subtitleLines;
     QStringList m_detailLines;
     QString m_orgNameText, m_orgSmallText, m_titleText, m_subtitleText, m_generatedText;
     double m_titleRowH = 0, m_firstTitleY = 0, m_laterTitleY = 0;

@@ -267,9 +267,9 @@ RotaJson timesheetEntry(TimesheetInputs &inputs, const RotaShift &shift, const Q
     const auto checkin = inputs.checkin(shift.id);
     const bool in = checkin && !checkin->checkedInAt.isEmpty();
     const bool out = checkin && !checkin->checkedOutAt.isEmpty();
-    const std::optional<qint64> clocked =
-        in && out ? std::optional<qint64>(timesheetMinutesBetween(checkin->checkedInAt, checkin->checkedOutAt))
-                  : std::nullopt;
+    std::optional<qint64> clocked;
+    if (in && out)
+        clocked = timesheetMinutesBetween(checkin->checkedInAt, checkin->checkedOutAt);
 
     qint64 scheduled = 0;
     std::optional<qint64> computed;
