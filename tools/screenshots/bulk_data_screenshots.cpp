@@ -39,7 +39,11 @@ class PickedWorkbookSource final : public BulkUploadSource
 {
 public:
     std::optional<Workbook> workbook;
-    QCoro::Task<std::optional<Workbook>> pickWorkbook() override { co_return workbook; }
+    QCoro::Task<std::optional<Workbook>> pickWorkbook() override
+    {
+        std::optional<Workbook> picked = workbook; // a copy: each pass picks the same file
+        co_return picked;
+    }
 };
 
 QDialog *bulkShotsDialog(QWidget &layout, const QString &name)
@@ -83,7 +87,6 @@ TEST(BulkDataScreenshots, WritesPicturesWhenAsked)
     source.workbook = QCoro::waitFor(ExcelService::readWorkbook(bytes));
     BulkUploadSource::install(&source);
 
-    bool imported = false;
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         {
             MainLayout compact;
@@ -119,17 +122,13 @@ TEST(BulkDataScreenshots, WritesPicturesWhenAsked)
         ASSERT_NE(preview, nullptr) << (said ? said->text().toStdString() : std::string("no message"));
         screenshots::settle(400);
         screenshots::saveWithDialogs(layout, u"bulk_data_preview"_s, suffix);
-        if (imported) {
-            bulkShotsClick(preview, u"previewCancel"_s);
-        } else {
-            bulkShotsClick(preview, u"previewImport"_s);
-            QDialog *notes = bulkShotsDialog(layout, u"importNotesDialog"_s);
-            ASSERT_NE(notes, nullptr);
-            screenshots::settle(400);
-            screenshots::saveWithDialogs(layout, u"bulk_data_import_notes"_s, suffix);
-            bulkShotsClick(notes, u"importNotesOk"_s);
-            imported = true;
-        }
+        // Each pass imports: the dark one finds what the light one made and notes what it skipped.
+        bulkShotsClick(preview, u"previewImport"_s);
+        QDialog *notes = bulkShotsDialog(layout, u"importNotesDialog"_s);
+        ASSERT_NE(notes, nullptr);
+        screenshots::settle(400);
+        screenshots::saveWithDialogs(layout, u"bulk_data_import_notes"_s, suffix);
+        bulkShotsClick(notes, u"importNotesOk"_s);
 
         // Two staff without any history, so the delete has something to let go besides what it keeps.
         for (const QString &name : {u"Temporary Starter"_s, u"Trial Shift Worker"_s})
