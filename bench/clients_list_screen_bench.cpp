@@ -9,9 +9,11 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/staff_sites/clients_screen.h"
 #include "app/ui/screens/staff_sites/clients_source.h"
+#include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/screen_load.h"
 #include "platform/cloud/document_watch.h"
 #include "platform/stores/memory_preference_store.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -42,25 +44,12 @@ public:
     void deliver() { Q_EMIT watch->queryChanged({}); }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return QList<ShiftPattern>(patterns); }
     QCoro::Task<QList<SiteModel>> getSites() override { co_return QList<SiteModel>(); }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
-    }
-    QCoro::Task<QString> addServiceUser(ServiceUserModel) override { co_return QString(); }
-    QCoro::Task<void> updateServiceUserFields(QString, DocMap) override { co_return; }
     QCoro::Task<void> deleteServiceUser(QString) override { co_return; }
     QCoro::Task<BulkDeleteResult> deleteBrokerClients(QList<ServiceUserModel>) override
     {
         co_return BulkDeleteResult{};
     }
-    QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel>, QSet<QString>) override
-    {
-        co_return QList<ClientResolveWarning>();
-    }
-    QString brokerClientId(const QString &id) override { return id; }
     QCoro::Task<QHash<QString, QString>> getClientBranchIds() override { co_return QHash<QString, QString>(); }
-    QCoro::Task<void> updateClientBranch(QString, QString) override { co_return; }
     QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
 };
 
@@ -107,6 +96,8 @@ struct BenchScreen
             throw std::runtime_error("the list did not arrive");
     }
     ~BenchScreen() { screen.reset(); }
+    /// Where the screen reads staff, the organisation document and the id bridge.
+    testsupport::FakeOrgDirectory::Installed directory;
     BenchClientsSource source;
     std::unique_ptr<ClientsScreen> screen;
 };

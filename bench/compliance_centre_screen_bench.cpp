@@ -7,7 +7,10 @@
 //
 //   compliance_centre_screen_bench [Google Benchmark flags]
 #include "app/models/care_notes/document_records.h"
+#include "app/models/compliance/compliance_evidence.h"
 #include "app/models/compliance/compliance_record_model.h"
+#include "app/models/compliance/evidence_pack_records.h"
+#include "app/models/compliance/fair_work_agency_pack.h"
 #include "app/models/organisation/organisation_model.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/worker_checks/right_to_work_records.h"
@@ -88,6 +91,13 @@ public:
             travel_.rows.append(row);
         }
     }
+
+    // The evidence block's actions: not pressed while the page loads.
+    QCoro::Task<InspectionPack> inspectionPack(QDate, QDate) override { co_return InspectionPack{}; }
+    QCoro::Task<FairWorkAgencyPack> fairWorkAgencyPack(QDate, QDate) override { co_return FairWorkAgencyPack{}; }
+    QCoro::Task<CqcInspectionReport> cqcInspectionReport(QDate, QDate) override { co_return CqcInspectionReport{}; }
+    QCoro::Task<CqcNarrativeResponse> cqcNarrative(QDate, QDate) override { co_return CqcNarrativeResponse{}; }
+    QCoro::Task<void> setWtrOptOut(QString, bool, std::optional<QDate>, std::optional<QDate>) override { co_return; }
 
     QCoro::Task<ComplianceDashboard> dashboard() override
     {

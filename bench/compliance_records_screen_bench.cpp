@@ -9,6 +9,7 @@
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/services/core/compliance_registers/compliance_register_display.h"
 #include "app/services/core/reports/compliance_register_rows.h"
+#include "app/services/core/worker_checks/credential_catalogue.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/poll_timer.h"
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
@@ -102,7 +103,7 @@ struct BenchRegister
         screen = std::make_unique<ComplianceScreen>(
             source, [this] { return std::make_unique<SteppedTimer>(&tick); }, nullptr);
         screen->resize(1200, 900);
-        screen->show();
+        screen->QWidget::show(); // the screen's own show() takes a list
         while (screen->pane()->model()->rowCount() != kRecords)
             QCoreApplication::processEvents();
         screen->pane()->list()->viewport()->repaint();

@@ -12,6 +12,7 @@
 #include "app/ui/screens/worker_checks/right_to_work_register_source.h"
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
 #include "platform/stores/memory_preference_store.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QApplication>
 #include <QListView>
@@ -26,12 +27,11 @@ namespace {
 class BenchRegisterSource final : public RightToWorkRegisterSource
 {
 public:
-    QList<EmployeeModel> staff;
+    /// Where the screen reads staff and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     QList<RightToWorkCheckModel> checks;
     QHash<QString, RightToWorkScopeFacts> facts;
 
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(staff); }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
     QCoro::Task<QList<RightToWorkCheckModel>> currentChecks() override
     {
         co_return QList<RightToWorkCheckModel>(checks);
@@ -42,7 +42,6 @@ public:
         co_return QHash<QString, RightToWorkScopeFacts>(facts);
     }
     QCoro::Task<RightToWorkGapsSummary> gaps() override { co_return RightToWorkGapsSummary{}; }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel::empty(); }
     QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
 };
 
@@ -61,7 +60,7 @@ struct BenchRegister
             f.id = QStringLiteral("e%1").arg(n);
             f.name = QStringLiteral("Worker %1").arg(n, 4, 10, QLatin1Char('0'));
             f.employmentType = kBenchTypes.at(n % kBenchTypes.size());
-            source->staff << EmployeeModel(f);
+            source->directory->employees << EmployeeModel(f);
         }
         for (int n = 0; n < 2500; ++n) {
             RightToWorkCheckModel c;

@@ -66,13 +66,16 @@ struct RotaBench : benchkit::BenchOrganisation
         clients = benchkit::resolveClients(*this, kClients);
         const char *times[kPatterns][2] = {
             {"07:00", "15:00"}, {"14:00", "22:00"}, {"08:00", "20:00"}, {"20:00", "08:00"}};
-        for (int p = 0; p < kPatterns; ++p)
+        for (int p = 0; p < kPatterns; ++p) {
+            std::string name = "P"; // appended, not "P" + ...: GCC 12 at -O3 warns of overlapping copies
+            name += std::to_string(p);
             patterns.push_back(call("POST", QStringLiteral("/admin/shift-patterns"),
-                                    Json{{"name", "P" + std::to_string(p)},
+                                    Json{{"name", name},
                                          {"start_time", times[p][0]},
                                          {"end_time", times[p][1]},
                                          {"color_value", 1},
                                          {"shift_type", "standard"}})["id"]);
+        }
         // 17 weeks published up to last Sunday, one client at a time.
         const QDate today = QDate::currentDate();
         lastSunday = today.addDays(-today.dayOfWeek());

@@ -6,6 +6,7 @@
 #include "app/ui/screens/staff_sites/employees_screen.h"
 #include "app/ui/screens/staff_sites/staff_records_source.h"
 #include "app/ui/widgets/staff_list_widget.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -53,16 +54,13 @@ public:
         live->set(staff);
         return live;
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
-    }
     QCoro::Task<WhatsAppDeliveryLog> deliveryLog() override { co_return WhatsAppDeliveryLog{}; }
     QCoro::Task<QList<SiteModel>> sites() override { co_return QList<SiteModel>{}; }
 };
 
 void registerKeystroke(benchmark::State &state)
 {
+    testsupport::FakeOrgDirectory::Installed directory; // the organisation the register asks for
     BenchStaffSource source;
     EmployeesScreen screen(std::nullopt, nullptr, &source);
     screen.resize(1200, 900);
@@ -80,6 +78,7 @@ BENCHMARK(registerKeystroke)->Unit(benchmark::kMillisecond);
 
 void registerOneChangedDocument(benchmark::State &state)
 {
+    testsupport::FakeOrgDirectory::Installed directory;
     BenchStaffSource source;
     EmployeesScreen screen(std::nullopt, nullptr, &source);
     screen.resize(1200, 900);
