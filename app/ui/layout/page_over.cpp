@@ -1,5 +1,6 @@
 #include "app/ui/layout/page_over.h"
 
+#include "app/ui/layout/shell_screen.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/theme/shell_icons.h"
 
@@ -110,4 +111,19 @@ QCoro::Task<void> PageOver::openScreen(QWidget *host, AppScreen screen, const Sc
     c.screen = screen;
     QWidget *page = ScreenRegistry::build(c, host);
     co_await open(host, page, c.label);
+}
+
+void PageOver::addBackButton(ShellScreen *page)
+{
+    auto *bar = qobject_cast<QHBoxLayout *>(page->ownTitleBar()->layout());
+    if (!bar)
+        return;
+    auto *back = new QToolButton(page->ownTitleBar());
+    back->setObjectName(u"pageBackButton"_s);
+    back->setAutoRaise(true);
+    back->setIcon(ShellIcons::icon(u"arrow_back"_s, ShellTheme::current().text, 22));
+    back->setToolTip(u"Back"_s);
+    back->setAccessibleName(u"Back"_s);
+    QObject::connect(back, &QToolButton::clicked, page, [page] { PageOver::closeContaining(page); });
+    bar->insertWidget(0, back);
 }

@@ -18,6 +18,7 @@ class Task;
 }
 
 class QVBoxLayout;
+class ShellScreen;
 
 class PageOver final : public QWidget
 {
@@ -31,6 +32,8 @@ public:
     /// As open, for a page that carries its own title bar and close button: no second bar is added, and
     /// the page closes itself with closeContaining(page).
     static QCoro::Task<void> openWithOwnBar(QWidget *host, QWidget *page);
+    /// Puts a Back button before the title in a screen's own bar; pressed, it closes the page holding it.
+    static void addBackButton(ShellScreen *page);
     /// Closes the page over a destination that holds `page`; nothing when none does.
     static void closeContaining(QWidget *page);
     /// The screen registered for `screen` over `host`, or the "not available yet" page when there is none.

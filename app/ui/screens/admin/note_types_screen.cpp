@@ -349,16 +349,7 @@ QCoro::Task<void> NoteTypesScreen::openOver(QWidget *host)
     auto *screen = new NoteTypesScreen();
     screen->setMayLiveOutsideShell(true);
     // The page brings its own bar (title and actions); the way back goes before the title.
-    if (auto *bar = qobject_cast<QHBoxLayout *>(screen->ownTitleBar()->layout())) {
-        auto *back = new QToolButton(screen->ownTitleBar());
-        back->setObjectName(u"pageBackButton"_s);
-        back->setAutoRaise(true);
-        back->setIcon(ShellIcons::icon(u"arrow_back"_s, ShellTheme::current().text, 22));
-        back->setToolTip(u"Back"_s);
-        back->setAccessibleName(u"Back"_s);
-        connect(back, &QToolButton::clicked, screen, [screen] { PageOver::closeContaining(screen); });
-        bar->insertWidget(0, back);
-    }
+    PageOver::addBackButton(screen);
     co_await PageOver::openWithOwnBar(host, screen);
 }
 

@@ -241,7 +241,7 @@ QCoro::Task<void> HandoverNoteAuditScreen::openOver(QWidget *host, QString noteI
                                                     QString noteTypeKey, HandoverNoteSource *source)
 {
     auto *screen = new HandoverNoteAuditScreen(std::move(noteId), kind, std::move(noteTypeKey), source);
-    handover_ui::addBackButton(screen);
+    PageOver::addBackButton(screen);
     co_await PageOver::openWithOwnBar(host, screen);
 }
 

@@ -240,7 +240,7 @@ QCoro::Task<bool> HandoverNoteDetailScreen::openOver(QWidget *host, QString note
 {
     auto *screen = new HandoverNoteDetailScreen(std::move(noteId), source);
     auto done = std::make_shared<bool>(false);
-    handover_ui::addBackButton(screen);
+    PageOver::addBackButton(screen);
     connect(screen, &HandoverNoteDetailScreen::deleted, screen, [screen, done] {
         *done = true;
         PageOver::closeContaining(screen);

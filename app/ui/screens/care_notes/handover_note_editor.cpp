@@ -269,7 +269,7 @@ QCoro::Task<bool> HandoverNoteEditor::openOver(QWidget *host, std::optional<Hand
 {
     auto *editor = new HandoverNoteEditor(std::move(note), source);
     auto done = std::make_shared<bool>(false);
-    handover_ui::addBackButton(editor);
+    PageOver::addBackButton(editor);
     connect(editor, &HandoverNoteEditor::saved, editor, [editor, done] {
         *done = true;
         PageOver::closeContaining(editor);

@@ -84,21 +84,6 @@ QWidget *scrollingColumn(QVBoxLayout **column, const QString &objectName, QWidge
     return scroll;
 }
 
-void addBackButton(ShellScreen *page)
-{
-    auto *bar = qobject_cast<QHBoxLayout *>(page->ownTitleBar()->layout());
-    if (!bar)
-        return;
-    auto *back = new QToolButton(page->ownTitleBar());
-    back->setObjectName(u"pageBackButton"_s);
-    back->setAutoRaise(true);
-    back->setIcon(ShellIcons::icon(u"arrow_back"_s, ShellTheme::current().text, 22));
-    back->setToolTip(u"Back"_s);
-    back->setAccessibleName(u"Back"_s);
-    QObject::connect(back, &QToolButton::clicked, page, [page] { PageOver::closeContaining(page); });
-    bar->insertWidget(0, back);
-}
-
 } // namespace handover_ui
 
 NoteTypeBadge::NoteTypeBadge(QString glyph, int paletteIndex, int diameter, QWidget *parent)

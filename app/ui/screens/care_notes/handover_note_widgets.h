@@ -8,7 +8,6 @@
 
 class QLabel;
 class QVBoxLayout;
-class ShellScreen;
 
 namespace handover_ui {
 
@@ -20,9 +19,6 @@ QLabel *plainLabel(const QString &text, const QString &role = {}, QWidget *paren
 QWidget *labelledRow(const QString &label, const QString &value, QWidget *parent = nullptr);
 /// A scroll area over a column; `column` receives the column's layout.
 QWidget *scrollingColumn(QVBoxLayout **column, const QString &objectName, QWidget *parent = nullptr);
-/// Puts "Back" first in the own title bar of `page` (a page opened with `PageOver::openWithOwnBar`); it
-/// closes the page.
-void addBackButton(ShellScreen *page);
 
 } // namespace handover_ui
 
