@@ -25,20 +25,6 @@ std::optional<QString> textAt(const nlohmann::ordered_json &object, const char *
     return QString::fromStdString(it->get<std::string>());
 }
 
-/// A server refusal's detail text as sent; none for any other failure.
-std::optional<QString> refusalDetail(const std::exception_ptr &failure)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return e.detail();
-    } catch (...) {
-        // Not a refusal: the caller words it.
-    }
-    return std::nullopt;
-}
-
 QString refusalText(const QString &detail)
 {
     // A detail is bounded before it is parsed: a refusal text is short, and nesting is capped.
@@ -74,6 +60,19 @@ QString refusalText(const QString &detail)
 } // namespace
 
 namespace rotaapi {
+
+std::optional<QString> refusalDetail(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const RotaApiException &e) {
+        return e.detail();
+    } catch (...) {
+        // Not a refusal: the caller words it.
+    }
+    return std::nullopt;
+}
 
 QString notificationFailureText(const std::exception_ptr &failure)
 {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace rotaapi {
 
@@ -12,6 +13,10 @@ namespace rotaapi {
 /// "message", else a text "detail" (the body being the detail object when there is one); a detail that is
 /// not JSON gives itself. Anything else, and an empty detail, gives "Something went wrong. Please try again.".
 QString notificationFailureText(const std::exception_ptr &failure);
+
+/// A server refusal's detail text as sent; none for any other failure (time-outs, lost connections,
+/// unreadable answers), which the caller words itself.
+std::optional<QString> refusalDetail(const std::exception_ptr &failure);
 
 /// The server's detail text of a refusal, else the failure's own text.
 QString registerFailureText(const std::exception_ptr &failure);

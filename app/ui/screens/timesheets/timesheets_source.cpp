@@ -3,7 +3,7 @@
 #include "app/models/attendance/accounting_status.h"
 #include "app/models/attendance/timesheet_records.h"
 #include "app/models/organisation/organisation_settings.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/register_failure_text.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_timesheets.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -12,15 +12,7 @@
 
 QString timesheetsFailureText(const std::exception_ptr &failure, const QString &fallback)
 {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return e.detail();
-    } catch (...) {
-        // Anything else is worded by the caller's fixed sentence.
-    }
-    return fallback;
+    return rotaapi::refusalDetail(failure).value_or(fallback);
 }
 
 TimesheetsSource &TimesheetsSource::shared()
