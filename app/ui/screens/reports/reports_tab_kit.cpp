@@ -10,11 +10,8 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 
 #include <qcoro/qcorotask.h>
@@ -85,14 +82,9 @@ QToolButton *printButton(BusyAction *action, const QString &objectName, QWidget 
     return button;
 }
 
-ExportButton::ExportButton(QWidget *parent) : QPushButton(parent), m_timer(new QTimer(this))
+ExportButton::ExportButton(QWidget *parent) : QPushButton(parent), m_spinner([this] { refresh(); }, this)
 {
     setProperty("variant", u"filled"_s);
-    m_timer->setInterval(40);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 30) % 360;
-        refresh();
-    });
     refresh();
 }
 
@@ -101,10 +93,7 @@ void ExportButton::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    if (busy)
-        m_timer->start();
-    else
-        m_timer->stop();
+    m_spinner.setRunning(busy);
     refresh();
 }
 
@@ -115,23 +104,8 @@ void ExportButton::refresh()
         setIcon(ShellIcons::icon(u"upload_file"_s, ShellTheme::current().onPrimary, 18));
         return;
     }
-    // The circle in the ink of a disabled filled button (a running export holds the button off), drawn for
-    // both states so that it is never greyed twice.
-    QPixmap pixmap(36, 36);
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(ShellTheme::current().subdued, 2.0);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(2, 2, 14, 14), -m_angle * 16, 270 * 16);
-    }
-    QIcon icon;
-    icon.addPixmap(pixmap, QIcon::Normal);
-    icon.addPixmap(pixmap, QIcon::Disabled);
-    setIcon(icon);
+    // The circle in the ink of a disabled filled button: a running export holds the button off.
+    setIcon(m_spinner.icon(ShellTheme::current().subdued, 18, 14));
 }
 
 ExportButton *exportButton(const QString &objectName, QWidget *parent)

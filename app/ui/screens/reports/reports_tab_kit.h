@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/services/core/reports/csv_text.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/screen_action.h"
 
 #include <QPushButton>
@@ -12,11 +13,9 @@
 #include <exception>
 #include <initializer_list>
 
-class BusyAction;
 class QAbstractItemModel;
 class QObject;
 class QTableView;
-class QTimer;
 class QToolButton;
 class QWidget;
 class ReportsSource;
@@ -38,8 +37,7 @@ public:
 private:
     void refresh();
 
-    QTimer *m_timer;
-    int m_angle = 0;
+    SpinnerFrames m_spinner;
     bool m_busy = false;
 };
 
