@@ -486,6 +486,58 @@ TEST_F(HandoverNotesScreenTest, PollsBringNewNotesAndAFailedPollSaysSo)
     EXPECT_GE(screen->model()->rowOf(u"n:n2"_s), 0);
 }
 
+/// Counts what reaches the list: the model's signals of every kind and the viewport's paints.
+struct ListChanges : QObject
+{
+    explicit ListChanges(HandoverNotesScreen *screen)
+    {
+        QAbstractItemModel *model = screen->model();
+        const auto count = [this] { ++modelSignals; };
+        connect(model, &QAbstractItemModel::dataChanged, this, count);
+        connect(model, &QAbstractItemModel::modelReset, this, count);
+        connect(model, &QAbstractItemModel::layoutChanged, this, count);
+        connect(model, &QAbstractItemModel::rowsInserted, this, count);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, count);
+        connect(model, &QAbstractItemModel::rowsMoved, this, count);
+        screen->list()->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int modelSignals = 0;
+    int paints = 0;
+};
+
+TEST_F(HandoverNotesScreenTest, AnUnchangedPollLeavesTheListAlone)
+{
+    source.range = {note(u"n1"_s, local(3, 14, 8)), note(u"n2"_s, local(3, 13, 9), u"incident"_s)};
+    source.followUps = {followUp(u"old"_s, local(1, 10), local(3, 20))};
+    source.completionList = {completion(u"c1"_s)};
+    source.taskList = {task(u"t1"_s)};
+    auto *screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->rowOf(u"t:t1"_s) >= 0; }));
+    QTest::qWait(50); // what the first delivery asked the window for has landed
+    ListChanges changes(screen);
+    const qsizetype polls = source.rangeCalls.size();
+
+    source.tick();
+    QTest::qWait(50);
+    EXPECT_EQ(source.rangeCalls.size(), polls + 1);
+    EXPECT_EQ(changes.modelSignals, 0);
+    EXPECT_EQ(changes.paints, 0);
+
+    // The same counters see a poll that brings something.
+    source.range.prepend(note(u"n3"_s, local(3, 14, 9)));
+    source.tick();
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->rowOf(u"n:n3"_s) >= 0; }));
+    QTest::qWait(50);
+    EXPECT_GT(changes.modelSignals, 0);
+    EXPECT_GT(changes.paints, 0);
+}
+
 TEST_F(HandoverNotesScreenTest, RefreshWaitsForTheBootstrapAndOnlyTheNewestCompletionsApply)
 {
     QObject sectorGate;

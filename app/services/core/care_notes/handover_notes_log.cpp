@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -88,38 +89,68 @@ bool followUpDueBefore(const HandoverNoteModel &a, const HandoverNoteModel &b)
     return *a.followUpNextDueAt < *b.followUpNextDueAt;
 }
 
-QDateTime entryTime(const Entry &entry)
+namespace {
+
+QDateTime completionTime(const ChecklistCompletionModel &completion)
 {
-    if (const auto *note = std::get_if<HandoverNoteModel>(&entry))
-        return note->createdAt;
-    if (const auto *completion = std::get_if<ChecklistCompletionModel>(&entry))
-        return completion->lastTickedAt.value_or(completion->shiftStartsAt);
-    const auto &task = std::get<TaskOccurrenceModel>(entry);
+    return completion.lastTickedAt.value_or(completion.shiftStartsAt);
+}
+
+QDateTime taskTime(const TaskOccurrenceModel &task)
+{
     if (task.completedAt)
         return *task.completedAt;
     return task.submittedAt.value_or(task.dueAt);
 }
 
+} // namespace
+
+QDateTime entryTime(const Entry &entry)
+{
+    if (const auto *note = std::get_if<HandoverNoteModel>(&entry))
+        return note->createdAt;
+    if (const auto *completion = std::get_if<ChecklistCompletionModel>(&entry))
+        return completionTime(*completion);
+    return taskTime(std::get<TaskOccurrenceModel>(entry));
+}
+
 QList<Entry> timeline(const QList<HandoverNoteModel> &notes, const QList<ChecklistCompletionModel> &completions,
                       const QList<TaskOccurrenceModel> &tasks)
 {
-    QList<std::pair<QDateTime, Entry>> keyed;
-    keyed.reserve(notes.size() + completions.size() + tasks.size());
-    for (const auto &n : notes)
-        keyed.append({n.createdAt, Entry(n)});
-    for (const auto &c : completions) {
-        Entry e(c);
-        keyed.append({entryTime(e), std::move(e)});
-    }
-    for (const auto &t : tasks) {
-        Entry e(t);
-        keyed.append({entryTime(e), std::move(e)});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    // Each entry's time is turned into its instant once: comparing two QDateTimes of different time specs
+    // converts the local one on every comparison, a time-zone look-up each, thousands of them per sort.
+    // An invalid time sorts before every valid one and ties with another invalid one, as QDateTime does.
+    struct Key
+    {
+        bool valid;
+        qint64 msecs;
+        int list; ///< 0 notes, 1 completions, 2 tasks
+        qsizetype at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(notes.size() + completions.size() + tasks.size()));
+    const auto add = [&keys](const QDateTime &time, int list, qsizetype at) {
+        const bool valid = time.isValid();
+        keys.push_back({valid, valid ? time.toMSecsSinceEpoch() : 0, list, at});
+    };
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        add(notes.at(i).createdAt, 0, i);
+    for (qsizetype i = 0; i < completions.size(); ++i)
+        add(completionTime(completions.at(i)), 1, i);
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        add(taskTime(tasks.at(i)), 2, i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Key &a, const Key &b) { return a.valid != b.valid ? a.valid : a.msecs > b.msecs; });
     QList<Entry> out;
-    out.reserve(keyed.size());
-    for (auto &[time, entry] : keyed)
-        out.append(std::move(entry));
+    out.reserve(qsizetype(keys.size()));
+    for (const Key &key : keys) {
+        if (key.list == 0)
+            out.append(Entry(notes.at(key.at)));
+        else if (key.list == 1)
+            out.append(Entry(completions.at(key.at)));
+        else
+            out.append(Entry(tasks.at(key.at)));
+    }
     return out;
 }
 

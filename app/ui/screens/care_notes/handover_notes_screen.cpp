@@ -435,6 +435,7 @@ void HandoverNotesScreen::startStream()
 void HandoverNotesScreen::takeDelivery(const hlog::NotesDelivery &delivery)
 {
     m_delivered = delivery;
+    m_whenTexts.clear();
     for (const HandoverNoteModel &note : delivery.notes)
         if (auto signatures = HandoverSignaturesModel::fromNote(note))
             m_signatures.insert(note.id, *signatures);
@@ -600,7 +601,15 @@ std::optional<QString> HandoverNotesScreen::clientName(const HandoverNoteModel &
         ChildEntityLabel::instance().singularLower());
 }
 
-HandoverLogRow HandoverNotesScreen::noteRow(const HandoverNoteModel &note, Row::Kind kind) const
+QString HandoverNotesScreen::noteWhen(const HandoverNoteModel &note) const
+{
+    auto found = m_whenTexts.constFind(note.id);
+    if (found == m_whenTexts.cend())
+        found = m_whenTexts.insert(note.id, hlog::noteWhen(note));
+    return *found;
+}
+
+HandoverLogRow HandoverNotesScreen::noteRow(const HandoverNoteModel &note, Row::Kind kind, const QDateTime &now) const
 {
     Row row;
     row.kind = kind;
@@ -611,19 +620,19 @@ HandoverLogRow HandoverNotesScreen::noteRow(const HandoverNoteModel &note, Row::
     row.colour = int(HandoverNoteDisplay::typeColor(note.noteType, note.noteTypeText));
     const QString deleted = note.isDeleted ? u" \u2022 Deleted"_s : QString();
     if (kind == Row::Kind::groupNote) {
-        row.lines << hlog::noteWhen(note) + u" \u2022 "_s + staffName(note) + deleted;
+        row.lines << noteWhen(note) + u" \u2022 "_s + staffName(note) + deleted;
         return row;
     }
     row.lines << HandoverNoteDisplay::summaryLine(note);
     QString who;
     if (const auto client = clientName(note))
         who = *client + u" \u2022 "_s;
-    row.lines << who + staffName(note) + u" \u2022 "_s + hlog::noteWhen(note) + deleted;
+    row.lines << who + staffName(note) + u" \u2022 "_s + noteWhen(note) + deleted;
     if (note.noteType == HandoverNoteType::handover && m_signatures.contains(note.id))
         if (const auto line = HandoverNoteDisplay::countersignatureSummary(m_signatures.value(note.id)))
             row.lines << *line;
     if (kind == Row::Kind::followUp) {
-        if (HandoverNoteDisplay::isOverdue(note.followUpNextDueAt, m_source.now())) {
+        if (HandoverNoteDisplay::isOverdue(note.followUpNextDueAt, now)) {
             row.chip = u"Overdue"_s;
             row.chipOverdue = true;
         } else if (!note.followUpNextDueAt) {
@@ -639,7 +648,7 @@ HandoverLogRow HandoverNotesScreen::completionRow(const ChecklistCompletionModel
 {
     Row row;
     row.kind = Row::Kind::completion;
-    row.key = u"c:"_s + c.id.value_or(u"#%1 %2"_s.arg(index).arg(c.shiftStartsAt.toMSecsSinceEpoch()));
+    row.key = u"c:"_s + (c.id ? *c.id : u"#%1 %2"_s.arg(index).arg(c.shiftStartsAt.toMSecsSinceEpoch()));
     row.icon = c.complete ? u"check_circle"_s : u"hourglass"_s;
     row.tone = c.complete ? u"primary"_s : u"error"_s;
     row.title = c.staffName.value_or(u"Unknown staff member"_s) + u" \u00b7 "_s + c.checklistName + u" \u00b7 "_s
@@ -714,15 +723,16 @@ QList<HandoverLogRow> HandoverNotesScreen::allEntryRows()
         heading.key = u"heading:followUp"_s;
         heading.title = u"Needs follow-up"_s;
         rows << heading;
+        const QDateTime now = m_source.now();
         for (const HandoverNoteModel &note : pinned)
-            rows << noteRow(note, Row::Kind::followUp);
+            rows << noteRow(note, Row::Kind::followUp, now);
     }
     if (!typeFilter)
         rows << caveat();
     int index = 0;
     for (const hlog::Entry &entry : hlog::timeline(m_visibleNotes, m_visibleCompletions, m_visibleTasks)) {
         if (const auto *note = std::get_if<HandoverNoteModel>(&entry))
-            rows << noteRow(*note, Row::Kind::note);
+            rows << noteRow(*note, Row::Kind::note, {});
         else if (const auto *completion = std::get_if<ChecklistCompletionModel>(&entry))
             rows << completionRow(*completion, index++);
         else
@@ -777,7 +787,7 @@ QList<HandoverLogRow> HandoverNotesScreen::byClientRows()
             return a.createdAt > b.createdAt;
         });
         for (const HandoverNoteModel &note : g.notes)
-            rows << noteRow(note, Row::Kind::groupNote);
+            rows << noteRow(note, Row::Kind::groupNote, {});
     }
     return rows;
 }

@@ -122,7 +122,10 @@ private:
     void rebuildClientOptions();
     QList<HandoverLogRow> allEntryRows();
     QList<HandoverLogRow> byClientRows();
-    HandoverLogRow noteRow(const HandoverNoteModel &note, HandoverLogRow::Kind kind) const;
+    /// A note's row; `now` sets a pinned card's chip (the other kinds have none).
+    HandoverLogRow noteRow(const HandoverNoteModel &note, HandoverLogRow::Kind kind, const QDateTime &now) const;
+    /// The note's time text, worked out once per delivered list.
+    QString noteWhen(const HandoverNoteModel &note) const;
     HandoverLogRow completionRow(const ChecklistCompletionModel &completion, int index) const;
     HandoverLogRow taskRow(const TaskOccurrenceModel &task) const;
     QString staffName(const HandoverNoteModel &note) const;
@@ -142,6 +145,8 @@ private:
     std::shared_ptr<void> m_subscription; ///< the screen's listening to m_stream
     std::optional<handover_log::NotesDelivery> m_delivered;
     QHash<QString, HandoverSignaturesModel> m_signatures;
+    /// Note id -> its time text, for the delivered list (a local time each: worth keeping across redraws).
+    mutable QHash<QString, QString> m_whenTexts;
 
     QList<ChecklistCompletionModel> m_completions;
     QList<TaskOccurrenceModel> m_tasks;
