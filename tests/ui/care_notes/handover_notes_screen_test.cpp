@@ -538,6 +538,30 @@ TEST_F(HandoverNotesScreenTest, AnUnchangedPollLeavesTheListAlone)
     EXPECT_GT(changes.paints, 0);
 }
 
+TEST_F(HandoverNotesScreenTest, NewListsUnderTheSameIdsShowTheirNewTextsAndOrder)
+{
+    source.range = {note(u"n1"_s, local(3, 14, 8)), note(u"n2"_s, local(3, 13, 9))};
+    source.completionList = {completion(u"c1"_s)};
+    source.taskList = {task(u"t1"_s)};
+    auto *screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->rowOf(u"t:t1"_s) >= 0; }));
+    screen->showDeleted()->setChecked(true); // a redraw that keeps what was worked out for these lists
+    EXPECT_EQ(keys(screen), (QStringList{u"caveat"_s, u"n:n1"_s, u"c:c1"_s, u"n:n2"_s, u"t:t1"_s}));
+
+    // The same ids with new times and counts: a poll brings the notes, Refresh the completions and tasks.
+    source.range = {note(u"n1"_s, local(3, 12, 7)), note(u"n2"_s, local(3, 13, 9))};
+    source.tick();
+    ASSERT_TRUE(
+        waitUntil([&] { return rowOf(screen, u"n:n1"_s).lines.value(1) == u"Ann Lee \u2022 12 Mar 2026 07:00"_s; }));
+    source.completionList.first().tickedItems = 2;
+    source.completionList.first().lastTickedAt = local(3, 14, 10);
+    source.taskList.first().completedAt = local(3, 14, 11, 15);
+    screen->refresh();
+    ASSERT_TRUE(waitUntil([&] { return rowOf(screen, u"t:t1"_s).title.endsWith(u"11:15"_s); }));
+    EXPECT_EQ(rowOf(screen, u"c:c1"_s).title, u"Ann Lee \u00b7 Evening checks \u00b7 2/2 \u00b7 10:00"_s);
+    EXPECT_EQ(keys(screen), (QStringList{u"caveat"_s, u"t:t1"_s, u"c:c1"_s, u"n:n2"_s, u"n:n1"_s}));
+}
+
 TEST_F(HandoverNotesScreenTest, RefreshWaitsForTheBootstrapAndOnlyTheNewestCompletionsApply)
 {
     QObject sectorGate;

@@ -114,8 +114,9 @@ QDateTime entryTime(const Entry &entry)
     return taskTime(std::get<TaskOccurrenceModel>(entry));
 }
 
-QList<Entry> timeline(const QList<HandoverNoteModel> &notes, const QList<ChecklistCompletionModel> &completions,
-                      const QList<TaskOccurrenceModel> &tasks)
+std::vector<TimelineSlot> timelineOrder(const QList<HandoverNoteModel> &notes,
+                                        const QList<ChecklistCompletionModel> &completions,
+                                        const QList<TaskOccurrenceModel> &tasks)
 {
     // Each entry's time is turned into its instant once: comparing two QDateTimes of different time specs
     // converts the local one on every comparison, a time-zone look-up each, thousands of them per sort.
@@ -124,32 +125,42 @@ QList<Entry> timeline(const QList<HandoverNoteModel> &notes, const QList<Checkli
     {
         bool valid;
         qint64 msecs;
-        int list; ///< 0 notes, 1 completions, 2 tasks
-        qsizetype at;
+        TimelineSlot slot;
     };
     std::vector<Key> keys;
     keys.reserve(std::size_t(notes.size() + completions.size() + tasks.size()));
-    const auto add = [&keys](const QDateTime &time, int list, qsizetype at) {
+    const auto add = [&keys](const QDateTime &time, TimelineSlot::List list, qsizetype at) {
         const bool valid = time.isValid();
-        keys.push_back({valid, valid ? time.toMSecsSinceEpoch() : 0, list, at});
+        keys.push_back({valid, valid ? time.toMSecsSinceEpoch() : 0, {list, at}});
     };
     for (qsizetype i = 0; i < notes.size(); ++i)
-        add(notes.at(i).createdAt, 0, i);
+        add(notes.at(i).createdAt, TimelineSlot::notes, i);
     for (qsizetype i = 0; i < completions.size(); ++i)
-        add(completionTime(completions.at(i)), 1, i);
+        add(completionTime(completions.at(i)), TimelineSlot::completions, i);
     for (qsizetype i = 0; i < tasks.size(); ++i)
-        add(taskTime(tasks.at(i)), 2, i);
+        add(taskTime(tasks.at(i)), TimelineSlot::tasks, i);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const Key &a, const Key &b) { return a.valid != b.valid ? a.valid : a.msecs > b.msecs; });
+    std::vector<TimelineSlot> out;
+    out.reserve(keys.size());
+    for (const Key &key : keys)
+        out.push_back(key.slot);
+    return out;
+}
+
+QList<Entry> timeline(const QList<HandoverNoteModel> &notes, const QList<ChecklistCompletionModel> &completions,
+                      const QList<TaskOccurrenceModel> &tasks)
+{
+    const std::vector<TimelineSlot> order = timelineOrder(notes, completions, tasks);
     QList<Entry> out;
-    out.reserve(qsizetype(keys.size()));
-    for (const Key &key : keys) {
-        if (key.list == 0)
-            out.append(Entry(notes.at(key.at)));
-        else if (key.list == 1)
-            out.append(Entry(completions.at(key.at)));
+    out.reserve(qsizetype(order.size()));
+    for (const TimelineSlot &slot : order) {
+        if (slot.list == TimelineSlot::notes)
+            out.append(Entry(notes.at(slot.at)));
+        else if (slot.list == TimelineSlot::completions)
+            out.append(Entry(completions.at(slot.at)));
         else
-            out.append(Entry(tasks.at(key.at)));
+            out.append(Entry(tasks.at(slot.at)));
     }
     return out;
 }

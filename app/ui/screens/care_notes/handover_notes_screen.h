@@ -118,6 +118,8 @@ private:
     void startStream();
     void takeDelivery(const handover_log::NotesDelivery &delivery);
     void rebuild();
+    /// Drops what was worked out from the completions and tasks (a new list of either arrived).
+    void forgetSecondaryRows();
     void rebuildTypeOptions();
     void rebuildClientOptions();
     QList<HandoverLogRow> allEntryRows();
@@ -147,6 +149,13 @@ private:
     QHash<QString, HandoverSignaturesModel> m_signatures;
     /// Note id -> its time text, for the delivered list (a local time each: worth keeping across redraws).
     mutable QHash<QString, QString> m_whenTexts;
+    /// The timeline of the delivered notes, the completions and the tasks, none of them filtered; worked out
+    /// when first needed after any of the three changed.
+    std::optional<std::vector<handover_log::TimelineSlot>> m_order;
+    QList<bool> m_noteShown;       ///< per delivered note: passes the filters
+    QList<bool> m_completionShown; ///< per completion: passes the filters
+    /// Row key -> the completion's or task's row as first worked out (closed), for the loaded lists.
+    mutable QHash<QString, HandoverLogRow> m_secondaryRows;
 
     QList<ChecklistCompletionModel> m_completions;
     QList<TaskOccurrenceModel> m_tasks;
