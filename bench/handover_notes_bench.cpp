@@ -6,7 +6,8 @@
 //   screen does every two minutes), the server's part alone, and the merge and comparison alone.
 // - The screen (offscreen, 1280x720): opened to its first painted list, the 92-day range picked to painted,
 //   a poll that brings a new note to painted, an unchanged poll (the answers as a socket would bring them,
-//   read, merged and compared; nothing may repaint), and a filter change relaid and painted.
+//   read, merged and compared; nothing may repaint, counted from a settled window), and a filter change
+//   relaid and painted.
 // - The print pack of one client's month (620 notes of every kind, 186 completions of 20 items, 62
 //   tasks): from Print to the PDF's bytes, with the longest the window's thread went without turning
 //   its event loop, the pages and the peak resident memory.
@@ -366,6 +367,16 @@ bool benchWait(const std::function<bool()> &done)
     return true;
 }
 
+/// Turns the event loop for `ms`: posted layouts, the timers they start and the paints they ask for all
+/// land, however many turns that takes.
+void benchDrain(int ms)
+{
+    QElapsedTimer turned;
+    turned.start();
+    while (turned.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 /// Counts the paints of a widget.
 class PaintCounter final : public QObject
 {
@@ -492,7 +503,10 @@ void BM_ScreenPollToPainted(benchmark::State &state)
 BENCHMARK(BM_ScreenPollToPainted)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 /// An unchanged poll on the 92-day range, the answers as the socket brings them: read, merged and
-/// compared with what is shown; nothing repaints and the rows stay as they are.
+/// compared with what is shown; nothing repaints and the rows stay as they are. The paints and the model's
+/// signals are counted from a settled window (what the range change and the priming poll asked for has
+/// landed first, and a quiet spell with no poll must count nothing), and each poll is followed, untimed,
+/// by event-loop turns enough for any layout or paint it asked for to land in its own count.
 void BM_ScreenUnchangedPoll(benchmark::State &state)
 {
     BenchNotesSource source = largeSource();
@@ -505,23 +519,35 @@ void BM_ScreenUnchangedPoll(benchmark::State &state)
     const int primed = source.notesAnswered;
     source.tick();
     benchWait([&] { return source.notesAnswered >= primed + 2; });
-    QCoreApplication::processEvents();
+    benchDrain(300);
     PaintCounter counter;
     window.screen->list()->viewport()->installEventFilter(&counter);
     int changes = 0;
     RecordTableModel<HandoverLogRow> *model = window.screen->model();
-    QObject::connect(model, &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
-    QObject::connect(model, &QAbstractItemModel::modelReset, [&changes] { ++changes; });
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&changes] { ++changes; });
+    const auto count = [&changes] { ++changes; };
+    QObject::connect(model, &QAbstractItemModel::dataChanged, count);
+    QObject::connect(model, &QAbstractItemModel::modelReset, count);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, count);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, count);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, count);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, count);
+    // The quiet spell: a window that still paints with no poll at all would be counted against the polls.
+    benchDrain(100);
+    const int quiet = counter.paints + changes;
     for (auto _ : state) {
         const int before = source.notesAnswered;
         source.tick();
         benchWait([&] { return source.notesAnswered >= before + 2; });
         QCoreApplication::processEvents();
+        state.PauseTiming();
+        benchDrain(20);
+        state.ResumeTiming();
     }
     state.counters["repaints"] = double(counter.paints);
     state.counters["row_changes"] = double(changes);
-    if (counter.paints != 0 || changes != 0)
+    if (quiet != 0)
+        state.SkipWithError("the window was still changing before the first poll");
+    else if (counter.paints != 0 || changes != 0)
         state.SkipWithError("an unchanged poll repainted the list");
 }
 BENCHMARK(BM_ScreenUnchangedPoll)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -161,18 +161,35 @@ TEST(HandoverNotesLog, TimelineAndFollowUpOrder)
     submitted.submittedAt = utc(3, 12);
     due.taskName = u"due"_s;
     due.dueAt = utc(3, 11);
-    const QList<hlog::Entry> entries =
-        hlog::timeline({note(u"n"_s, utc(3, 14, 10))}, {ticked, unticked}, {done, submitted, due});
-    QStringList order;
-    for (const hlog::Entry &e : entries) {
-        if (const auto *n = std::get_if<HandoverNoteModel>(&e))
-            order << n->id;
-        else if (const auto *c = std::get_if<ChecklistCompletionModel>(&e))
-            order << c->checklistName;
-        else
-            order << std::get<TaskOccurrenceModel>(e).taskName;
-    }
-    EXPECT_EQ(order, (QStringList{u"done"_s, u"n"_s, u"ticked"_s, u"unticked"_s, u"submitted"_s, u"due"_s}));
+    const auto order = [](const QList<hlog::Entry> &entries) {
+        QStringList out;
+        for (const hlog::Entry &e : entries) {
+            if (const auto *n = std::get_if<HandoverNoteModel>(&e))
+                out << n->id;
+            else if (const auto *c = std::get_if<ChecklistCompletionModel>(&e))
+                out << c->checklistName;
+            else
+                out << std::get<TaskOccurrenceModel>(e).taskName;
+        }
+        return out;
+    };
+    EXPECT_EQ(order(hlog::timeline({note(u"n"_s, utc(3, 14, 10))}, {ticked, unticked}, {done, submitted, due})),
+              (QStringList{u"done"_s, u"n"_s, u"ticked"_s, u"unticked"_s, u"submitted"_s, u"due"_s}));
+
+    // Local times (the completions' and tasks') against the notes' UTC ones go by the instant; equal
+    // instants keep notes, then completions, then tasks; a time that could not be read comes last.
+    ChecklistCompletionModel later, tie;
+    later.checklistName = u"later"_s;
+    later.shiftStartsAt = utc(3, 14, 10).addSecs(1800).toLocalTime();
+    tie.checklistName = u"tie"_s;
+    tie.shiftStartsAt = utc(3, 14, 10).toLocalTime();
+    TaskOccurrenceModel unread, unread2, tieTask;
+    unread.taskName = u"unread"_s;
+    unread2.taskName = u"unread2"_s;
+    tieTask.taskName = u"tieTask"_s;
+    tieTask.dueAt = utc(3, 14, 10).toLocalTime();
+    EXPECT_EQ(order(hlog::timeline({note(u"n"_s, utc(3, 14, 10))}, {tie, later}, {unread, tieTask, unread2})),
+              (QStringList{u"later"_s, u"n"_s, u"tie"_s, u"tieTask"_s, u"unread"_s, u"unread2"_s}));
 
     QList<HandoverNoteModel> followUps = {note(u"undated"_s, utc(3, 1)), note(u"next_week"_s, utc(3, 1)),
                                           note(u"yesterday"_s, utc(3, 1)), note(u"undated2"_s, utc(3, 1))};

@@ -486,6 +486,82 @@ TEST_F(HandoverNotesScreenTest, PollsBringNewNotesAndAFailedPollSaysSo)
     EXPECT_GE(screen->model()->rowOf(u"n:n2"_s), 0);
 }
 
+/// Counts what reaches the list: the model's signals of every kind and the viewport's paints.
+struct ListChanges : QObject
+{
+    explicit ListChanges(HandoverNotesScreen *screen)
+    {
+        QAbstractItemModel *model = screen->model();
+        const auto count = [this] { ++modelSignals; };
+        connect(model, &QAbstractItemModel::dataChanged, this, count);
+        connect(model, &QAbstractItemModel::modelReset, this, count);
+        connect(model, &QAbstractItemModel::layoutChanged, this, count);
+        connect(model, &QAbstractItemModel::rowsInserted, this, count);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, count);
+        connect(model, &QAbstractItemModel::rowsMoved, this, count);
+        screen->list()->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int modelSignals = 0;
+    int paints = 0;
+};
+
+TEST_F(HandoverNotesScreenTest, AnUnchangedPollLeavesTheListAlone)
+{
+    source.range = {note(u"n1"_s, local(3, 14, 8)), note(u"n2"_s, local(3, 13, 9), u"incident"_s)};
+    source.followUps = {followUp(u"old"_s, local(1, 10), local(3, 20))};
+    source.completionList = {completion(u"c1"_s)};
+    source.taskList = {task(u"t1"_s)};
+    auto *screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->rowOf(u"t:t1"_s) >= 0; }));
+    QTest::qWait(50); // what the first delivery asked the window for has landed
+    ListChanges changes(screen);
+    const qsizetype polls = source.rangeCalls.size();
+
+    source.tick();
+    QTest::qWait(50);
+    EXPECT_EQ(source.rangeCalls.size(), polls + 1);
+    EXPECT_EQ(changes.modelSignals, 0);
+    EXPECT_EQ(changes.paints, 0);
+
+    // The same counters see a poll that brings something.
+    source.range.prepend(note(u"n3"_s, local(3, 14, 9)));
+    source.tick();
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->rowOf(u"n:n3"_s) >= 0; }));
+    QTest::qWait(50);
+    EXPECT_GT(changes.modelSignals, 0);
+    EXPECT_GT(changes.paints, 0);
+}
+
+TEST_F(HandoverNotesScreenTest, NewListsUnderTheSameIdsShowTheirNewTextsAndOrder)
+{
+    source.range = {note(u"n1"_s, local(3, 14, 8)), note(u"n2"_s, local(3, 13, 9))};
+    source.completionList = {completion(u"c1"_s)};
+    source.taskList = {task(u"t1"_s)};
+    auto *screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->rowOf(u"t:t1"_s) >= 0; }));
+    screen->showDeleted()->setChecked(true); // a redraw that keeps what was worked out for these lists
+    EXPECT_EQ(keys(screen), (QStringList{u"caveat"_s, u"n:n1"_s, u"c:c1"_s, u"n:n2"_s, u"t:t1"_s}));
+
+    // The same ids with new times and counts: a poll brings the notes, Refresh the completions and tasks.
+    source.range = {note(u"n1"_s, local(3, 12, 7)), note(u"n2"_s, local(3, 13, 9))};
+    source.tick();
+    ASSERT_TRUE(
+        waitUntil([&] { return rowOf(screen, u"n:n1"_s).lines.value(1) == u"Ann Lee \u2022 12 Mar 2026 07:00"_s; }));
+    source.completionList.first().tickedItems = 2;
+    source.completionList.first().lastTickedAt = local(3, 14, 10);
+    source.taskList.first().completedAt = local(3, 14, 11, 15);
+    screen->refresh();
+    ASSERT_TRUE(waitUntil([&] { return rowOf(screen, u"t:t1"_s).title.endsWith(u"11:15"_s); }));
+    EXPECT_EQ(rowOf(screen, u"c:c1"_s).title, u"Ann Lee \u00b7 Evening checks \u00b7 2/2 \u00b7 10:00"_s);
+    EXPECT_EQ(keys(screen), (QStringList{u"caveat"_s, u"t:t1"_s, u"c:c1"_s, u"n:n2"_s, u"n:n1"_s}));
+}
+
 TEST_F(HandoverNotesScreenTest, RefreshWaitsForTheBootstrapAndOnlyTheNewestCompletionsApply)
 {
     QObject sectorGate;

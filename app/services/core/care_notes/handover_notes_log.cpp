@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -88,38 +89,79 @@ bool followUpDueBefore(const HandoverNoteModel &a, const HandoverNoteModel &b)
     return *a.followUpNextDueAt < *b.followUpNextDueAt;
 }
 
-QDateTime entryTime(const Entry &entry)
+namespace {
+
+QDateTime completionTime(const ChecklistCompletionModel &completion)
 {
-    if (const auto *note = std::get_if<HandoverNoteModel>(&entry))
-        return note->createdAt;
-    if (const auto *completion = std::get_if<ChecklistCompletionModel>(&entry))
-        return completion->lastTickedAt.value_or(completion->shiftStartsAt);
-    const auto &task = std::get<TaskOccurrenceModel>(entry);
+    return completion.lastTickedAt.value_or(completion.shiftStartsAt);
+}
+
+QDateTime taskTime(const TaskOccurrenceModel &task)
+{
     if (task.completedAt)
         return *task.completedAt;
     return task.submittedAt.value_or(task.dueAt);
 }
 
+} // namespace
+
+QDateTime entryTime(const Entry &entry)
+{
+    if (const auto *note = std::get_if<HandoverNoteModel>(&entry))
+        return note->createdAt;
+    if (const auto *completion = std::get_if<ChecklistCompletionModel>(&entry))
+        return completionTime(*completion);
+    return taskTime(std::get<TaskOccurrenceModel>(entry));
+}
+
+std::vector<TimelineSlot> timelineOrder(const QList<HandoverNoteModel> &notes,
+                                        const QList<ChecklistCompletionModel> &completions,
+                                        const QList<TaskOccurrenceModel> &tasks)
+{
+    // Each entry's time is turned into its instant once: comparing two QDateTimes of different time specs
+    // converts the local one on every comparison, a time-zone look-up each, thousands of them per sort.
+    // An invalid time sorts before every valid one and ties with another invalid one, as QDateTime does.
+    struct Key
+    {
+        bool valid;
+        qint64 msecs;
+        TimelineSlot slot;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(notes.size() + completions.size() + tasks.size()));
+    const auto add = [&keys](const QDateTime &time, TimelineSlot::List list, qsizetype at) {
+        const bool valid = time.isValid();
+        keys.push_back({valid, valid ? time.toMSecsSinceEpoch() : 0, {list, at}});
+    };
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        add(notes.at(i).createdAt, TimelineSlot::notes, i);
+    for (qsizetype i = 0; i < completions.size(); ++i)
+        add(completionTime(completions.at(i)), TimelineSlot::completions, i);
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        add(taskTime(tasks.at(i)), TimelineSlot::tasks, i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Key &a, const Key &b) { return a.valid != b.valid ? a.valid : a.msecs > b.msecs; });
+    std::vector<TimelineSlot> out;
+    out.reserve(keys.size());
+    for (const Key &key : keys)
+        out.push_back(key.slot);
+    return out;
+}
+
 QList<Entry> timeline(const QList<HandoverNoteModel> &notes, const QList<ChecklistCompletionModel> &completions,
                       const QList<TaskOccurrenceModel> &tasks)
 {
-    QList<std::pair<QDateTime, Entry>> keyed;
-    keyed.reserve(notes.size() + completions.size() + tasks.size());
-    for (const auto &n : notes)
-        keyed.append({n.createdAt, Entry(n)});
-    for (const auto &c : completions) {
-        Entry e(c);
-        keyed.append({entryTime(e), std::move(e)});
-    }
-    for (const auto &t : tasks) {
-        Entry e(t);
-        keyed.append({entryTime(e), std::move(e)});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    const std::vector<TimelineSlot> order = timelineOrder(notes, completions, tasks);
     QList<Entry> out;
-    out.reserve(keyed.size());
-    for (auto &[time, entry] : keyed)
-        out.append(std::move(entry));
+    out.reserve(qsizetype(order.size()));
+    for (const TimelineSlot &slot : order) {
+        if (slot.list == TimelineSlot::notes)
+            out.append(Entry(notes.at(slot.at)));
+        else if (slot.list == TimelineSlot::completions)
+            out.append(Entry(completions.at(slot.at)));
+        else
+            out.append(Entry(tasks.at(slot.at)));
+    }
     return out;
 }
 

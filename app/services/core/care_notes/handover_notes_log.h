@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace handover_log {
 
@@ -81,6 +82,18 @@ QDateTime entryTime(const Entry &entry);
 /// The entries newest first (ties keep their order: notes, then completions, then tasks).
 QList<Entry> timeline(const QList<HandoverNoteModel> &notes, const QList<ChecklistCompletionModel> &completions,
                       const QList<TaskOccurrenceModel> &tasks);
+/// Where an entry of the timeline comes from: which list, and its index there.
+struct TimelineSlot
+{
+    enum List { notes, completions, tasks };
+    List list;
+    qsizetype at;
+};
+/// The timeline's order of the three lists, without copying them. The order of a part of each list (a
+/// filter's) is this order with the other entries left out.
+std::vector<TimelineSlot> timelineOrder(const QList<HandoverNoteModel> &notes,
+                                        const QList<ChecklistCompletionModel> &completions,
+                                        const QList<TaskOccurrenceModel> &tasks);
 
 /// The line above the timeline that says how far the checklists and tasks can be trusted.
 QString secondaryCaveat(bool completionsFailed, bool tasksFailed, const QString &workersLower);

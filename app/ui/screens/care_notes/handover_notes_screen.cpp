@@ -435,6 +435,8 @@ void HandoverNotesScreen::startStream()
 void HandoverNotesScreen::takeDelivery(const hlog::NotesDelivery &delivery)
 {
     m_delivered = delivery;
+    m_whenTexts.clear();
+    m_order.reset();
     for (const HandoverNoteModel &note : delivery.notes)
         if (auto signatures = HandoverSignaturesModel::fromNote(note))
             m_signatures.insert(note.id, *signatures);
@@ -454,12 +456,14 @@ QCoro::Task<void> HandoverNotesScreen::loadSecondary()
             co_return;
         m_completionsTruncated = completions.size() >= hlog::kCompletionsCap;
         m_completions = std::move(completions);
+        forgetSecondaryRows();
         m_completionsFailed = false;
     } catch (...) {
         LoggerService::error(u"Could not load the checklist completions"_s, std::current_exception());
         if (!self || self->m_secondaryGeneration != generation)
             co_return;
         m_completions.clear();
+        forgetSecondaryRows();
         m_completionsTruncated = false;
         m_completionsFailed = true;
     }
@@ -470,16 +474,24 @@ QCoro::Task<void> HandoverNotesScreen::loadSecondary()
             co_return;
         m_tasksTruncated = tasks.size() >= hlog::kTasksCap;
         m_tasks = std::move(tasks);
+        forgetSecondaryRows();
         m_tasksFailed = false;
     } catch (...) {
         LoggerService::error(u"Could not load the completed tasks"_s, std::current_exception());
         if (!self || self->m_secondaryGeneration != generation)
             co_return;
         m_tasks.clear();
+        forgetSecondaryRows();
         m_tasksTruncated = false;
         m_tasksFailed = true;
     }
     rebuild();
+}
+
+void HandoverNotesScreen::forgetSecondaryRows()
+{
+    m_secondaryRows.clear();
+    m_order.reset();
 }
 
 void HandoverNotesScreen::refresh()
@@ -600,7 +612,15 @@ std::optional<QString> HandoverNotesScreen::clientName(const HandoverNoteModel &
         ChildEntityLabel::instance().singularLower());
 }
 
-HandoverLogRow HandoverNotesScreen::noteRow(const HandoverNoteModel &note, Row::Kind kind) const
+QString HandoverNotesScreen::noteWhen(const HandoverNoteModel &note) const
+{
+    auto found = m_whenTexts.constFind(note.id);
+    if (found == m_whenTexts.cend())
+        found = m_whenTexts.insert(note.id, hlog::noteWhen(note));
+    return *found;
+}
+
+HandoverLogRow HandoverNotesScreen::noteRow(const HandoverNoteModel &note, Row::Kind kind, const QDateTime &now) const
 {
     Row row;
     row.kind = kind;
@@ -611,19 +631,19 @@ HandoverLogRow HandoverNotesScreen::noteRow(const HandoverNoteModel &note, Row::
     row.colour = int(HandoverNoteDisplay::typeColor(note.noteType, note.noteTypeText));
     const QString deleted = note.isDeleted ? u" \u2022 Deleted"_s : QString();
     if (kind == Row::Kind::groupNote) {
-        row.lines << hlog::noteWhen(note) + u" \u2022 "_s + staffName(note) + deleted;
+        row.lines << noteWhen(note) + u" \u2022 "_s + staffName(note) + deleted;
         return row;
     }
     row.lines << HandoverNoteDisplay::summaryLine(note);
     QString who;
     if (const auto client = clientName(note))
         who = *client + u" \u2022 "_s;
-    row.lines << who + staffName(note) + u" \u2022 "_s + hlog::noteWhen(note) + deleted;
+    row.lines << who + staffName(note) + u" \u2022 "_s + noteWhen(note) + deleted;
     if (note.noteType == HandoverNoteType::handover && m_signatures.contains(note.id))
         if (const auto line = HandoverNoteDisplay::countersignatureSummary(m_signatures.value(note.id)))
             row.lines << *line;
     if (kind == Row::Kind::followUp) {
-        if (HandoverNoteDisplay::isOverdue(note.followUpNextDueAt, m_source.now())) {
+        if (HandoverNoteDisplay::isOverdue(note.followUpNextDueAt, now)) {
             row.chip = u"Overdue"_s;
             row.chipOverdue = true;
         } else if (!note.followUpNextDueAt) {
@@ -637,19 +657,28 @@ HandoverLogRow HandoverNotesScreen::noteRow(const HandoverNoteModel &note, Row::
 
 HandoverLogRow HandoverNotesScreen::completionRow(const ChecklistCompletionModel &c, int index) const
 {
+    const QString key = u"c:"_s + (c.id ? *c.id : u"#%1 %2"_s.arg(index).arg(c.shiftStartsAt.toMSecsSinceEpoch()));
     Row row;
-    row.kind = Row::Kind::completion;
-    row.key = u"c:"_s + c.id.value_or(u"#%1 %2"_s.arg(index).arg(c.shiftStartsAt.toMSecsSinceEpoch()));
-    row.icon = c.complete ? u"check_circle"_s : u"hourglass"_s;
-    row.tone = c.complete ? u"primary"_s : u"error"_s;
-    row.title = c.staffName.value_or(u"Unknown staff member"_s) + u" \u00b7 "_s + c.checklistName + u" \u00b7 "_s
-                + QString::number(c.tickedItems) + u"/"_s + QString::number(c.totalItems);
-    if (c.lastTickedAt)
-        row.title += u" \u00b7 "_s + ukTime(*c.lastTickedAt, u"HH:mm"_s);
-    if (c.siteName)
-        row.lines << *c.siteName;
-    if (const QString s = submissionLine(c.autoSubmitted, c.submittedAt); !s.isEmpty())
-        row.lines << s;
+    // Its texts hold local times: worked out once per loaded list. A completion without an id is known by
+    // its place in the list shown, so it is worked out each time.
+    if (const auto kept = m_secondaryRows.constFind(key); c.id && kept != m_secondaryRows.cend()) {
+        row = *kept;
+    } else {
+        row.kind = Row::Kind::completion;
+        row.key = key;
+        row.icon = c.complete ? u"check_circle"_s : u"hourglass"_s;
+        row.tone = c.complete ? u"primary"_s : u"error"_s;
+        row.title = c.staffName.value_or(u"Unknown staff member"_s) + u" \u00b7 "_s + c.checklistName + u" \u00b7 "_s
+                    + QString::number(c.tickedItems) + u"/"_s + QString::number(c.totalItems);
+        if (c.lastTickedAt)
+            row.title += u" \u00b7 "_s + ukTime(*c.lastTickedAt, u"HH:mm"_s);
+        if (c.siteName)
+            row.lines << *c.siteName;
+        if (const QString s = submissionLine(c.autoSubmitted, c.submittedAt); !s.isEmpty())
+            row.lines << s;
+        if (c.id)
+            m_secondaryRows.insert(key, row);
+    }
     row.expanded = m_open.contains(row.key);
     if (row.expanded)
         for (const ChecklistCompletionItemModel &item : c.items)
@@ -660,19 +689,27 @@ HandoverLogRow HandoverNotesScreen::completionRow(const ChecklistCompletionModel
 
 HandoverLogRow HandoverNotesScreen::taskRow(const TaskOccurrenceModel &t) const
 {
+    const QString key = u"t:"_s + t.id;
     Row row;
-    row.kind = Row::Kind::task;
-    row.key = u"t:"_s + t.id;
-    row.icon = t.isComplete() ? u"event_available"_s : u"hourglass"_s;
-    row.tone = t.isComplete() ? u"primary"_s : u"error"_s;
-    row.title = u"Task \u00b7 "_s + t.taskName + u" \u00b7 "_s + QString::number(t.tickedItems) + u"/"_s
-                + QString::number(t.totalItems);
-    if (const auto at = t.completedAt ? t.completedAt : t.submittedAt)
-        row.title += u" \u00b7 "_s + ukTime(*at, u"HH:mm"_s);
-    row.lines << u"Due "_s
-                     + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(t.dueAt.date(), u"d MMM yyyy"_s);
-    if (const QString s = submissionLine(t.autoSubmitted, t.submittedAt); !s.isEmpty())
-        row.lines << s;
+    // Worked out once per loaded list, as a completion's.
+    if (const auto kept = m_secondaryRows.constFind(key); !t.id.isEmpty() && kept != m_secondaryRows.cend()) {
+        row = *kept;
+    } else {
+        row.kind = Row::Kind::task;
+        row.key = key;
+        row.icon = t.isComplete() ? u"event_available"_s : u"hourglass"_s;
+        row.tone = t.isComplete() ? u"primary"_s : u"error"_s;
+        row.title = u"Task \u00b7 "_s + t.taskName + u" \u00b7 "_s + QString::number(t.tickedItems) + u"/"_s
+                    + QString::number(t.totalItems);
+        if (const auto at = t.completedAt ? t.completedAt : t.submittedAt)
+            row.title += u" \u00b7 "_s + ukTime(*at, u"HH:mm"_s);
+        row.lines << u"Due "_s
+                         + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(t.dueAt.date(), u"d MMM yyyy"_s);
+        if (const QString s = submissionLine(t.autoSubmitted, t.submittedAt); !s.isEmpty())
+            row.lines << s;
+        if (!t.id.isEmpty())
+            m_secondaryRows.insert(key, row);
+    }
     row.expanded = m_open.contains(row.key);
     if (row.expanded)
         for (const TaskOccurrenceItemModel &item : t.items)
@@ -714,19 +751,28 @@ QList<HandoverLogRow> HandoverNotesScreen::allEntryRows()
         heading.key = u"heading:followUp"_s;
         heading.title = u"Needs follow-up"_s;
         rows << heading;
+        const QDateTime now = m_source.now();
         for (const HandoverNoteModel &note : pinned)
-            rows << noteRow(note, Row::Kind::followUp);
+            rows << noteRow(note, Row::Kind::followUp, now);
     }
     if (!typeFilter)
         rows << caveat();
+    // The timeline of everything loaded, sorted once per loaded list; the shown entries keep its order
+    // (what the timeline of the shown lists alone would be). The shown tasks are all of them or none.
+    if (!m_order)
+        m_order = hlog::timelineOrder(m_delivered->notes, m_completions, m_tasks);
+    const bool tasksShown = !m_visibleTasks.isEmpty();
     int index = 0;
-    for (const hlog::Entry &entry : hlog::timeline(m_visibleNotes, m_visibleCompletions, m_visibleTasks)) {
-        if (const auto *note = std::get_if<HandoverNoteModel>(&entry))
-            rows << noteRow(*note, Row::Kind::note);
-        else if (const auto *completion = std::get_if<ChecklistCompletionModel>(&entry))
-            rows << completionRow(*completion, index++);
-        else
-            rows << taskRow(std::get<TaskOccurrenceModel>(entry));
+    for (const hlog::TimelineSlot &slot : *m_order) {
+        if (slot.list == hlog::TimelineSlot::notes) {
+            if (m_noteShown.at(slot.at))
+                rows << noteRow(m_delivered->notes.at(slot.at), Row::Kind::note, {});
+        } else if (slot.list == hlog::TimelineSlot::completions) {
+            if (m_completionShown.at(slot.at))
+                rows << completionRow(m_completions.at(slot.at), index++);
+        } else if (tasksShown) {
+            rows << taskRow(m_tasks.at(slot.at));
+        }
     }
     return rows;
 }
@@ -777,7 +823,7 @@ QList<HandoverLogRow> HandoverNotesScreen::byClientRows()
             return a.createdAt > b.createdAt;
         });
         for (const HandoverNoteModel &note : g.notes)
-            rows << noteRow(note, Row::Kind::groupNote);
+            rows << noteRow(note, Row::Kind::groupNote, {});
     }
     return rows;
 }
@@ -789,13 +835,19 @@ void HandoverNotesScreen::rebuild()
     OrgDirectory &directory = OrgDirectory::instance();
     const hlog::ClientIdOf clientIdOf = [&](const QString &siteId) { return directory.firestoreClientId(siteId); };
     m_visibleNotes.clear();
-    for (const HandoverNoteModel &note : m_delivered->notes)
-        if (hlog::noteShown(note, m_filters, clientIdOf))
+    m_noteShown.clear();
+    for (const HandoverNoteModel &note : m_delivered->notes) {
+        m_noteShown << hlog::noteShown(note, m_filters, clientIdOf);
+        if (m_noteShown.constLast())
             m_visibleNotes << note;
+    }
     m_visibleCompletions.clear();
-    for (const ChecklistCompletionModel &c : m_completions)
-        if (hlog::completionShown(c, m_filters, clientIdOf))
+    m_completionShown.clear();
+    for (const ChecklistCompletionModel &c : m_completions) {
+        m_completionShown << hlog::completionShown(c, m_filters, clientIdOf);
+        if (m_completionShown.constLast())
             m_visibleCompletions << c;
+    }
     if (!m_byClient)
         m_visibleTasks = m_filters.type ? QList<TaskOccurrenceModel>() : m_tasks;
 

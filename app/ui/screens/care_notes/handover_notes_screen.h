@@ -118,11 +118,16 @@ private:
     void startStream();
     void takeDelivery(const handover_log::NotesDelivery &delivery);
     void rebuild();
+    /// Drops what was worked out from the completions and tasks (a new list of either arrived).
+    void forgetSecondaryRows();
     void rebuildTypeOptions();
     void rebuildClientOptions();
     QList<HandoverLogRow> allEntryRows();
     QList<HandoverLogRow> byClientRows();
-    HandoverLogRow noteRow(const HandoverNoteModel &note, HandoverLogRow::Kind kind) const;
+    /// A note's row; `now` sets a pinned card's chip (the other kinds have none).
+    HandoverLogRow noteRow(const HandoverNoteModel &note, HandoverLogRow::Kind kind, const QDateTime &now) const;
+    /// The note's time text, worked out once per delivered list.
+    QString noteWhen(const HandoverNoteModel &note) const;
     HandoverLogRow completionRow(const ChecklistCompletionModel &completion, int index) const;
     HandoverLogRow taskRow(const TaskOccurrenceModel &task) const;
     QString staffName(const HandoverNoteModel &note) const;
@@ -142,6 +147,15 @@ private:
     std::shared_ptr<void> m_subscription; ///< the screen's listening to m_stream
     std::optional<handover_log::NotesDelivery> m_delivered;
     QHash<QString, HandoverSignaturesModel> m_signatures;
+    /// Note id -> its time text, for the delivered list (a local time each: worth keeping across redraws).
+    mutable QHash<QString, QString> m_whenTexts;
+    /// The timeline of the delivered notes, the completions and the tasks, none of them filtered; worked out
+    /// when first needed after any of the three changed.
+    std::optional<std::vector<handover_log::TimelineSlot>> m_order;
+    QList<bool> m_noteShown;       ///< per delivered note: passes the filters
+    QList<bool> m_completionShown; ///< per completion: passes the filters
+    /// Row key -> the completion's or task's row as first worked out (closed), for the loaded lists.
+    mutable QHash<QString, HandoverLogRow> m_secondaryRows;
 
     QList<ChecklistCompletionModel> m_completions;
     QList<TaskOccurrenceModel> m_tasks;
