@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,7 +40,7 @@ QString columnName(int column)
     return name;
 }
 
-enum class RawKind {
+enum class RawKind : std::uint8_t {
     SharedString,
     Number,
     Boolean,
@@ -53,12 +54,57 @@ enum class RawKind {
 /// sheet has one per filled cell, and they may need sorting.
 struct RawCell
 {
-    int row = 0;
-    int column = 0;
-    std::size_t index = 0; ///< shared string index, the xf of a number, or the cell's entry in the sheet's texts
-    double number = 0;
+    std::int32_t row = 0;
+    std::uint16_t column = 0; ///< checked to be below 16,384 before a cell is kept
     RawKind kind = RawKind::Number;
     bool hasFormat = false;
+    std::size_t index = 0; ///< shared string index, the xf of a number, or the cell's entry in the sheet's texts
+    double number = 0;
+
+    static RawCell at(ss::row_t row, ss::col_t column, RawKind kind, std::size_t index = 0, double number = 0)
+    {
+        return RawCell{row, static_cast<std::uint16_t>(column), kind, false, index, number};
+    }
+};
+
+/// A sheet's cells in the order they came, in blocks that are never moved, so that growing the store
+/// neither copies the cells kept so far nor touches fresh memory twice.
+class CellStore
+{
+public:
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    RawCell &operator[](std::size_t i) { return m_blocks[i >> kBlockBits][i & kBlockMask]; }
+    const RawCell &operator[](std::size_t i) const { return m_blocks[i >> kBlockBits][i & kBlockMask]; }
+    RawCell &back() { return (*this)[m_size - 1]; }
+    void push_back(const RawCell &cell)
+    {
+        if ((m_size & kBlockMask) == 0)
+            m_blocks.push_back(std::make_unique_for_overwrite<RawCell[]>(kBlockSize));
+        m_blocks.back()[m_size & kBlockMask] = cell;
+        ++m_size;
+    }
+    /// The cells in one vector, for sorting.
+    std::vector<RawCell> flattened() const
+    {
+        std::vector<RawCell> out;
+        out.reserve(m_size);
+        for (std::size_t i = 0; i < m_size; ++i)
+            out.push_back((*this)[i]);
+        return out;
+    }
+    void clear()
+    {
+        m_blocks.clear();
+        m_size = 0;
+    }
+
+private:
+    static constexpr int kBlockBits = 14;
+    static constexpr std::size_t kBlockSize = std::size_t(1) << kBlockBits;
+    static constexpr std::size_t kBlockMask = kBlockSize - 1;
+    std::vector<std::unique_ptr<RawCell[]>> m_blocks;
+    std::size_t m_size = 0;
 };
 
 /// A cell position as one key, row above column.
@@ -91,7 +137,7 @@ void checkPosition(const QString &sheet, ss::row_t row, ss::col_t column)
 class Formula final : public si::import_formula
 {
 public:
-    Formula(std::vector<RawCell> *cells, std::vector<std::string> *texts, ReadState *state, const QString *sheet)
+    Formula(CellStore *cells, std::vector<std::string> *texts, ReadState *state, const QString *sheet)
         : m_cells(cells)
         , m_texts(texts)
         , m_state(state)
@@ -101,7 +147,7 @@ public:
     void set_position(ss::row_t row, ss::col_t col) override
     {
         checkPosition(*m_sheet, row, col);
-        m_cell = RawCell{row, col, 0, 0, RawKind::FormulaNoValue};
+        m_cell = RawCell::at(row, col, RawKind::FormulaNoValue);
         m_text.clear();
     }
     void set_formula(ss::formula_grammar_t, std::string_view) override {}
@@ -137,7 +183,7 @@ public:
     }
 
 private:
-    std::vector<RawCell> *m_cells; ///< null for a sheet that is passed over
+    CellStore *m_cells; ///< null for a sheet that is passed over
     std::vector<std::string> *m_texts;
     ReadState *m_state;
     const QString *m_sheet;
@@ -159,7 +205,7 @@ public:
 
     const QString &name() const { return m_name; }
     bool kept() const { return m_kept; }
-    std::vector<RawCell> &cells() { return m_cells; }
+    CellStore &cells() { return m_cells; }
     /// The texts of text results, typed-in values and date-times, by RawCell::index.
     const std::vector<std::string> &texts() const { return m_texts; }
     const std::unordered_map<std::uint64_t, std::size_t> &looseFormats() const { return m_looseFormats; }
@@ -176,19 +222,19 @@ public:
     {
         checkPosition(m_name, row, col);
         if (m_kept)
-            push(RawCell{row, col, sindex, 0, RawKind::SharedString});
+            push(RawCell::at(row, col, RawKind::SharedString, sindex));
     }
     void set_value(ss::row_t row, ss::col_t col, double value) override
     {
         checkPosition(m_name, row, col);
         if (m_kept)
-            push(RawCell{row, col, 0, value, RawKind::Number});
+            push(RawCell::at(row, col, RawKind::Number, 0, value));
     }
     void set_bool(ss::row_t row, ss::col_t col, bool value) override
     {
         checkPosition(m_name, row, col);
         if (m_kept)
-            push(RawCell{row, col, 0, value ? 1.0 : 0.0, RawKind::Boolean});
+            push(RawCell::at(row, col, RawKind::Boolean, 0, value ? 1.0 : 0.0));
     }
     void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
                        double second) override
@@ -227,14 +273,14 @@ private:
     void pushText(ss::row_t row, ss::col_t col, std::string text)
     {
         m_state->countCell();
-        m_cells.push_back(RawCell{row, col, m_texts.size(), 0, RawKind::FormulaText});
+        m_cells.push_back(RawCell::at(row, col, RawKind::FormulaText, m_texts.size()));
         m_texts.push_back(std::move(text));
     }
 
     QString m_name;
     bool m_kept;
     ReadState *m_state;
-    std::vector<RawCell> m_cells;
+    CellStore m_cells;
     std::vector<std::string> m_texts;
     std::unordered_map<std::uint64_t, std::size_t> m_looseFormats;
     Formula m_formula;
@@ -376,6 +422,11 @@ public:
 /// that the position check sees anything larger.
 class References final : public si::import_reference_resolver
 {
+    // A reference is nearly always capitals and digits: those are answered without asking the C library
+    // (which agrees on them in every locale).
+    static bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || std::isalpha(c); }
+    static int upper(unsigned char c) { return c >= 'A' && c <= 'Z' ? c : std::toupper(c); }
+
 public:
     ss::src_address_t resolve_address(std::string_view address) override
     {
@@ -385,12 +436,12 @@ public:
         std::size_t i = 0;
         if (i < address.size() && address[i] == '$')
             ++i;
-        for (; i < address.size() && std::isalpha(static_cast<unsigned char>(address[i])); ++i)
-            column = std::min<std::int64_t>(
-                column * 26 + (std::toupper(static_cast<unsigned char>(address[i])) - 'A' + 1), kMaxColumns + 1);
+        for (; i < address.size() && isLetter(static_cast<unsigned char>(address[i])); ++i)
+            column = std::min<std::int64_t>(column * 26 + (upper(static_cast<unsigned char>(address[i])) - 'A' + 1),
+                                            kMaxColumns + 1);
         if (i < address.size() && address[i] == '$')
             ++i;
-        for (; i < address.size() && std::isdigit(static_cast<unsigned char>(address[i])); ++i)
+        for (; i < address.size() && address[i] >= '0' && address[i] <= '9'; ++i)
             row = std::min<std::int64_t>(row * 10 + (address[i] - '0'), kMaxRows + 1);
         if (column == 0 || row == 0 || i != address.size())
             throw StopReading{
@@ -535,20 +586,35 @@ private:
 
     void fill(Sheet &sheet, WorkbookSheet &out, QStringList &problems)
     {
-        auto &cells = sheet.cells();
+        CellStore &stored = sheet.cells();
         const auto before = [](const RawCell &a, const RawCell &b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         };
         // Cells come in document order, which is almost always already by row and column.
-        if (!std::is_sorted(cells.begin(), cells.end(), before))
+        bool sorted = true;
+        for (std::size_t i = 1; i < stored.size() && sorted; ++i)
+            sorted = !before(stored[i], stored[i - 1]);
+        if (sorted) {
+            fillFrom(sheet, stored, out, problems);
+        } else {
+            std::vector<RawCell> cells = stored.flattened();
+            stored.clear();
             std::stable_sort(cells.begin(), cells.end(), before);
+            fillFrom(sheet, cells, out, problems);
+        }
+        stored.clear();
+    }
+
+    /// `cells` are by row and column; a cell given twice keeps its last value.
+    template<typename Cells>
+    void fillFrom(const Sheet &sheet, Cells &cells, WorkbookSheet &out, QStringList &problems)
+    {
         std::size_t rowCount = 0;
         for (std::size_t i = 0; i < cells.size(); ++i)
             rowCount += i == 0 || cells[i].row != cells[i - 1].row;
         out.rows.reserve(rowCount);
         std::vector<Problem> found;
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            // A cell given twice keeps its last value.
             if (i + 1 < cells.size() && cells[i + 1].row == cells[i].row && cells[i + 1].column == cells[i].column)
                 continue;
             RawCell &raw = cells[i];
@@ -576,7 +642,6 @@ private:
             }
             out.rows.back().cells.push_back(std::move(cell));
         }
-        std::vector<RawCell>().swap(cells);
         const WorkbookRow *header = out.headerRow();
         for (const Problem &p : found) {
             const auto headerText = header && header->number < p.row + 1 ? header->text(p.column) : std::nullopt;
