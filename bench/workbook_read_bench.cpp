@@ -251,20 +251,24 @@ int main(int argc, char **argv)
     std::printf("file: %.1f MB, %d rows x %d columns\n", bytes.size() / 1048576.0, kRows, kColumns);
 
     const auto reader = makeWorkbookReader();
-    double best = 1e9;
+    double best = 1e9, first = 0;
     std::size_t cells = 0;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer timer;
         timer.start();
         const Workbook book = reader->read(bytes, {});
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        best = std::min(best, seconds);
+        if (i == 0)
+            first = seconds;
         cells = 0;
         for (const WorkbookRow &row : book.sheets.front().rows)
             cells += row.cells.size();
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("reader: %.3f s for %zu cells, peak memory %.0f MB\n", best, cells, usage.ru_maxrss / 1024.0);
+    std::printf("reader: %.3f s for %zu cells (first read %.3f s), peak memory %.0f MB\n", best, cells, first,
+                usage.ru_maxrss / 1024.0);
 
     const Workbook planned = shiftsAndTraining(1000);
     auto backend = std::make_shared<MemoryBackend>();

@@ -54,6 +54,15 @@ QString formatLetters(const QString &code)
     return letters;
 }
 
+/// Writes `value` (0 or more) as exactly `width` decimal digits, zeros in front.
+void putDigits(char16_t *out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+}
+
 } // namespace cells_detail
 
 QString decodeEscapes(std::string_view utf8)
@@ -88,10 +97,10 @@ QString numberText(double value)
 {
     if (!std::isfinite(value))
         return {};
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return QString::number(static_cast<long long>(value));
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = value == std::floor(value) && std::fabs(value) < 1e15
+                            ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value))
+                            : std::to_chars(buffer, buffer + sizeof buffer, value);
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
@@ -119,43 +128,65 @@ bool isTimeOnlyFormat(int formatId, const QString &code)
 
 std::optional<QString> serialDateTimeText(double serial, DateSystem system)
 {
+    using namespace cells_detail;
     if (!std::isfinite(serial) || serial < 0 || serial > 3'000'000)
         return std::nullopt;
     const long long totalMs = std::llround(serial * 86'400'000.0);
     const long long days = totalMs / 86'400'000;
     const long long msOfDay = totalMs % 86'400'000;
+    // Day 0 of each count: 1904-01-01, or 1899-12-31 before the 1900 system's phantom 29 February and
+    // 1899-12-30 after it.
+    static const qint64 k1904 = QDate(1904, 1, 1).toJulianDay();
+    static const qint64 k1900Early = QDate(1899, 12, 31).toJulianDay();
+    static const qint64 k1900 = QDate(1899, 12, 30).toJulianDay();
     QDate date;
     if (system == DateSystem::From1904) {
-        date = QDate(1904, 1, 1).addDays(days);
+        date = QDate::fromJulianDay(k1904 + days);
     } else if (days < 60) {
-        date = QDate(1899, 12, 31).addDays(days);
+        date = QDate::fromJulianDay(k1900Early + days);
     } else if (days == 60) {
         return std::nullopt; // the 1900 system counts a 29 February 1900 that never was
     } else {
-        date = QDate(1899, 12, 30).addDays(days);
+        date = QDate::fromJulianDay(k1900 + days);
     }
-    if (!date.isValid() || date.year() > 9999)
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year > 9999)
         return std::nullopt;
-    const int h = int(msOfDay / 3'600'000), m = int(msOfDay / 60'000 % 60), s = int(msOfDay / 1000 % 60),
-              ms = int(msOfDay % 1000);
-    return QStringLiteral("%1T%2:%3:%4.%5Z")
-        .arg(date.toString(QStringLiteral("yyyy-MM-dd")))
-        .arg(h, 2, 10, QLatin1Char('0'))
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(s, 2, 10, QLatin1Char('0'))
-        .arg(ms, 3, 10, QLatin1Char('0'));
+    // yyyy-MM-ddTHH:mm:ss.zzzZ
+    char16_t text[24];
+    putDigits(text, year, 4);
+    text[4] = u'-';
+    putDigits(text + 5, month, 2);
+    text[7] = u'-';
+    putDigits(text + 8, day, 2);
+    text[10] = u'T';
+    putDigits(text + 11, int(msOfDay / 3'600'000), 2);
+    text[13] = u':';
+    putDigits(text + 14, int(msOfDay / 60'000 % 60), 2);
+    text[16] = u':';
+    putDigits(text + 17, int(msOfDay / 1000 % 60), 2);
+    text[19] = u'.';
+    putDigits(text + 20, int(msOfDay % 1000), 3);
+    text[23] = u'Z';
+    return QString(reinterpret_cast<const QChar *>(text), 24);
 }
 
 QString serialTimeText(double serial)
 {
+    using namespace cells_detail;
     const double frac = serial - std::floor(serial);
     long long secs = std::llround(frac * 86'400.0);
     if (secs >= 86'400)
         secs = 0;
-    return QStringLiteral("%1:%2:%3")
-        .arg(int(secs / 3600), 2, 10, QLatin1Char('0'))
-        .arg(int(secs / 60 % 60), 2, 10, QLatin1Char('0'))
-        .arg(int(secs % 60), 2, 10, QLatin1Char('0'));
+    // HH:mm:ss
+    char16_t text[8];
+    putDigits(text, int(secs / 3600), 2);
+    text[2] = u':';
+    putDigits(text + 3, int(secs / 60 % 60), 2);
+    text[5] = u':';
+    putDigits(text + 6, int(secs % 60), 2);
+    return QString(reinterpret_cast<const QChar *>(text), 8);
 }
 
 } // namespace workbook_cells

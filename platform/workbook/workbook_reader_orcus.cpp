@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,7 +40,7 @@ QString columnName(int column)
     return name;
 }
 
-enum class RawKind {
+enum class RawKind : std::uint8_t {
     SharedString,
     Number,
     Boolean,
@@ -47,16 +50,68 @@ enum class RawKind {
     FormulaNoValue,
 };
 
+/// A cell as the parse delivered it, before it is read as text. Kept small and trivially copyable: a
+/// sheet has one per filled cell, and they may need sorting.
 struct RawCell
 {
-    int row = 0;
-    int column = 0;
+    std::int32_t row = 0;
+    std::uint16_t column = 0; ///< checked to be below 16,384 before a cell is kept
     RawKind kind = RawKind::Number;
-    double number = 0;
-    std::size_t index = 0; ///< shared string index, or the xf of a number
-    std::string text{};
     bool hasFormat = false;
+    std::size_t index = 0; ///< shared string index, the xf of a number, or the cell's entry in the sheet's texts
+    double number = 0;
+
+    static RawCell at(ss::row_t row, ss::col_t column, RawKind kind, std::size_t index = 0, double number = 0)
+    {
+        return RawCell{row, static_cast<std::uint16_t>(column), kind, false, index, number};
+    }
 };
+
+/// A sheet's cells in the order they came, in blocks that are never moved, so that growing the store
+/// neither copies the cells kept so far nor touches fresh memory twice.
+class CellStore
+{
+public:
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    RawCell &operator[](std::size_t i) { return m_blocks[i >> kBlockBits][i & kBlockMask]; }
+    const RawCell &operator[](std::size_t i) const { return m_blocks[i >> kBlockBits][i & kBlockMask]; }
+    RawCell &back() { return (*this)[m_size - 1]; }
+    void push_back(const RawCell &cell)
+    {
+        if ((m_size & kBlockMask) == 0)
+            m_blocks.push_back(std::make_unique_for_overwrite<RawCell[]>(kBlockSize));
+        m_blocks.back()[m_size & kBlockMask] = cell;
+        ++m_size;
+    }
+    /// The cells in one vector, for sorting.
+    std::vector<RawCell> flattened() const
+    {
+        std::vector<RawCell> out;
+        out.reserve(m_size);
+        for (std::size_t i = 0; i < m_size; ++i)
+            out.push_back((*this)[i]);
+        return out;
+    }
+    void clear()
+    {
+        m_blocks.clear();
+        m_size = 0;
+    }
+
+private:
+    static constexpr int kBlockBits = 14;
+    static constexpr std::size_t kBlockSize = std::size_t(1) << kBlockBits;
+    static constexpr std::size_t kBlockMask = kBlockSize - 1;
+    std::vector<std::unique_ptr<RawCell[]>> m_blocks;
+    std::size_t m_size = 0;
+};
+
+/// A cell position as one key, row above column.
+constexpr std::uint64_t positionKey(int row, int column)
+{
+    return (std::uint64_t(row) << 14) | std::uint64_t(column);
+}
 
 struct ReadState
 {
@@ -82,8 +137,9 @@ void checkPosition(const QString &sheet, ss::row_t row, ss::col_t column)
 class Formula final : public si::import_formula
 {
 public:
-    explicit Formula(std::vector<RawCell> *cells, ReadState *state, const QString *sheet)
+    Formula(CellStore *cells, std::vector<std::string> *texts, ReadState *state, const QString *sheet)
         : m_cells(cells)
+        , m_texts(texts)
         , m_state(state)
         , m_sheet(sheet)
     {
@@ -91,14 +147,15 @@ public:
     void set_position(ss::row_t row, ss::col_t col) override
     {
         checkPosition(*m_sheet, row, col);
-        m_cell = RawCell{row, col, RawKind::FormulaNoValue};
+        m_cell = RawCell::at(row, col, RawKind::FormulaNoValue);
+        m_text.clear();
     }
     void set_formula(ss::formula_grammar_t, std::string_view) override {}
     void set_shared_formula_index(std::size_t) override {}
     void set_result_string(std::string_view value) override
     {
         m_cell.kind = RawKind::FormulaText;
-        m_cell.text = std::string(value);
+        m_text.assign(value);
     }
     void set_result_value(double value) override
     {
@@ -116,15 +173,22 @@ public:
         if (!m_cells)
             return;
         m_state->countCell();
-        m_cells->push_back(std::move(m_cell));
+        if (m_cell.kind == RawKind::FormulaText) {
+            m_cell.index = m_texts->size();
+            m_texts->push_back(std::move(m_text));
+        }
+        m_cells->push_back(m_cell);
         m_cell = RawCell{};
+        m_text.clear();
     }
 
 private:
-    std::vector<RawCell> *m_cells; ///< null for a sheet that is passed over
+    CellStore *m_cells; ///< null for a sheet that is passed over
+    std::vector<std::string> *m_texts;
     ReadState *m_state;
     const QString *m_sheet;
     RawCell m_cell{};
+    std::string m_text{};
 };
 
 /// One sheet. A sheet no import would choose keeps nothing but still has its references checked.
@@ -135,13 +199,15 @@ public:
         : m_name(std::move(name))
         , m_kept(kept)
         , m_state(state)
-        , m_formula(kept ? &m_cells : nullptr, state, &m_name)
+        , m_formula(kept ? &m_cells : nullptr, &m_texts, state, &m_name)
     {
     }
 
     const QString &name() const { return m_name; }
     bool kept() const { return m_kept; }
-    std::vector<RawCell> &cells() { return m_cells; }
+    CellStore &cells() { return m_cells; }
+    /// The texts of text results, typed-in values and date-times, by RawCell::index.
+    const std::vector<std::string> &texts() const { return m_texts; }
     const std::unordered_map<std::uint64_t, std::size_t> &looseFormats() const { return m_looseFormats; }
 
     si::import_formula *get_formula() override { return &m_formula; }
@@ -150,25 +216,25 @@ public:
     {
         checkPosition(m_name, row, col);
         if (m_kept)
-            push(RawCell{row, col, RawKind::FormulaText, 0, 0, std::string(s)});
+            pushText(row, col, std::string(s));
     }
     void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override
     {
         checkPosition(m_name, row, col);
         if (m_kept)
-            push(RawCell{row, col, RawKind::SharedString, 0, sindex});
+            push(RawCell::at(row, col, RawKind::SharedString, sindex));
     }
     void set_value(ss::row_t row, ss::col_t col, double value) override
     {
         checkPosition(m_name, row, col);
         if (m_kept)
-            push(RawCell{row, col, RawKind::Number, value});
+            push(RawCell::at(row, col, RawKind::Number, 0, value));
     }
     void set_bool(ss::row_t row, ss::col_t col, bool value) override
     {
         checkPosition(m_name, row, col);
         if (m_kept)
-            push(RawCell{row, col, RawKind::Boolean, value ? 1.0 : 0.0});
+            push(RawCell::at(row, col, RawKind::Boolean, 0, value ? 1.0 : 0.0));
     }
     void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
                        double second) override
@@ -179,7 +245,7 @@ public:
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%06.3fZ", year, month, day, hour, minute,
                       second);
-        push(RawCell{row, col, RawKind::FormulaText, 0, 0, std::string(buffer)});
+        pushText(row, col, std::string(buffer));
     }
     void set_format(ss::row_t row, ss::col_t col, std::size_t xf) override
     {
@@ -191,7 +257,7 @@ public:
             m_cells.back().index = xf;
             m_cells.back().hasFormat = true;
         } else {
-            m_looseFormats[(std::uint64_t(row) << 14) | std::uint64_t(col)] = xf;
+            m_looseFormats[positionKey(row, col)] = xf;
         }
     }
     void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, std::size_t) override {}
@@ -199,16 +265,23 @@ public:
     ss::range_size_t get_sheet_size() const override { return {kMaxRows, kMaxColumns}; }
 
 private:
-    void push(RawCell cell)
+    void push(const RawCell &cell)
     {
         m_state->countCell();
-        m_cells.push_back(std::move(cell));
+        m_cells.push_back(cell);
+    }
+    void pushText(ss::row_t row, ss::col_t col, std::string text)
+    {
+        m_state->countCell();
+        m_cells.push_back(RawCell::at(row, col, RawKind::FormulaText, m_texts.size()));
+        m_texts.push_back(std::move(text));
     }
 
     QString m_name;
     bool m_kept;
     ReadState *m_state;
-    std::vector<RawCell> m_cells;
+    CellStore m_cells;
+    std::vector<std::string> m_texts;
     std::unordered_map<std::uint64_t, std::size_t> m_looseFormats;
     Formula m_formula;
 };
@@ -349,6 +422,11 @@ public:
 /// that the position check sees anything larger.
 class References final : public si::import_reference_resolver
 {
+    // A reference is nearly always capitals and digits: those are answered without asking the C library
+    // (which agrees on them in every locale).
+    static bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || std::isalpha(c); }
+    static int upper(unsigned char c) { return c >= 'A' && c <= 'Z' ? c : std::toupper(c); }
+
 public:
     ss::src_address_t resolve_address(std::string_view address) override
     {
@@ -358,12 +436,12 @@ public:
         std::size_t i = 0;
         if (i < address.size() && address[i] == '$')
             ++i;
-        for (; i < address.size() && std::isalpha(static_cast<unsigned char>(address[i])); ++i)
-            column = std::min<std::int64_t>(
-                column * 26 + (std::toupper(static_cast<unsigned char>(address[i])) - 'A' + 1), kMaxColumns + 1);
+        for (; i < address.size() && isLetter(static_cast<unsigned char>(address[i])); ++i)
+            column = std::min<std::int64_t>(column * 26 + (upper(static_cast<unsigned char>(address[i])) - 'A' + 1),
+                                            kMaxColumns + 1);
         if (i < address.size() && address[i] == '$')
             ++i;
-        for (; i < address.size() && std::isdigit(static_cast<unsigned char>(address[i])); ++i)
+        for (; i < address.size() && address[i] >= '0' && address[i] <= '9'; ++i)
             row = std::min<std::int64_t>(row * 10 + (address[i] - '0'), kMaxRows + 1);
         if (column == 0 || row == 0 || i != address.size())
             throw StopReading{
@@ -432,6 +510,37 @@ private:
     std::vector<std::unique_ptr<Sheet>> m_sheets;
 };
 
+/// Remembers the text of the last values seen in each of its slots, so that a value repeated down a column
+/// (a date, a rate) shares one text instead of formatting and allocating it again.
+class TextCache
+{
+public:
+    template<typename Make>
+    QString get(double value, Make make)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        Slot &slot = m_slots[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
+        if (!slot.used || slot.bits != bits) {
+            slot.text = make(value);
+            slot.bits = bits;
+            slot.used = true;
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr int kSlotBits = 10;
+    static constexpr std::size_t kSlots = std::size_t(1) << kSlotBits;
+    struct Slot
+    {
+        std::uint64_t bits = 0;
+        bool used = false;
+        QString text;
+    };
+    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
+};
+
 /// Turns what the parse collected into the workbook's sheets, rows and cell texts.
 class Assembler
 {
@@ -447,6 +556,7 @@ public:
     Workbook build()
     {
         Workbook book;
+        book.sheets.reserve(m_factory.sheets().size());
         for (auto &sheet : m_factory.sheets()) {
             WorkbookSheet out;
             out.name = sheet->name();
@@ -466,21 +576,50 @@ private:
         QString what;
     };
 
+    /// What a cell format makes of a number.
+    enum class Shown : std::uint8_t {
+        Unknown,
+        Number,
+        DateTime,
+        DateOrTime, ///< a time-only format: a time of day for a serial below one day, else a date-time
+    };
+
     void fill(Sheet &sheet, WorkbookSheet &out, QStringList &problems)
     {
-        auto &cells = sheet.cells();
-        std::stable_sort(cells.begin(), cells.end(), [](const RawCell &a, const RawCell &b) {
+        CellStore &stored = sheet.cells();
+        const auto before = [](const RawCell &a, const RawCell &b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
+        };
+        // Cells come in document order, which is almost always already by row and column.
+        bool sorted = true;
+        for (std::size_t i = 1; i < stored.size() && sorted; ++i)
+            sorted = !before(stored[i], stored[i - 1]);
+        if (sorted) {
+            fillFrom(sheet, stored, out, problems);
+        } else {
+            std::vector<RawCell> cells = stored.flattened();
+            stored.clear();
+            std::stable_sort(cells.begin(), cells.end(), before);
+            fillFrom(sheet, cells, out, problems);
+        }
+        stored.clear();
+    }
+
+    /// `cells` are by row and column; a cell given twice keeps its last value.
+    template<typename Cells>
+    void fillFrom(const Sheet &sheet, Cells &cells, WorkbookSheet &out, QStringList &problems)
+    {
+        std::size_t rowCount = 0;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            rowCount += i == 0 || cells[i].row != cells[i - 1].row;
+        out.rows.reserve(rowCount);
         std::vector<Problem> found;
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            // A cell given twice keeps its last value.
             if (i + 1 < cells.size() && cells[i + 1].row == cells[i].row && cells[i + 1].column == cells[i].column)
                 continue;
             RawCell &raw = cells[i];
             if (!raw.hasFormat && raw.kind == RawKind::FormulaNumber) {
-                const auto loose =
-                    sheet.looseFormats().find((std::uint64_t(raw.row) << 14) | std::uint64_t(raw.column));
+                const auto loose = sheet.looseFormats().find(positionKey(raw.row, raw.column));
                 if (loose != sheet.looseFormats().end()) {
                     raw.index = loose->second;
                     raw.hasFormat = true;
@@ -489,13 +628,18 @@ private:
             WorkbookCell cell;
             cell.column = raw.column;
             QString problem;
-            if (!convert(raw, cell, problem)) {
+            if (!convert(sheet, raw, cell, problem)) {
                 if (!problem.isEmpty())
                     found.push_back({raw.row, raw.column, problem});
                 continue;
             }
-            if (out.rows.empty() || out.rows.back().number != raw.row + 1)
+            if (out.rows.empty() || out.rows.back().number != raw.row + 1) {
                 out.rows.push_back(WorkbookRow{raw.row + 1, {}});
+                std::size_t end = i + 1;
+                while (end < cells.size() && cells[end].row == raw.row)
+                    ++end;
+                out.rows.back().cells.reserve(end - i);
+            }
             out.rows.back().cells.push_back(std::move(cell));
         }
         const WorkbookRow *header = out.headerRow();
@@ -511,33 +655,60 @@ private:
         }
     }
 
-    bool convertNumber(const RawCell &raw, WorkbookCell &cell, QString &problem) const
+    /// How a number in cell format `xf` is shown (any xf when the cell has none), worked out once per format.
+    Shown shownBy(const RawCell &raw)
+    {
+        const auto &xfFormats = m_factory.styles().xfNumberFormats;
+        const bool formatted = raw.hasFormat && raw.index < xfFormats.size();
+        Shown &known = formatted ? shownSlot(raw.index) : m_unformatted;
+        if (known != Shown::Unknown)
+            return known;
+        int formatId = 0;
+        QString code;
+        if (formatted) {
+            formatId = int(xfFormats[raw.index]);
+            const auto custom = m_factory.styles().customCodes.find(std::size_t(formatId));
+            if (custom != m_factory.styles().customCodes.end())
+                code = custom->second;
+        }
+        if (!workbook_cells::isDateFormat(formatId, code))
+            known = Shown::Number;
+        else if (workbook_cells::isTimeOnlyFormat(formatId, code))
+            known = Shown::DateOrTime;
+        else
+            known = Shown::DateTime;
+        return known;
+    }
+
+    Shown &shownSlot(std::size_t xf)
+    {
+        if (m_shownByXf.size() != m_factory.styles().xfNumberFormats.size())
+            m_shownByXf.assign(m_factory.styles().xfNumberFormats.size(), Shown::Unknown);
+        return m_shownByXf[xf];
+    }
+
+    bool convertNumber(const RawCell &raw, WorkbookCell &cell, QString &problem)
     {
         if (!std::isfinite(raw.number)) {
             problem = QStringLiteral("the cell holds a number that is not finite");
             return false;
         }
         cell.number = raw.number;
-        int formatId = 0;
-        QString code;
-        if (raw.hasFormat && raw.index < m_factory.styles().xfNumberFormats.size()) {
-            formatId = int(m_factory.styles().xfNumberFormats[raw.index]);
-            const auto custom = m_factory.styles().customCodes.find(std::size_t(formatId));
-            if (custom != m_factory.styles().customCodes.end())
-                code = custom->second;
-        }
-        if (!workbook_cells::isDateFormat(formatId, code)) {
+        const Shown shown = shownBy(raw);
+        if (shown == Shown::Number) {
             cell.kind = WorkbookCellKind::Number;
-            cell.text = workbook_cells::numberText(raw.number);
+            cell.text = m_numberTexts.get(raw.number, &workbook_cells::numberText);
             return true;
         }
-        if (workbook_cells::isTimeOnlyFormat(formatId, code) && raw.number >= 0 && raw.number < 1) {
+        if (shown == Shown::DateOrTime && raw.number >= 0 && raw.number < 1) {
             cell.kind = WorkbookCellKind::TimeOfDay;
-            cell.text = workbook_cells::serialTimeText(raw.number);
+            cell.text = m_timeTexts.get(raw.number, &workbook_cells::serialTimeText);
             return true;
         }
-        const auto text = workbook_cells::serialDateTimeText(raw.number, m_dates);
-        if (!text) {
+        const QString text = m_dateTexts.get(raw.number, [this](double serial) {
+            return workbook_cells::serialDateTimeText(serial, m_dates).value_or(QString());
+        });
+        if (text.isNull()) {
             problem = m_dates == workbook_cells::DateSystem::From1900 && std::floor(raw.number) == 60
                           ? QStringLiteral("the cell holds 29 February 1900, a date that does not exist")
                           : QStringLiteral("the cell holds a date out of range (%1)")
@@ -545,11 +716,11 @@ private:
             return false;
         }
         cell.kind = WorkbookCellKind::DateTime;
-        cell.text = *text;
+        cell.text = text;
         return true;
     }
 
-    bool convert(const RawCell &raw, WorkbookCell &cell, QString &problem) const
+    bool convert(const Sheet &sheet, const RawCell &raw, WorkbookCell &cell, QString &problem)
     {
         switch (raw.kind) {
         case RawKind::SharedString:
@@ -562,7 +733,7 @@ private:
             return true;
         case RawKind::FormulaText:
             cell.kind = WorkbookCellKind::Text;
-            cell.text = workbook_cells::decodeEscapes(raw.text);
+            cell.text = workbook_cells::decodeEscapes(sheet.texts()[raw.index]);
             return true;
         case RawKind::Number:
         case RawKind::FormulaNumber:
@@ -583,6 +754,9 @@ private:
     Factory &m_factory;
     workbook_cells::DateSystem m_dates;
     std::vector<QString> m_strings;
+    std::vector<Shown> m_shownByXf;
+    Shown m_unformatted = Shown::Unknown;
+    TextCache m_numberTexts, m_dateTexts, m_timeTexts;
 };
 
 class OrcusWorkbookReader final : public WorkbookReader

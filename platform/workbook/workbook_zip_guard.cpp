@@ -183,18 +183,21 @@ WorkbookZipFacts checkWorkbookZip(const QByteArray &bytes, const WorkbookLimits 
                 throw WorkbookReadError(
                     QStringLiteral("The workbook unpacks to more than %1, the most a workbook may hold.")
                         .arg(sizeText(limits.maxInflatedBytes)));
+            const QByteArray read = QByteArray::fromRawData(chunk.constData(), qsizetype(n));
             if (searched) {
-                const QByteArray window = tail + QByteArray::fromRawData(chunk.constData(), qsizetype(n));
-                if (window.contains(kDoctype))
+                // A document type either lies in this chunk or starts in the tail kept from the chunks before
+                // and ends in this one's first bytes.
+                const qsizetype keep = kDoctype.size() - 1;
+                if (read.contains(kDoctype) || QByteArray(tail + read.left(keep)).contains(kDoctype))
                     throw WorkbookReadError(QStringLiteral("The workbook part '%1' declares a document type, which a "
                                                            "workbook never does; the file was refused.")
                                                 .arg(name));
-                tail = window.right(kDoctype.size() - 1);
+                tail = read.size() >= keep ? QByteArray(read.right(keep)) : QByteArray(tail + read).right(keep);
             }
             if (xml) {
                 if (head.size() < 4096)
                     head.append(chunk.constData(), std::min<qsizetype>(qsizetype(n), 4096 - head.size()));
-                last = QByteArray(last + QByteArray::fromRawData(chunk.constData(), qsizetype(n))).right(512);
+                last = read.size() >= 512 ? QByteArray(read.right(512)) : QByteArray(last + read).right(512);
                 if (workbookPart && whole.size() < 4 * kMegabyte)
                     whole.append(chunk.constData(), qsizetype(n));
             }

@@ -24,6 +24,48 @@ QString quotedJoin(const QStringList &names)
     return quoted.join(u", "_s);
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+/// Whether the text is a sign (optional), digits with at most one point and a digit on at least one side of
+/// it, then an exponent (optional) of "e" or "E", a sign (optional) and digits; nothing else.
+bool isPlainDecimal(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    const qsizetype intStart = i;
+    while (i < n && isAsciiDigit(text[i]))
+        ++i;
+    const bool intDigits = i > intStart;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        const qsizetype fracStart = i;
+        while (i < n && isAsciiDigit(text[i]))
+            ++i;
+        if (!intDigits && i == fracStart)
+            return false;
+    } else if (!intDigits) {
+        return false;
+    }
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        const qsizetype expStart = i;
+        while (i < n && isAsciiDigit(text[i]))
+            ++i;
+        if (i == expStart)
+            return false;
+    }
+    // The pattern's "$" also matches before a final line feed; such a text is then refused below all the
+    // same, as the number stops short of its end.
+    return i == n || (i == n - 1 && text[i] == u'\n');
+}
+
 } // namespace excel_readers_detail
 
 WorkbookImportError::WorkbookImportError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -161,8 +203,7 @@ bool ExcelService::parseYesNo(const std::optional<QString> &text)
 std::optional<double> ExcelService::parsePlainNumber(const QString &text)
 {
     // A plain decimal in the C locale: sign, digits, one point, exponent. No "nan", "inf" or grouping.
-    static const QRegularExpression number(u"^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"_s);
-    if (!number.match(text).hasMatch())
+    if (!excel_readers_detail::isPlainDecimal(text))
         return std::nullopt;
     const QByteArray latin = text.toLatin1();
     const char *begin = latin.constData() + (latin.startsWith('+') ? 1 : 0);

@@ -12,7 +12,6 @@
 #include "app/services/workbook_import/workbook_import_backend.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,11 +26,19 @@ QString rowText(int n)
     return u"Row "_s + QString::number(n);
 }
 
-/// Lower-cased, with every run of white space, "_" and "-" taken out.
+/// Lower-cased, with every run of white space, "_" and "-" taken out. White space is the ASCII tab, line
+/// feed, vertical tab, form feed, carriage return and space.
 QString normalisedChoice(const QString &text)
 {
-    static const QRegularExpression gaps(u"[\\s_-]+"_s);
-    return text.toLower().remove(gaps);
+    const QString lower = text.toLower();
+    QString out;
+    out.reserve(lower.size());
+    for (const QChar c : lower) {
+        const char16_t u = c.unicode();
+        if (u != u' ' && (u < 0x09 || u > 0x0D) && u != u'_' && u != u'-')
+            out += c;
+    }
+    return out;
 }
 
 const QStringList kContractStatuses{u"Active"_s, u"Expired"_s, u"Suspended"_s, u"Notice Period"_s};
@@ -57,6 +64,151 @@ int dataRows(const WorkbookSheet *sheet)
 {
     return sheet && sheet->rows.size() > 1 ? int(sheet->rows.size()) - 1 : 0;
 }
+
+/// A choice column's values (code, label) with both normalised once, and its labels joined for the warning.
+struct ChoiceTable
+{
+    struct Entry
+    {
+        QString code, normalisedCode, normalisedLabel;
+    };
+    QList<Entry> entries;
+    QString labels;
+
+    explicit ChoiceTable(const QList<QPair<QString, QString>> &choices)
+    {
+        QStringList all;
+        for (const auto &[code, label] : choices) {
+            entries.append({code, normalisedChoice(code), normalisedChoice(label)});
+            all << label;
+        }
+        labels = all.join(u", "_s);
+    }
+    /// The code of the first choice whose code or label reads as `cell` once normalised.
+    std::optional<QString> match(const QString &cell) const
+    {
+        const QString normalised = normalisedChoice(cell);
+        for (const Entry &e : entries)
+            if (normalised == e.normalisedCode || normalised == e.normalisedLabel)
+                return e.code;
+        return std::nullopt;
+    }
+};
+
+const ChoiceTable &employmentTypeTable()
+{
+    static const ChoiceTable table(importEmploymentTypes());
+    return table;
+}
+
+const ChoiceTable &workerLeaveTypeTable()
+{
+    static const ChoiceTable table([] {
+        QList<QPair<QString, QString>> choices;
+        for (const QString &code : kWorkerLeaveTypes)
+            choices.append({code, workerLeaveTypeLabel(code)});
+        return choices;
+    }());
+    return table;
+}
+
+/// The workforce data set columns by field key, and each fixed-choice column's codes by lower-cased label.
+struct AscWdsTables
+{
+    QHash<QString, const AscWdsColumn *> columns;
+    QHash<QString, QMap<QString, QString>> choicesByLabel;
+
+    static const AscWdsTables &instance()
+    {
+        static const AscWdsTables tables = [] {
+            AscWdsTables t;
+            for (const AscWdsColumn &c : ascWdsColumns()) {
+                if (!t.columns.contains(c.fieldKey))
+                    t.columns.insert(c.fieldKey, &c);
+                if (c.kind == AscWdsColumnKind::fixedChoice)
+                    t.choicesByLabel.insert(c.fieldKey, ascWdsChoiceByLabel(c.fieldKey));
+            }
+            return t;
+        }();
+        return tables;
+    }
+};
+
+/// Reads workforce data set cells against one set of code tables, each table indexed on first use.
+class AscWdsCellReader
+{
+public:
+    AscWdsCellReader(const AscWdsReference &codes, const QDate &today) : m_codes(codes), m_today(today) {}
+
+    /// `trimmed` is the cell's trimmed, non-empty text.
+    DocValue read(const AscWdsColumn &column, const QString &trimmed)
+    {
+        const QString lower = trimmed.toLower();
+        switch (column.kind) {
+        case AscWdsColumnKind::codeList: {
+            // In option order, the first option whose code is the text or whose label reads as it.
+            const CodeTable &table = codeTable(column.fieldKey);
+            const qsizetype byCode = table.byCode.value(trimmed, -1);
+            const qsizetype byLabel = table.byLabel.value(lower, -1);
+            const qsizetype first = byCode < 0 ? byLabel : byLabel < 0 ? byCode : std::min(byCode, byLabel);
+            return first < 0 ? DocValue() : DocValue(table.options[first].code);
+        }
+        case AscWdsColumnKind::fixedChoice: {
+            const auto &tables = AscWdsTables::instance();
+            const auto known = tables.choicesByLabel.constFind(column.fieldKey);
+            const QMap<QString, QString> byLabel =
+                known != tables.choicesByLabel.constEnd() ? *known : ascWdsChoiceByLabel(column.fieldKey);
+            if (const auto it = byLabel.constFind(lower); it != byLabel.constEnd())
+                return DocValue(*it);
+            for (const AscWdsChoice &choice : ascWdsFixedChoices(column.fieldKey))
+                if (choice.code == lower)
+                    return DocValue(choice.code);
+            return DocValue();
+        }
+        case AscWdsColumnKind::year: {
+            const auto value = ExcelService::parsePlainNumber(trimmed);
+            if (!value || *value != std::trunc(*value) || *value < 1900 || *value > m_today.year())
+                return DocValue();
+            return DocValue(qint64(*value));
+        }
+        case AscWdsColumnKind::yesNo:
+            if (lower == u"yes"_s || lower == u"y"_s || lower == u"true"_s || lower == u"1"_s)
+                return DocValue(true);
+            if (lower == u"no"_s || lower == u"n"_s || lower == u"false"_s || lower == u"0"_s)
+                return DocValue(false);
+            return DocValue();
+        }
+        return DocValue();
+    }
+
+private:
+    struct CodeTable
+    {
+        QList<AscWdsOption> options;
+        QHash<QString, qsizetype> byCode;  ///< each code's first option
+        QHash<QString, qsizetype> byLabel; ///< each lower-cased label's first option
+    };
+
+    const CodeTable &codeTable(const QString &fieldKey)
+    {
+        if (const auto it = m_tables.constFind(fieldKey); it != m_tables.constEnd())
+            return *it;
+        CodeTable table;
+        table.options = m_codes.optionsFor(fieldKey);
+        for (qsizetype i = 0; i < table.options.size(); ++i) {
+            if (!table.byCode.contains(table.options[i].code))
+                table.byCode.insert(table.options[i].code, i);
+            const QString label = table.options[i].label.toLower();
+            if (!table.byLabel.contains(label))
+                table.byLabel.insert(label, i);
+        }
+        return *m_tables.insert(fieldKey, std::move(table));
+    }
+
+    const AscWdsReference &m_codes;
+    QDate m_today;
+    QHash<QString, CodeTable> m_tables;
+};
 
 } // namespace excel_staff_detail
 
@@ -132,15 +284,11 @@ std::optional<QString> ExcelService::parseEmploymentType(const std::optional<QSt
     const auto trimmed = blankToNull(text);
     if (!trimmed)
         return std::nullopt;
-    const QString cell = normalisedChoice(*trimmed);
-    QStringList labels;
-    for (const auto &[code, label] : importEmploymentTypes()) {
-        if (cell == normalisedChoice(code) || cell == normalisedChoice(label))
-            return code;
-        labels << label;
-    }
+    const ChoiceTable &types = employmentTypeTable();
+    if (auto code = types.match(*trimmed))
+        return code;
     warnings << rowText(rowNumber) + u": unrecognized Employment Type '"_s + *trimmed
-                    + u"' — left unset (valid values: "_s + labels.join(u", "_s) + u")"_s;
+                    + u"' — left unset (valid values: "_s + types.labels + u")"_s;
     return std::nullopt;
 }
 
@@ -151,59 +299,25 @@ std::optional<QString> ExcelService::parseWorkerLeaveType(const std::optional<QS
     const auto trimmed = blankToNull(text);
     if (!trimmed)
         return std::nullopt;
-    const QString cell = normalisedChoice(*trimmed);
-    QStringList labels;
-    for (const QString &code : kWorkerLeaveTypes) {
-        const QString label = workerLeaveTypeLabel(code);
-        if (cell == normalisedChoice(code) || cell == normalisedChoice(label))
-            return code;
-        labels << label;
-    }
+    const ChoiceTable &types = workerLeaveTypeTable();
+    if (auto code = types.match(*trimmed))
+        return code;
     warnings << rowText(rowNumber) + u": unrecognised Worker Leave Type '"_s + *trimmed
-                    + u"' — left unset (valid values: "_s + labels.join(u", "_s) + u")"_s;
+                    + u"' — left unset (valid values: "_s + types.labels + u")"_s;
     return std::nullopt;
 }
 
 DocValue ExcelService::_parseAscWdsCell(const QString &fieldKey, const std::optional<QString> &text,
                                         const AscWdsReference &codes, const QDate &today)
 {
+    using namespace excel_staff_detail;
     const auto trimmed = blankToNull(text);
     if (!trimmed)
         return DocValue();
-    const auto column = std::find_if(ascWdsColumns().begin(), ascWdsColumns().end(),
-                                     [&fieldKey](const AscWdsColumn &c) { return c.fieldKey == fieldKey; });
-    if (column == ascWdsColumns().end())
+    const AscWdsColumn *column = AscWdsTables::instance().columns.value(fieldKey);
+    if (!column)
         return DocValue();
-    const QString lower = trimmed->toLower();
-    switch (column->kind) {
-    case AscWdsColumnKind::codeList:
-        for (const AscWdsOption &option : codes.optionsFor(fieldKey))
-            if (option.code == *trimmed || option.label.toLower() == lower)
-                return DocValue(option.code);
-        return DocValue();
-    case AscWdsColumnKind::fixedChoice: {
-        const QMap<QString, QString> byLabel = ascWdsChoiceByLabel(fieldKey);
-        if (const auto it = byLabel.constFind(lower); it != byLabel.constEnd())
-            return DocValue(*it);
-        for (const AscWdsChoice &choice : ascWdsFixedChoices(fieldKey))
-            if (choice.code == lower)
-                return DocValue(choice.code);
-        return DocValue();
-    }
-    case AscWdsColumnKind::year: {
-        const auto value = parsePlainNumber(*trimmed);
-        if (!value || *value != std::trunc(*value) || *value < 1900 || *value > today.year())
-            return DocValue();
-        return DocValue(qint64(*value));
-    }
-    case AscWdsColumnKind::yesNo:
-        if (lower == u"yes"_s || lower == u"y"_s || lower == u"true"_s || lower == u"1"_s)
-            return DocValue(true);
-        if (lower == u"no"_s || lower == u"n"_s || lower == u"false"_s || lower == u"0"_s)
-            return DocValue(false);
-        return DocValue();
-    }
-    return DocValue();
+    return AscWdsCellReader(codes, today).read(*column, *trimmed);
 }
 
 QString ExcelService::emailKey(const std::optional<QString> &email)
@@ -265,6 +379,10 @@ StaffSheetReading ExcelService::parseStaffSheet(const WorkbookSheet &sheet, cons
     for (const AscWdsColumn &a : ascWdsColumns())
         ascCols.append({&a, ExcelService::findColumn(header, a.candidates, a.noneOf)});
     requireNameColumnFound(nameCol, sheetName);
+    AscWdsCellReader ascWdsCells(codes, today);
+    // Per lower-cased typed user name, the first number not yet tried after it: the taken names only grow,
+    // so a name typed again carries on from there.
+    QHash<QString, int> nextUsernameNumber;
 
     const bool branchLookup = branches.size() >= 2;
     QStringList existingNames, earlierNames, sitesAside;
@@ -375,11 +493,15 @@ StaffSheetReading ExcelService::parseStaffSheet(const WorkbookSheet &sheet, cons
 
         if (const auto typed = blankToNull(row.text(usernameCol))) {
             QString username = *typed;
-            if (existingUsernames.contains(username.toLower())) {
-                for (int k = 2;; ++k) {
+            const QString typedKey = username.toLower();
+            if (existingUsernames.contains(typedKey)) {
+                int &next = nextUsernameNumber[typedKey];
+                for (int k = std::max(next, 2);; ++k) {
                     username = *typed + QString::number(k);
-                    if (!existingUsernames.contains(username.toLower()))
+                    if (!existingUsernames.contains(typedKey + QString::number(k))) {
+                        next = k + 1;
                         break;
+                    }
                 }
                 w << rn + u": username '"_s + *typed + u"' already used — changed to '"_s + username + u"'"_s;
             }
@@ -414,7 +536,7 @@ StaffSheetReading ExcelService::parseStaffSheet(const WorkbookSheet &sheet, cons
             const auto cell = blankToNull(row.text(at));
             if (!cell)
                 continue;
-            const DocValue value = _parseAscWdsCell(column->fieldKey, cell, codes, today);
+            const DocValue value = ascWdsCells.read(*column, *cell);
             if (value.isNull())
                 w << rn + u": '"_s + *cell + u"' is not a recognised "_s + column->label
                          + u" — left blank. Pick a value from the \"Skills for Care Codes\" sheet, or set it on the staff member's Skills for Care record in the app."_s;

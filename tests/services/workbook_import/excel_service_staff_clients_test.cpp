@@ -250,6 +250,58 @@ TEST(StaffSheet, WorkforceDataSetCellsTakeCodesLabelsYearsAndYesNo)
     EXPECT_EQ(bare.staff[0].ascWds()[u"year_of_entry"_s], DocValue(qint64(2020)));
 }
 
+TEST(StaffSheet, ATypedUserNameTakenAgainGetsTheFirstFreeNumberInAnyCase)
+{
+    StaffRead read;
+    read.existing = {testsupport::employee(u"e1"_s, u"Old Hand"_s, u"Carer"_s,
+                                           [](EmployeeModel::Fields &f) { f.username = u"jo"_s; }),
+                     testsupport::employee(u"e2"_s, u"Older Hand"_s, u"Carer"_s,
+                                           [](EmployeeModel::Fields &f) { f.username = u"Jo3"_s; })};
+    // jo3 is taken from the start and jo5 by a row in between, so the numbers handed out skip both;
+    // jo2 typed as such is itself taken by then.
+    const QStringList typed{u"jo"_s, u"JO"_s, u"jo5"_s, u"Jo"_s, u"jo2"_s, u"jO"_s};
+    QList<QStringList> rows;
+    for (int i = 0; i < typed.size(); ++i)
+        rows << QStringList{u"Person %1"_s.arg(i), typed[i]};
+    const StaffSheetReading r = read({u"Name"_s, u"Username"_s}, rows);
+    QStringList given;
+    for (const EmployeeModel &e : r.staff)
+        given << e.username();
+    EXPECT_EQ(given, (QStringList{u"jo2"_s, u"JO4"_s, u"jo5"_s, u"Jo6"_s, u"jo22"_s, u"jO7"_s}));
+    const auto changed = [](int row, const QString &from, const QString &to) -> QString {
+        return u"Row "_s + QString::number(row) + u": username '"_s + from + u"' already used — changed to '"_s + to
+               + u"'"_s;
+    };
+    EXPECT_EQ(r.warnings,
+              (QStringList{changed(2, u"jo"_s, u"jo2"_s), changed(3, u"JO"_s, u"JO4"_s), changed(5, u"Jo"_s, u"Jo6"_s),
+                           changed(6, u"jo2"_s, u"jo22"_s), changed(7, u"jO"_s, u"jO7"_s)}));
+}
+
+TEST(StaffSheet, ACodedCellTakesTheFirstOptionWhoseCodeOrLabelItNames)
+{
+    StaffRead read;
+    // "B" is the code of the third option and the label of the second; "b" only a label; "X1" a code
+    // whose label comes later under another code.
+    read.codes.tables.insert(u"ETHNICITY"_s, {AscWdsOption{u"X1"_s, u"First"_s, {}}, AscWdsOption{u"X2"_s, u"B"_s, {}},
+                                              AscWdsOption{u"B"_s, u"Third"_s, {}}, AscWdsOption{u"X4"_s, u"x1"_s, {}},
+                                              AscWdsOption{u"X5"_s, u"third"_s, {}}});
+    const StaffSheetReading r = read({u"Name"_s, u"Ethnicity"_s}, {{u"A"_s, u"B"_s},
+                                                                   {u"C"_s, u"b"_s},
+                                                                   {u"D"_s, u"x1"_s},
+                                                                   {u"E"_s, u"X1"_s},
+                                                                   {u"F"_s, u"THIRD"_s},
+                                                                   {u"G"_s, u"x2"_s}});
+    ASSERT_EQ(r.staff.size(), 6);
+    QList<DocValue> codes;
+    for (const EmployeeModel &e : r.staff)
+        codes << e.ascWds()[u"ethnicity_code"_s];
+    EXPECT_EQ(codes, (QList<DocValue>{DocValue(u"X2"_s), DocValue(u"X2"_s), DocValue(u"X4"_s), DocValue(u"X1"_s),
+                                      DocValue(u"B"_s), DocValue()}));
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings.front().startsWith(u"Row 7: 'x2' is not a recognised Ethnicity"_s))
+        << r.warnings.front().toStdString();
+}
+
 TEST(StaffImport, CreatesTheNewPeopleWithTheirBranchesAndReimportingCreatesNone)
 {
     auto backend = std::make_shared<FakeImportBackend>();
