@@ -2,7 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/register_failure_text.h"
 
 #include <QDate>
 #include <QListView>
@@ -15,26 +15,14 @@ namespace teamscreens {
 
 QString serverDetailOr(const std::exception_ptr &error, const QString &fallback)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const RotaApiException &refusal) {
-        return refusal.detail();
-    } catch (...) {
-    }
+    if (std::optional<QString> detail = rotaapi::refusalDetail(error))
+        return *std::move(detail);
     return fallback.isEmpty() ? LoggerService::describeForUser(error) : fallback;
 }
 
 std::optional<QString> serverDetail(const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const RotaApiException &refusal) {
-        return refusal.detail();
-    } catch (...) {
-    }
-    return std::nullopt;
+    return rotaapi::refusalDetail(error);
 }
 
 QString todayText(const QString &format)
