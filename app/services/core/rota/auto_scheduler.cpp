@@ -211,6 +211,14 @@ private:
         int staff = -1;
         bool validated = false; ///< every rule already passed
     };
+    /// The best replacement for a run slot when its holder moves away, kept by the swap pass.
+    struct KeptReplacement
+    {
+        bool present = false;
+        std::optional<Found> best; ///< before the acceptable-score test
+        int holder = -1;
+        std::vector<int> recheck; ///< staff whose shifts changed since
+    };
     /// The best candidate for `slot` among all staff but position `skip`, as a scan of all staff in order
     /// keeping the first best would find it; a candidate whose total is at or below the no-score mark is
     /// never taken. Refusals are counted and `anyScored` set for every candidate checked, which is every
@@ -370,7 +378,30 @@ private:
     }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
-    const QList<const SchedulerSlot *> &runSlotsInFillOrder(int staff);
+    /// Gives run slot `slot` to staff position `staff`, keeping their run slots in fill order.
+    void addRunSlot(int staff, int slot)
+    {
+        std::vector<int> &own = m_runSlots[size_t(staff)];
+        own.insert(std::upper_bound(own.begin(), own.end(), slot,
+                                    [&](int a, int b) { return m_fillOrder[size_t(a)] < m_fillOrder[size_t(b)]; }),
+                   slot);
+    }
+    void removeRunSlot(int staff, int slot)
+    {
+        std::vector<int> &own = m_runSlots[size_t(staff)];
+        own.erase(std::find(own.begin(), own.end(), slot));
+    }
+    KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
+    void forgetKept(int slot)
+    {
+        KeptReplacement &kept = keptAt(slot);
+        if (!kept.present)
+            return;
+        kept = KeptReplacement{};
+        const auto at = std::find(m_keptSlots.begin(), m_keptSlots.end(), slot);
+        *at = m_keptSlots.back();
+        m_keptSlots.pop_back();
+    }
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
     /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
     std::optional<Found> keptReplacement(const SchedulerSlot &s, size_t holder);
@@ -379,17 +410,16 @@ private:
     /// of everybody else and is only compared with theirs again, unless it was one of them.
     void forgetSwapState(int x, int r, int sIndex)
     {
-        m_fillOrderCache.remove(x);
-        m_fillOrderCache.remove(r);
-        m_replacementCache.remove(sIndex);
-        for (auto it = m_replacementCache.begin(); it != m_replacementCache.end();) {
-            if (it->best && (it->best->staff == x || it->best->staff == r)) {
-                it = m_replacementCache.erase(it);
+        forgetKept(sIndex);
+        for (size_t k = 0; k < m_keptSlots.size();) {
+            KeptReplacement &kept = keptAt(m_keptSlots[k]);
+            if (kept.best && (kept.best->staff == x || kept.best->staff == r)) {
+                forgetKept(m_keptSlots[k]); // moves the last kept slot here
                 continue;
             }
-            it->recheck.push_back(x);
-            it->recheck.push_back(r);
-            ++it;
+            kept.recheck.push_back(x);
+            kept.recheck.push_back(r);
+            ++k;
         }
     }
     bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
@@ -478,20 +508,15 @@ private:
     int m_versionClock = 0;
 
     QMap<QString, EmployeeModel> m_proposals;
-    QHash<QString, int> m_fillOrder;
+    std::vector<int> m_fillOrder; ///< by slot index: its number in the order this run filled slots; -1 for none
     int m_nextFill = 0;
-    QHash<int, QSet<QString>> m_runSlots; ///< staff position -> slots this run gave them
+    std::vector<std::vector<int>> m_runSlots; ///< by staff position: the slots this run gave them, in fill order
+    std::vector<const SchedulerSlot *> m_slotAt; ///< by slot index
     // The swap pass asks the same questions for every unfilled slot, and the answers change only with a
-    // swap: each staff member's run slots in fill order, and the best replacement for a run slot when its
-    // holder moves away (which depends on nobody but the other staff, so not on where the holder goes).
-    QHash<int, QList<const SchedulerSlot *>> m_fillOrderCache;
-    struct KeptReplacement
-    {
-        std::optional<Found> best; ///< before the acceptable-score test
-        int holder = -1;
-        std::vector<int> recheck; ///< staff whose shifts changed since
-    };
-    QHash<int, KeptReplacement> m_replacementCache; ///< by slot index
+    // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
+    // other staff, so not on where the holder goes).
+    std::vector<KeptReplacement> m_replacementCache; ///< by slot index
+    std::vector<int> m_keptSlots;                    ///< the slot indexes with a kept replacement, in no order
     /// Whether the rules that read the rota let a staff member in on a day and pattern once one of their run
     /// slots is taken from them, by the version of their shifts before, that slot and the day and pattern.
     QHash<SchedulerTrial, bool> m_trialVerdicts;
@@ -996,30 +1021,16 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
     m_own[m_staff[size_t(staff)].member->id()].remove(slotId, m_in.shiftPatterns);
 }
 
-const QList<const SchedulerSlot *> &SchedulerRun::runSlotsInFillOrder(int staff)
-{
-    auto cached = m_fillOrderCache.constFind(staff);
-    if (cached != m_fillOrderCache.constEnd())
-        return cached.value();
-    const QSet<QString> own = m_runSlots.value(staff);
-    std::vector<std::pair<int, const SchedulerSlot *>> numbered;
-    numbered.reserve(size_t(own.size()));
-    for (const QString &id : own)
-        numbered.emplace_back(m_fillOrder.value(id), &*m_slots.constFind(id));
-    std::sort(numbered.begin(), numbered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<const SchedulerSlot *> ordered;
-    ordered.reserve(qsizetype(numbered.size()));
-    for (const auto &n : numbered)
-        ordered << n.second;
-    return m_fillOrderCache.insert(staff, std::move(ordered)).value();
-}
-
 std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const SchedulerSlot &s, size_t holder)
 {
-    auto kept = m_replacementCache.find(s.index);
-    if (kept == m_replacementCache.end()) {
-        kept = m_replacementCache.insert(s.index,
-                                         KeptReplacement{bestCandidate(s, holder, nullptr, nullptr), int(holder), {}});
+    KeptReplacement *kept = &keptAt(s.index);
+    if (!kept->present) {
+        std::optional<Found> best = bestCandidate(s, holder, nullptr, nullptr);
+        kept = &keptAt(s.index);
+        kept->present = true;
+        kept->best = best;
+        kept->holder = int(holder);
+        m_keptSlots.push_back(s.index);
     } else if (!kept->recheck.empty()) {
         for (const int d : kept->recheck) {
             if (d == kept->holder)
@@ -1222,6 +1233,12 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_rotaVerdicts.assign(m_busy.size(), {});
         m_shiftVersion.assign(m_hoursRows, 0);
         m_holderRow.assign(size_t(m_slots.size()), -1);
+        m_fillOrder.assign(size_t(m_slots.size()), -1);
+        m_replacementCache.assign(size_t(m_slots.size()), {});
+        m_runSlots.assign(m_staff.size(), {});
+        m_slotAt.assign(size_t(m_slots.size()), nullptr);
+        for (auto it = m_slots.cbegin(); it != m_slots.cend(); ++it)
+            m_slotAt[size_t(it->index)] = &it.value();
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (!it.value())
                 continue;
@@ -1292,8 +1309,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
         const CandidateScore score = fullScore(chosen, slot, bestHours + slotHoursFor(slot, chosen));
         Q_ASSERT(score.total() == bestPoints.total && score.floorTotal() == bestPoints.floorTotal);
         m_proposals.insert(slot.id, *chosen.member);
-        m_fillOrder.insert(slot.id, m_nextFill++);
-        m_runSlots[best].insert(slot.id);
+        m_fillOrder[size_t(slot.index)] = m_nextFill++;
+        addRunSlot(best, slot.index);
         m_reasons.insert(slot.id, score.summary());
         hoursOf(chosen, slot.bucket) += slotHoursFor(slot, chosen);
         assign(slot.id, best);
@@ -1320,9 +1337,10 @@ std::optional<ScheduleResult> SchedulerRun::run()
             const SchedulerStaff &staffX = m_staff[xi];
             if (refusedWhateverTheRota(u, x))
                 continue;
-            const QList<const SchedulerSlot *> given = runSlotsInFillOrder(x); // a copy: a swap drops the cache
-            for (const SchedulerSlot *sp : given) {
-                const SchedulerSlot &s = *sp;
+            // In fill order; only a swap changes them, after which the scan of X stops.
+            const std::vector<int> &given = m_runSlots[xi];
+            for (size_t g = 0; g < given.size(); ++g) {
+                const SchedulerSlot &s = *m_slotAt[size_t(given[g])];
                 const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
                                           - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
                 if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projectedX) > staffX.maxMinutes)
@@ -1377,12 +1395,12 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 const SchedulerStaff &staffR = m_staff[size_t(r)];
                 m_proposals.insert(u.id, *staffX.member);
                 m_proposals.insert(s.id, *staffR.member);
-                if (!m_fillOrder.contains(u.id))
-                    m_fillOrder.insert(u.id, m_nextFill++);
+                if (m_fillOrder[size_t(u.index)] < 0)
+                    m_fillOrder[size_t(u.index)] = m_nextFill++;
                 assign(s.id, r);
-                m_runSlots[x].remove(s.id);
-                m_runSlots[x].insert(u.id);
-                m_runSlots[r].insert(s.id);
+                removeRunSlot(x, s.index);
+                addRunSlot(x, u.index);
+                addRunSlot(r, s.index);
                 hoursOf(staffX, s.bucket) -= slotHoursFor(s, staffX);
                 hoursOf(staffX, u.bucket) += slotHoursFor(u, staffX);
                 hoursOf(staffR, s.bucket) += slotHoursFor(s, staffR);
