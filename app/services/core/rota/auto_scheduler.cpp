@@ -137,6 +137,11 @@ struct SchedulerRefusals
         ++kept[size_t(text)];
     }
     void add(const QString &reason) { ++other[reason]; }
+    void clear()
+    {
+        std::fill(kept.begin(), kept.end(), 0);
+        other.clear();
+    }
     QHash<QString, int> counts(const QStringList &texts) const
     {
         QHash<QString, int> all = other;
@@ -176,7 +181,11 @@ public:
     std::optional<ScheduleResult> run();
 
 private:
-    double slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff);
+    double slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff)
+    {
+        return staff.liveInRow < 0 ? slot.hours : liveInSlotHours(slot, staff);
+    }
+    double liveInSlotHours(const SchedulerSlot &slot, const SchedulerStaff &staff);
     /// Hours are kept for the weeks of the run's slots only, which are all that is ever asked for.
     size_t hoursCell(const SchedulerStaff &staff, int bucket) const
     {
@@ -447,6 +456,18 @@ private:
     /// are not matched); built on first use.
     std::vector<std::vector<int>> m_candidates;
     std::vector<char> m_candidatesBuilt;
+    /// The staff left out of each of those lists, in staff order, with the refusal that left them out as an index
+    /// into m_fixedTexts: their site's, or else the first block of their contract and records, or else of training,
+    /// leave and availability. Should their hours not refuse them first, that is what precheck counts, except for
+    /// somebody who may be under 18 and is left out by training, leave or availability: the under-18 limits,
+    /// which read the rota, are checked before those.
+    struct LeftOut
+    {
+        int staff = -1;
+        int reason = -1;
+        bool youngFirst = false;
+    };
+    std::vector<std::vector<LeftOut>> m_leftOut;
     int m_siteKeys = 1;                                       ///< site numbers + 1
     QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
     QHash<QString, SchedulerSlot> m_slots;
@@ -615,10 +636,8 @@ void SchedulerRun::readPreferences(qsizetype shiftCount)
     m_placeMatches.assign(size_t(m_placeTexts.size()) * size_t(m_locationTexts.size()), -1);
 }
 
-double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff)
+double SchedulerRun::liveInSlotHours(const SchedulerSlot &slot, const SchedulerStaff &staff)
 {
-    if (staff.liveInRow < 0)
-        return slot.hours;
     std::vector<double> &row = m_liveInHours[size_t(staff.liveInRow)];
     if (row.empty())
         row.assign(m_slots.size(), std::numeric_limits<double>::quiet_NaN());
@@ -834,12 +853,21 @@ const std::vector<int> *SchedulerRun::candidatesFor(const SchedulerSlot &slot)
         return &list;
     // Exactly those that precheck refuses before anything of the rota or the hours is read, whichever shift of
     // the day and pattern it is asked about.
+    std::vector<LeftOut> &leftOut = m_leftOut[key];
     for (size_t i = 0; i < m_staff.size(); ++i) {
         const SchedulerStaff &staff = m_staff[i];
-        if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch)
+        if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch) {
+            leftOut.push_back(LeftOut{int(i), m_siteText, false});
             continue;
-        if (recordsBlock(staff, int(i), slot) >= 0 || dayBlock(staff, int(i), slot) >= 0)
+        }
+        if (const int records = recordsBlock(staff, int(i), slot); records >= 0) {
+            leftOut.push_back(LeftOut{int(i), records, false});
             continue;
+        }
+        if (const int day = dayBlock(staff, int(i), slot); day >= 0) {
+            leftOut.push_back(LeftOut{int(i), day, staff.mayBeYoung});
+            continue;
+        }
         list.push_back(int(i));
     }
     m_candidatesBuilt[key] = 1;
@@ -858,19 +886,20 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSl
     std::optional<Found> best = bestAmong(slot, *candidates, skip, refusals, anyScored);
     if (!refusals || (best && acceptsPoints(best->points)))
         return best;
-    auto next = candidates->cbegin();
-    for (size_t i = 0; i < m_staff.size(); ++i) {
-        if (next != candidates->cend() && size_t(*next) == i) {
-            ++next;
+    for (const LeftOut &out : m_leftOut[size_t(candidates - m_candidates.data())]) {
+        if (size_t(out.staff) == skip)
             continue;
+        const SchedulerStaff &staff = m_staff[size_t(out.staff)];
+        const double projected = hoursIn(staff, slot.bucket) + slotHoursFor(slot, staff);
+        if (out.youngFirst) {
+            SchedulerPoints points;
+            [[maybe_unused]] const Precheck pre = precheck(staff, out.staff, slot, projected, refusals, &points);
+            Q_ASSERT(pre == Precheck::refused);
+        } else if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projected) > staff.maxMinutes) {
+            refusals->addKept(m_maxHoursText);
+        } else {
+            refusals->addKept(out.reason);
         }
-        if (i == skip)
-            continue;
-        const SchedulerStaff &staff = m_staff[i];
-        SchedulerPoints points;
-        [[maybe_unused]] const Precheck pre =
-            precheck(staff, int(i), slot, hoursIn(staff, slot.bucket) + slotHoursFor(slot, staff), refusals, &points);
-        Q_ASSERT(pre == Precheck::refused);
     }
     return best;
 }
@@ -1213,6 +1242,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_siteKeys = int(branchNumbers.size()) + 1;
     m_candidates.assign(size_t(dayPatternIndex.size()) * size_t(m_siteKeys), {});
     m_candidatesBuilt.assign(m_candidates.size(), 0);
+    m_leftOut.assign(m_candidates.size(), {});
     m_dayBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
     m_recordBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
     readPreferences(qsizetype(shiftIndex.size()));
@@ -1285,6 +1315,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
 
     // First pass: the best acceptable candidate for every empty slot.
     const size_t staffCount = m_staff.size();
+    SchedulerRefusals refusals; // one slot's at a time
     for (size_t n = 0; n < order.size(); ++n) {
         if (cancelled())
             return std::nullopt;
@@ -1293,7 +1324,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         const auto held = in.assignments.constFind(slot.id);
         if ((held != in.assignments.constEnd() && held.value()) || m_proposals.contains(slot.id))
             continue;
-        SchedulerRefusals refusals;
+        refusals.clear();
         bool anyScored = false;
         const std::optional<Found> found = bestCandidate(slot, staffCount, &refusals, &anyScored);
         const int best = found ? found->staff : -1;
