@@ -401,6 +401,13 @@ private:
         own.erase(std::find(own.begin(), own.end(), slot));
     }
     KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
+    /// The kept replacement for run slot `slot` is known to be nobody acceptable, and nobody's shifts changed
+    /// since: keptReplacement would answer none without reading anything.
+    bool knownWithoutReplacement(int slot) const
+    {
+        const KeptReplacement &kept = m_replacementCache[size_t(slot)];
+        return kept.present && kept.recheck.empty() && !(kept.best && acceptsPoints(kept.best->points));
+    }
     void forgetKept(int slot)
     {
         KeptReplacement &kept = keptAt(slot);
@@ -1371,6 +1378,9 @@ std::optional<ScheduleResult> SchedulerRun::run()
             // In fill order; only a swap changes them, after which the scan of X stops.
             const std::vector<int> &given = m_runSlots[xi];
             for (size_t g = 0; g < given.size(); ++g) {
+                // Nobody would take S over (see below), whatever else the checks of X say.
+                if (m_uniqueStaffIds && knownWithoutReplacement(given[g]))
+                    continue;
                 const SchedulerSlot &s = *m_slotAt[size_t(given[g])];
                 const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
                                           - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
