@@ -130,11 +130,11 @@ struct SchedulerRefusals
     std::vector<int> kept; ///< by index into the run's fixed texts
     QHash<QString, int> other;
 
-    void addKept(int text)
+    void addKept(int text, int times = 1)
     {
         if (size_t(text) >= kept.size())
             kept.resize(size_t(text) + 1, 0);
-        ++kept[size_t(text)];
+        kept[size_t(text)] += times;
     }
     void add(const QString &reason) { ++other[reason]; }
     void clear()
@@ -235,8 +235,24 @@ private:
     std::optional<Found> bestCandidate(const SchedulerSlot &slot, size_t skip, SchedulerRefusals *refusals,
                                        bool *anyScored);
     /// The same among `staff` (positions in staff order) only.
+    /// The candidates of one of candidatesFor's lists still worth reading: those found refused for their hours
+    /// are dropped and counted. All slots of a list share their day and pattern, so their hours and week, and
+    /// hours only grow until a swap takes some away, which builds every list again.
+    struct OpenCandidates
+    {
+        bool built = false;
+        std::vector<int> staff; ///< in staff order
+        int full = 0;           ///< dropped for their hours
+    };
+    /// With `open`, among its staff only, dropping those the hours refuse; `staff` is then the list it came from.
     std::optional<Found> bestAmong(const SchedulerSlot &slot, const std::vector<int> &staff, size_t skip,
-                                   SchedulerRefusals *refusals, bool *anyScored);
+                                   SchedulerRefusals *refusals, bool *anyScored, OpenCandidates *open = nullptr);
+    /// Some staff member's hours went down: every list is read whole again.
+    void reopenCandidates()
+    {
+        for (OpenCandidates &open : m_open)
+            open.built = false;
+    }
     /// The staff who may take `slot` at all, in staff order: everybody but those whose site, contract,
     /// records, training, leave or availability refuse them on the slot's day and pattern whatever the rota
     /// holds. None when the slot's day is not read the same way by validation, which then checks everybody.
@@ -475,6 +491,7 @@ private:
         bool youngFirst = false;
     };
     std::vector<std::vector<LeftOut>> m_leftOut;
+    std::vector<OpenCandidates> m_open; ///< by the same key
     int m_siteKeys = 1;                                       ///< site numbers + 1
     QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
     QHash<QString, SchedulerSlot> m_slots;
@@ -890,10 +907,20 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSl
     // Those left out would all be refused before anything is scored: the best among the rest is the best of
     // everybody, and nobody left out ever scores. Only a slot that stays empty shows everybody's refusals, so
     // theirs are counted then, as the scan of everybody would have counted them.
-    std::optional<Found> best = bestAmong(slot, *candidates, skip, refusals, anyScored);
+    const size_t key = size_t(candidates - m_candidates.data());
+    OpenCandidates *open = nullptr;
+    if (m_maxHoursOn) {
+        open = &m_open[key];
+        if (!open->built) {
+            open->staff = *candidates;
+            open->full = 0;
+            open->built = true;
+        }
+    }
+    std::optional<Found> best = bestAmong(slot, *candidates, skip, refusals, anyScored, open);
     if (!refusals || (best && acceptsPoints(best->points)))
         return best;
-    for (const LeftOut &out : m_leftOut[size_t(candidates - m_candidates.data())]) {
+    for (const LeftOut &out : m_leftOut[key]) {
         if (size_t(out.staff) == skip)
             continue;
         const SchedulerStaff &staff = m_staff[size_t(out.staff)];
@@ -912,7 +939,8 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSl
 }
 
 std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &slot, const std::vector<int> &staffList,
-                                                           size_t skip, SchedulerRefusals *refusals, bool *anyScored)
+                                                           size_t skip, SchedulerRefusals *refusals, bool *anyScored,
+                                                           OpenCandidates *open)
 {
     // The best is the highest total, then the fewest hours before the slot, then the earliest in staff order.
     // A candidate's total is known before the rules that read the rota are checked, so those are checked in
@@ -921,12 +949,25 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
     pending.clear();
     m_refusedAside.clear();
     const bool listed = &staffList != &m_everybody; // candidatesFor's list
-    for (const int position : staffList) {
+    std::vector<int> *const scan = open ? &open->staff : nullptr;
+    const size_t scanSize = scan ? scan->size() : staffList.size();
+    size_t stillOpen = 0;
+    for (size_t n = 0; n < scanSize; ++n) {
+        const int position = scan ? (*scan)[n] : staffList[n];
         const size_t i = size_t(position);
-        if (i == skip)
-            continue;
         const SchedulerStaff &staff = m_staff[i];
         const double before = hoursIn(staff, slot.bucket);
+        if (scan) {
+            // Refused for their hours here, as precheck would find before anything else, and until a swap.
+            if (i != skip && staff.liveInRow < 0
+                && RotaRulesEngine::wholeMinutes(before + slot.hours) > staff.maxMinutes) {
+                ++open->full;
+                continue;
+            }
+            (*scan)[stillOpen++] = position;
+        }
+        if (i == skip)
+            continue;
         // Among candidatesFor's, the rules that read the rota are all precheck leaves to read. Somebody they
         // are already known to refuse here would only be refused when their turn came: they are kept aside,
         // and read only should their refusal be counted.
@@ -949,6 +990,12 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
                 pending.push_back(Pending{*scored, before, int(i), true});
             break;
         }
+    }
+    if (scan) {
+        scan->resize(stillOpen);
+        // Everybody dropped so far, for the hours they still have: a slot that stays empty shows them all.
+        if (refusals && open->full > 0)
+            refusals->addKept(m_maxHoursText, open->full);
     }
     const auto ranksLower = [](const Pending &a, const Pending &b) {
         if (a.points.total != b.points.total)
@@ -1250,6 +1297,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_candidates.assign(size_t(dayPatternIndex.size()) * size_t(m_siteKeys), {});
     m_candidatesBuilt.assign(m_candidates.size(), 0);
     m_leftOut.assign(m_candidates.size(), {});
+    m_open.assign(m_candidates.size(), {});
     m_dayBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
     m_recordBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
     readPreferences(qsizetype(shiftIndex.size()));
@@ -1443,6 +1491,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 addRunSlot(x, u.index);
                 addRunSlot(r, s.index);
                 hoursOf(staffX, s.bucket) -= slotHoursFor(s, staffX);
+                reopenCandidates();
                 hoursOf(staffX, u.bucket) += slotHoursFor(u, staffX);
                 hoursOf(staffR, s.bucket) += slotHoursFor(s, staffR);
                 m_reasons.insert(u.id, scoreX.summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
