@@ -202,7 +202,8 @@ private:
     /// The checks of evaluate that do not read the rota, with the points should the rest pass.
     /// `listed`: they are among candidatesFor(slot), whose contract, records, training, leave and availability
     /// pass.
-    Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot, double projectedHours,
+    /// `projectedMinutes`: their projected weekly hours in whole minutes.
+    Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot, qint64 projectedMinutes,
                       SchedulerRefusals *refusals, SchedulerPoints *points, bool listed = false) const;
     /// The rules that read the rota, for a candidate whose other rules passed.
     bool checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
@@ -684,11 +685,10 @@ bool schedulerFixedBlock(const QString &message)
 }
 
 SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
-                                              double projectedHours, SchedulerRefusals *refusals,
+                                              qint64 projectedMinutes, SchedulerRefusals *refusals,
                                               SchedulerPoints *points, bool listed) const
 {
     // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
-    const qint64 projectedMinutes = RotaRulesEngine::wholeMinutes(projectedHours);
     if (m_maxHoursOn && projectedMinutes > staff.maxMinutes) {
         if (refusals)
             refusals->addKept(m_maxHoursText);
@@ -806,7 +806,8 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
                                                       SchedulerRefusals *refusals) const
 {
     SchedulerPoints points;
-    const Precheck pre = precheck(staff, staffIndex, slot, projectedHours, refusals, &points);
+    const Precheck pre =
+        precheck(staff, staffIndex, slot, RotaRulesEngine::wholeMinutes(projectedHours), refusals, &points);
     if (pre == Precheck::refused)
         return std::nullopt;
     if (pre == Precheck::rotaRulesLeft)
@@ -927,7 +928,8 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSl
         const double projected = hoursIn(staff, slot.bucket) + slotHoursFor(slot, staff);
         if (out.youngFirst) {
             SchedulerPoints points;
-            [[maybe_unused]] const Precheck pre = precheck(staff, out.staff, slot, projected, refusals, &points);
+            [[maybe_unused]] const Precheck pre =
+                precheck(staff, out.staff, slot, RotaRulesEngine::wholeMinutes(projected), refusals, &points);
             Q_ASSERT(pre == Precheck::refused);
         } else if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projected) > staff.maxMinutes) {
             refusals->addKept(m_maxHoursText);
@@ -957,10 +959,11 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
         const size_t i = size_t(position);
         const SchedulerStaff &staff = m_staff[i];
         const double before = hoursIn(staff, slot.bucket);
+        // Their projected hours in whole minutes, worked out once here for everybody without live-in minutes.
+        const qint64 minutes = staff.liveInRow < 0 ? RotaRulesEngine::wholeMinutes(before + slot.hours) : -1;
         if (scan) {
             // Refused for their hours here, as precheck would find before anything else, and until a swap.
-            if (i != skip && staff.liveInRow < 0
-                && RotaRulesEngine::wholeMinutes(before + slot.hours) > staff.maxMinutes) {
+            if (i != skip && staff.liveInRow < 0 && minutes > staff.maxMinutes) {
                 ++open->full;
                 continue;
             }
@@ -979,7 +982,8 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
             }
         const double projected = before + (staff.liveInRow < 0 ? slot.hours : slotHoursFor(slot, staff));
         SchedulerPoints points;
-        switch (precheck(staff, int(i), slot, projected, refusals, &points, listed)) {
+        switch (precheck(staff, int(i), slot, staff.liveInRow < 0 ? minutes : RotaRulesEngine::wholeMinutes(projected),
+                         refusals, &points, listed)) {
         case Precheck::refused:
             break;
         case Precheck::rotaRulesLeft:
@@ -1035,7 +1039,8 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
             const SchedulerStaff &staff = m_staff[size_t(aside.staff)];
             const double before = hoursIn(staff, slot.bucket);
             SchedulerPoints points;
-            if (precheck(staff, aside.staff, slot, before + slotHoursFor(slot, staff), refusals, &points, true)
+            if (precheck(staff, aside.staff, slot, RotaRulesEngine::wholeMinutes(before + slotHoursFor(slot, staff)),
+                         refusals, &points, true)
                 == Precheck::refused)
                 continue;
             if (best && !ranksLower(taken, Pending{points, before, aside.staff, false}))
@@ -1228,6 +1233,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         if (!clientById.contains(c.id()))
             clientById.insert(c.id(), &c);
     QStringList kept;
+    m_slots.reserve(in.slotIds.size());
     for (const QString &id : in.slotIds) {
         std::optional<RotaSlotId> key = RotaSlotId::tryParse(id);
         if (!key) {
