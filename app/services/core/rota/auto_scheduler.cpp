@@ -39,6 +39,7 @@ struct SchedulerSlot
     double hours = 0;   ///< for staff without live-in minutes
     int shift = 0;      ///< the slot's client, day and pattern: its positions share their fixed blocks
     int dayPattern = 0; ///< the slot's day and pattern: the slots of all clients share the blocks of the records
+    int checkedDay = 0; ///< the day validation reads from the slot id, as a number: the records' blocks follow it
     RotaRulesEngine::BookedSlot booked;     ///< as a worker's booking
     std::optional<WorkerShift> workerShift; ///< as a worker's shift; none without a date
     /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
@@ -289,7 +290,7 @@ private:
     /// The slot must be one validation reads on the same day as the score.
     int recordsBlock(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot) const
     {
-        int &records = m_recordBlocks[size_t(slot.dayPattern) * m_staff.size() + size_t(staffIndex)];
+        int &records = m_recordBlocks[size_t(slot.checkedDay) * m_staff.size() + size_t(staffIndex)];
         if (records == -2)
             records = blockText(m_validation.recordsBlock(*staff.member, *slot.checked));
         return records;
@@ -310,7 +311,13 @@ private:
     }
     int blockText(const std::optional<QString> &block) const
     {
-        return block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+        if (!block)
+            return -1;
+        // The same few messages come back for many staff and days: each is read into its plain form once.
+        auto known = m_blockTexts.constFind(*block);
+        if (known == m_blockTexts.constEnd())
+            known = m_blockTexts.insert(*block, fixedTextIndex(plainBlockReason(*block)));
+        return known.value();
     }
     /// The key of a staff position on a slot that validation reads otherwise than the score.
     qint64 otherCell(const SchedulerSlot &slot, int staffIndex) const
@@ -531,6 +538,7 @@ private:
     mutable std::vector<signed char> m_placeMatches;
     mutable QStringList m_fixedTexts;
     mutable QHash<QString, int> m_fixedTextIndex;
+    mutable QHash<QString, int> m_blockTexts; ///< block message -> its plain form's index into m_fixedTexts
     int m_maxHoursText = 0; ///< the refusal texts of the hours and the site, in m_fixedTexts
     int m_siteText = 0;
     bool m_assignmentsEmpty = true;
@@ -849,7 +857,7 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
         if (kept.version != version) {
             const std::optional<QString> block = m_validation.rotaRulesBlock(
                 *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
-            kept.reason = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+            kept.reason = blockText(block);
             kept.version = version;
         }
         if (kept.reason < 0)
@@ -1269,6 +1277,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
     }
     QHash<QString, int> shiftIndex;
     QHash<QString, int> dayPatternIndex;
+    QHash<qint64, int> checkedDayIndex; // by Julian day
     QDate firstDay;
     for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
         SchedulerSlot &s = it.value();
@@ -1282,6 +1291,13 @@ std::optional<ScheduleResult> SchedulerRun::run()
         s.dayPattern = knownDay != dayPatternIndex.constEnd() ? knownDay.value() : int(dayPatternIndex.size());
         if (knownDay == dayPatternIndex.constEnd())
             dayPatternIndex.insert(dayPatternKey, s.dayPattern);
+        if (s.checked) {
+            const qint64 julian = s.checked->day.toJulianDay();
+            const auto knownChecked = checkedDayIndex.constFind(julian);
+            s.checkedDay = knownChecked != checkedDayIndex.constEnd()
+                               ? knownChecked.value()
+                               : checkedDayIndex.insert(julian, int(checkedDayIndex.size())).value();
+        }
         if (!firstDay.isValid() || s.date < firstDay)
             firstDay = s.date;
     }
@@ -1305,7 +1321,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_leftOut.assign(m_candidates.size(), {});
     m_open.assign(m_candidates.size(), {});
     m_dayBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
-    m_recordBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
+    m_recordBlocks.assign(size_t(std::max<qsizetype>(checkedDayIndex.size(), 1)) * m_staff.size(), -2);
     readPreferences(qsizetype(shiftIndex.size()));
     // Who holds each slot of the run and how many slots of each day and pattern every staff member holds,
     // read as validation's rules that read the rota take day and pattern from a slot id.
