@@ -1242,6 +1242,10 @@ std::optional<ScheduleResult> SchedulerRun::run()
             clientById.insert(c.id(), &c);
     QStringList kept;
     m_slots.reserve(in.slotIds.size());
+    QSet<QString> knownPatterns;
+    for (const ShiftPattern &p : in.shiftPatterns)
+        knownPatterns.insert(p.id());
+    QHash<QString, double> hoursByDayPattern;
     for (const QString &id : in.slotIds) {
         std::optional<RotaSlotId> key = RotaSlotId::tryParse(id);
         if (!key) {
@@ -1262,7 +1266,18 @@ std::optional<ScheduleResult> SchedulerRun::run()
             s.clientBranchId = branchOf(s.client->id(), in.clientBranchIds);
             if (s.clientBranchId)
                 s.branch = branchNumber(*s.clientBranchId);
-            s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
+            // A slot's hours follow its date and pattern alone; a pattern that is not known is left to
+            // calculateSlotHours each time, which reports it.
+            if (knownPatterns.contains(s.key.shiftPatternId)) {
+                const QString hoursKey = s.key.date + QChar(0x1f) + s.key.shiftPatternId;
+                auto known = hoursByDayPattern.constFind(hoursKey);
+                if (known == hoursByDayPattern.constEnd())
+                    known = hoursByDayPattern.insert(
+                        hoursKey, calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern));
+                s.hours = known.value();
+            } else {
+                s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
+            }
             s.booked = RotaRulesEngine::BookedSlot{id, s.key.date, s.key.shiftPatternId};
             s.workerShift = WorkerShiftIndex::shiftFor(id, in.shiftPatterns);
             s.sameDayForValidation = RotaRulesEngine::slotDayFor(s.key.date, in.weekStart) == s.date;
