@@ -55,29 +55,30 @@ struct SchedulerSlot
     int ruleKey = -1;
 };
 
-/// One staff member of the run, in id order.
-struct SchedulerStaff
+/// One staff member of the run, in id order. What the candidate scan reads of every candidate comes first, as
+/// numbers, and fits one cache line; what only a validation or a full score reads of them follows.
+struct alignas(64) SchedulerStaff
 {
-    const EmployeeModel *member = nullptr;
-    std::optional<QString> branchId;
-    std::optional<int> liveInMinutes;
-    int liveInRow = -1;      ///< their row of kept live-in slot hours; -1 without live-in minutes
-    int hoursRow = 0;        ///< shared by entries with the same id
-    bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
-    int branch = -1;         ///< the site as a number, shared with the slots; -1 for none
-    qint64 maxMinutes = 0;   ///< their weekly maximum in whole minutes, as the max-hours check compares it
-    /// No agreed adjustment: the rules that read the rota (the under-18 limits among them) then read only their
-    /// shifts and the slot's day and pattern, so their answer is kept until their shifts change.
-    bool rotaVerdictKept = false;
-    RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
-    // What the score reads of them, as numbers.
+    qint64 maxMinutes = 0;    ///< their weekly maximum in whole minutes, as the max-hours check compares it
     qint64 minMinutes = 0;    ///< their weekly minimum in whole minutes
     qint64 targetMinutes = 0; ///< the weekly hours above which they are over contract, in whole minutes
+    int hoursRow = 0;         ///< shared by entries with the same id
+    int liveInRow = -1;       ///< their row of kept live-in slot hours; -1 without live-in minutes
+    int branch = -1;          ///< the site as a number, shared with the slots; -1 for none
     int role = 0;             ///< their role, trimmed and in lower case, as a number
     int place = -1;           ///< their place of service, trimmed, as a number; -1 when empty
     int groupsFrom = 0;       ///< their groups, trimmed, as numbers in the run's m_staffGroups
     int groupsTo = 0;
+    bool mayBeYoung = false;  ///< under 18 on some day of the run: the under-18 check may change its answer
+    /// No agreed adjustment: the rules that read the rota (the under-18 limits among them) then read only their
+    /// shifts and the slot's day and pattern, so their answer is kept until their shifts change.
+    bool rotaVerdictKept = false;
     bool generalLeader = false;
+    // Read by validation and the full score only.
+    const EmployeeModel *member = nullptr;
+    RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
+    std::optional<QString> branchId;
+    std::optional<int> liveInMinutes;
 };
 
 /// What the score reads of one shift (a client, day and pattern), shared by its positions, as numbers.
