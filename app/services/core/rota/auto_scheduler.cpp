@@ -132,7 +132,7 @@ struct SchedulerRefusals
     std::vector<int> kept; ///< by index into the run's fixed texts
     QHash<QString, int> other;
 
-    void addKept(int text, int times = 1)
+    Q_ALWAYS_INLINE void addKept(int text, int times = 1)
     {
         if (size_t(text) >= kept.size())
             kept.resize(size_t(text) + 1, 0);
@@ -205,8 +205,9 @@ private:
     /// `listed`: they are among candidatesFor(slot), whose contract, records, training, leave and availability
     /// pass.
     /// `projectedMinutes`: their projected weekly hours in whole minutes.
-    Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot, qint64 projectedMinutes,
-                      SchedulerRefusals *refusals, SchedulerPoints *points, bool listed = false) const;
+    Q_ALWAYS_INLINE Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
+                                      qint64 projectedMinutes, SchedulerRefusals *refusals, SchedulerPoints *points,
+                                      bool listed = false) const;
     /// The rules that read the rota, for a candidate whose other rules passed.
     bool checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
                         SchedulerRefusals *refusals) const;
@@ -303,7 +304,7 @@ private:
             day = blockText(m_validation.dayBlock(*staff.member, *slot.checked));
         return day;
     }
-    int roleBlock(const SchedulerStaff &staff, const SchedulerSlot &slot) const
+    Q_ALWAYS_INLINE int roleBlock(const SchedulerStaff &staff, const SchedulerSlot &slot) const
     {
         int &role = m_roleBlocks[size_t(slot.shift) * m_roleTexts.size() + size_t(staff.role)];
         if (role == -2)
@@ -330,9 +331,10 @@ private:
     void readPreferences(qsizetype shiftCount);
     /// The points of the score that read neither the rota nor the hours (the important dates and preferences),
     /// for a staff member that validation lets into the slot: the scorer's fixedPoints, from numbers.
-    SchedulerPoints fixedPointsOf(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot) const;
+    Q_ALWAYS_INLINE SchedulerPoints fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
+                                                  const SchedulerSlot &slot) const;
     /// The scorer's hoursPoints, from their projected weekly hours in whole minutes.
-    SchedulerPoints hoursPointsOf(const SchedulerStaff &staff, qint64 projectedMinutes) const
+    Q_ALWAYS_INLINE SchedulerPoints hoursPointsOf(const SchedulerStaff &staff, qint64 projectedMinutes) const
     {
         const RotaRulesEngine::CandidateScorer::Weights &w = m_weights;
         SchedulerPoints points;
@@ -693,9 +695,10 @@ bool schedulerFixedBlock(const QString &message)
            && !message.startsWith(u"P1 Block: under 18"_s) && !message.startsWith(u"P1 Block: Agreed adjustment"_s);
 }
 
-SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
-                                              qint64 projectedMinutes, SchedulerRefusals *refusals,
-                                              SchedulerPoints *points, bool listed) const
+inline SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex,
+                                                     const SchedulerSlot &slot, qint64 projectedMinutes,
+                                                     SchedulerRefusals *refusals, SchedulerPoints *points,
+                                                     bool listed) const
 {
     // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
     if (m_maxHoursOn && projectedMinutes > staff.maxMinutes) {
@@ -748,8 +751,8 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
     return Precheck::rotaRulesLeft;
 }
 
-SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
-                                            const SchedulerSlot &slot) const
+inline SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
+                                                   const SchedulerSlot &slot) const
 {
     const RotaRulesEngine::CandidateScorer::Weights &w = m_weights;
     const SchedulerShift &shift = m_shifts[size_t(slot.shift)];
