@@ -238,7 +238,6 @@ private:
     /// candidate when none is found.
     std::optional<Found> bestCandidate(const SchedulerSlot &slot, size_t skip, SchedulerRefusals *refusals,
                                        bool *anyScored);
-    /// The same among `staff` (positions in staff order) only.
     /// The candidates of one of candidatesFor's lists still worth reading: those found refused for their hours
     /// are dropped and counted. All slots of a list share their day and pattern, so their hours and week, and
     /// hours only grow until a swap takes some away, which builds every list again.
@@ -248,7 +247,8 @@ private:
         std::vector<int> staff; ///< in staff order
         int full = 0;           ///< dropped for their hours
     };
-    /// With `open`, among its staff only, dropping those the hours refuse; `staff` is then the list it came from.
+    /// The same among `staff` (positions in staff order) only. With `open`, among its staff only, dropping those
+    /// the hours refuse; `staff` is then the list it came from.
     std::optional<Found> bestAmong(const SchedulerSlot &slot, const std::vector<int> &staff, size_t skip,
                                    SchedulerRefusals *refusals, bool *anyScored, OpenCandidates *open = nullptr);
     /// Some staff member's hours went down: every list is read whole again.
