@@ -39,6 +39,7 @@ struct SchedulerSlot
     double hours = 0;   ///< for staff without live-in minutes
     int shift = 0;      ///< the slot's client, day and pattern: its positions share their fixed blocks
     int dayPattern = 0; ///< the slot's day and pattern: the slots of all clients share the blocks of the records
+    int checkedDay = 0; ///< the day validation reads from the slot id, as a number: the records' blocks follow it
     RotaRulesEngine::BookedSlot booked;     ///< as a worker's booking
     std::optional<WorkerShift> workerShift; ///< as a worker's shift; none without a date
     /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
@@ -54,29 +55,30 @@ struct SchedulerSlot
     int ruleKey = -1;
 };
 
-/// One staff member of the run, in id order.
-struct SchedulerStaff
+/// One staff member of the run, in id order. What the candidate scan reads of every candidate comes first, as
+/// numbers, and fits one cache line; what only a validation or a full score reads of them follows.
+struct alignas(64) SchedulerStaff
 {
-    const EmployeeModel *member = nullptr;
-    std::optional<QString> branchId;
-    std::optional<int> liveInMinutes;
-    int liveInRow = -1;      ///< their row of kept live-in slot hours; -1 without live-in minutes
-    int hoursRow = 0;        ///< shared by entries with the same id
-    bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
-    int branch = -1;         ///< the site as a number, shared with the slots; -1 for none
-    qint64 maxMinutes = 0;   ///< their weekly maximum in whole minutes, as the max-hours check compares it
-    /// No agreed adjustment: the rules that read the rota (the under-18 limits among them) then read only their
-    /// shifts and the slot's day and pattern, so their answer is kept until their shifts change.
-    bool rotaVerdictKept = false;
-    RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
-    // What the score reads of them, as numbers.
+    qint64 maxMinutes = 0;    ///< their weekly maximum in whole minutes, as the max-hours check compares it
     qint64 minMinutes = 0;    ///< their weekly minimum in whole minutes
     qint64 targetMinutes = 0; ///< the weekly hours above which they are over contract, in whole minutes
+    int hoursRow = 0;         ///< shared by entries with the same id
+    int liveInRow = -1;       ///< their row of kept live-in slot hours; -1 without live-in minutes
+    int branch = -1;          ///< the site as a number, shared with the slots; -1 for none
     int role = 0;             ///< their role, trimmed and in lower case, as a number
     int place = -1;           ///< their place of service, trimmed, as a number; -1 when empty
     int groupsFrom = 0;       ///< their groups, trimmed, as numbers in the run's m_staffGroups
     int groupsTo = 0;
+    bool mayBeYoung = false;  ///< under 18 on some day of the run: the under-18 check may change its answer
+    /// No agreed adjustment: the rules that read the rota (the under-18 limits among them) then read only their
+    /// shifts and the slot's day and pattern, so their answer is kept until their shifts change.
+    bool rotaVerdictKept = false;
     bool generalLeader = false;
+    // Read by validation and the full score only.
+    const EmployeeModel *member = nullptr;
+    RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
+    std::optional<QString> branchId;
+    std::optional<int> liveInMinutes;
 };
 
 /// What the score reads of one shift (a client, day and pattern), shared by its positions, as numbers.
@@ -130,13 +132,18 @@ struct SchedulerRefusals
     std::vector<int> kept; ///< by index into the run's fixed texts
     QHash<QString, int> other;
 
-    void addKept(int text)
+    Q_ALWAYS_INLINE void addKept(int text, int times = 1)
     {
         if (size_t(text) >= kept.size())
             kept.resize(size_t(text) + 1, 0);
-        ++kept[size_t(text)];
+        kept[size_t(text)] += times;
     }
     void add(const QString &reason) { ++other[reason]; }
+    void clear()
+    {
+        std::fill(kept.begin(), kept.end(), 0);
+        other.clear();
+    }
     QHash<QString, int> counts(const QStringList &texts) const
     {
         QHash<QString, int> all = other;
@@ -176,7 +183,11 @@ public:
     std::optional<ScheduleResult> run();
 
 private:
-    double slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff);
+    double slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff)
+    {
+        return staff.liveInRow < 0 ? slot.hours : liveInSlotHours(slot, staff);
+    }
+    double liveInSlotHours(const SchedulerSlot &slot, const SchedulerStaff &staff);
     /// Hours are kept for the weeks of the run's slots only, which are all that is ever asked for.
     size_t hoursCell(const SchedulerStaff &staff, int bucket) const
     {
@@ -193,8 +204,10 @@ private:
     /// The checks of evaluate that do not read the rota, with the points should the rest pass.
     /// `listed`: they are among candidatesFor(slot), whose contract, records, training, leave and availability
     /// pass.
-    Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot, double projectedHours,
-                      SchedulerRefusals *refusals, SchedulerPoints *points, bool listed = false) const;
+    /// `projectedMinutes`: their projected weekly hours in whole minutes.
+    Q_ALWAYS_INLINE Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
+                                      qint64 projectedMinutes, SchedulerRefusals *refusals, SchedulerPoints *points,
+                                      bool listed = false) const;
     /// The rules that read the rota, for a candidate whose other rules passed.
     bool checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
                         SchedulerRefusals *refusals) const;
@@ -211,15 +224,39 @@ private:
         int staff = -1;
         bool validated = false; ///< every rule already passed
     };
+    /// The best replacement for a run slot when its holder moves away, kept by the swap pass.
+    struct KeptReplacement
+    {
+        bool present = false;
+        std::optional<Found> best; ///< before the acceptable-score test
+        int holder = -1;
+        std::vector<int> recheck; ///< staff whose shifts changed since
+    };
     /// The best candidate for `slot` among all staff but position `skip`, as a scan of all staff in order
     /// keeping the first best would find it; a candidate whose total is at or below the no-score mark is
     /// never taken. Refusals are counted and `anyScored` set for every candidate checked, which is every
     /// candidate when none is found.
     std::optional<Found> bestCandidate(const SchedulerSlot &slot, size_t skip, SchedulerRefusals *refusals,
                                        bool *anyScored);
-    /// The same among `staff` (positions in staff order) only.
+    /// The candidates of one of candidatesFor's lists still worth reading: those found refused for their hours
+    /// are dropped and counted. All slots of a list share their day and pattern, so their hours and week, and
+    /// hours only grow until a swap takes some away, which builds every list again.
+    struct OpenCandidates
+    {
+        bool built = false;
+        std::vector<int> staff; ///< in staff order
+        int full = 0;           ///< dropped for their hours
+    };
+    /// The same among `staff` (positions in staff order) only. With `open`, among its staff only, dropping those
+    /// the hours refuse; `staff` is then the list it came from.
     std::optional<Found> bestAmong(const SchedulerSlot &slot, const std::vector<int> &staff, size_t skip,
-                                   SchedulerRefusals *refusals, bool *anyScored);
+                                   SchedulerRefusals *refusals, bool *anyScored, OpenCandidates *open = nullptr);
+    /// Some staff member's hours went down: every list is read whole again.
+    void reopenCandidates()
+    {
+        for (OpenCandidates &open : m_open)
+            open.built = false;
+    }
     /// The staff who may take `slot` at all, in staff order: everybody but those whose site, contract,
     /// records, training, leave or availability refuse them on the slot's day and pattern whatever the rota
     /// holds. None when the slot's day is not read the same way by validation, which then checks everybody.
@@ -255,7 +292,7 @@ private:
     /// The slot must be one validation reads on the same day as the score.
     int recordsBlock(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot) const
     {
-        int &records = m_recordBlocks[size_t(slot.dayPattern) * m_staff.size() + size_t(staffIndex)];
+        int &records = m_recordBlocks[size_t(slot.checkedDay) * m_staff.size() + size_t(staffIndex)];
         if (records == -2)
             records = blockText(m_validation.recordsBlock(*staff.member, *slot.checked));
         return records;
@@ -267,7 +304,7 @@ private:
             day = blockText(m_validation.dayBlock(*staff.member, *slot.checked));
         return day;
     }
-    int roleBlock(const SchedulerStaff &staff, const SchedulerSlot &slot) const
+    Q_ALWAYS_INLINE int roleBlock(const SchedulerStaff &staff, const SchedulerSlot &slot) const
     {
         int &role = m_roleBlocks[size_t(slot.shift) * m_roleTexts.size() + size_t(staff.role)];
         if (role == -2)
@@ -276,7 +313,13 @@ private:
     }
     int blockText(const std::optional<QString> &block) const
     {
-        return block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+        if (!block)
+            return -1;
+        // The same few messages come back for many staff and days: each is read into its plain form once.
+        auto known = m_blockTexts.constFind(*block);
+        if (known == m_blockTexts.constEnd())
+            known = m_blockTexts.insert(*block, fixedTextIndex(plainBlockReason(*block)));
+        return known.value();
     }
     /// The key of a staff position on a slot that validation reads otherwise than the score.
     qint64 otherCell(const SchedulerSlot &slot, int staffIndex) const
@@ -288,9 +331,10 @@ private:
     void readPreferences(qsizetype shiftCount);
     /// The points of the score that read neither the rota nor the hours (the important dates and preferences),
     /// for a staff member that validation lets into the slot: the scorer's fixedPoints, from numbers.
-    SchedulerPoints fixedPointsOf(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot) const;
+    Q_ALWAYS_INLINE SchedulerPoints fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
+                                                  const SchedulerSlot &slot) const;
     /// The scorer's hoursPoints, from their projected weekly hours in whole minutes.
-    SchedulerPoints hoursPointsOf(const SchedulerStaff &staff, qint64 projectedMinutes) const
+    Q_ALWAYS_INLINE SchedulerPoints hoursPointsOf(const SchedulerStaff &staff, qint64 projectedMinutes) const
     {
         const RotaRulesEngine::CandidateScorer::Weights &w = m_weights;
         SchedulerPoints points;
@@ -370,7 +414,37 @@ private:
     }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
-    const QList<const SchedulerSlot *> &runSlotsInFillOrder(int staff);
+    /// Gives run slot `slot` to staff position `staff`, keeping their run slots in fill order.
+    void addRunSlot(int staff, int slot)
+    {
+        std::vector<int> &own = m_runSlots[size_t(staff)];
+        own.insert(std::upper_bound(own.begin(), own.end(), slot,
+                                    [&](int a, int b) { return m_fillOrder[size_t(a)] < m_fillOrder[size_t(b)]; }),
+                   slot);
+    }
+    void removeRunSlot(int staff, int slot)
+    {
+        std::vector<int> &own = m_runSlots[size_t(staff)];
+        own.erase(std::find(own.begin(), own.end(), slot));
+    }
+    KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
+    /// The kept replacement for run slot `slot` is known to be nobody acceptable, and nobody's shifts changed
+    /// since: keptReplacement would answer none without reading anything.
+    bool knownWithoutReplacement(int slot) const
+    {
+        const KeptReplacement &kept = m_replacementCache[size_t(slot)];
+        return kept.present && kept.recheck.empty() && !(kept.best && acceptsPoints(kept.best->points));
+    }
+    void forgetKept(int slot)
+    {
+        KeptReplacement &kept = keptAt(slot);
+        if (!kept.present)
+            return;
+        kept = KeptReplacement{};
+        const auto at = std::find(m_keptSlots.begin(), m_keptSlots.end(), slot);
+        *at = m_keptSlots.back();
+        m_keptSlots.pop_back();
+    }
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
     /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
     std::optional<Found> keptReplacement(const SchedulerSlot &s, size_t holder);
@@ -379,17 +453,16 @@ private:
     /// of everybody else and is only compared with theirs again, unless it was one of them.
     void forgetSwapState(int x, int r, int sIndex)
     {
-        m_fillOrderCache.remove(x);
-        m_fillOrderCache.remove(r);
-        m_replacementCache.remove(sIndex);
-        for (auto it = m_replacementCache.begin(); it != m_replacementCache.end();) {
-            if (it->best && (it->best->staff == x || it->best->staff == r)) {
-                it = m_replacementCache.erase(it);
+        forgetKept(sIndex);
+        for (size_t k = 0; k < m_keptSlots.size();) {
+            KeptReplacement &kept = keptAt(m_keptSlots[k]);
+            if (kept.best && (kept.best->staff == x || kept.best->staff == r)) {
+                forgetKept(m_keptSlots[k]); // moves the last kept slot here
                 continue;
             }
-            it->recheck.push_back(x);
-            it->recheck.push_back(r);
-            ++it;
+            kept.recheck.push_back(x);
+            kept.recheck.push_back(r);
+            ++k;
         }
     }
     bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
@@ -417,6 +490,19 @@ private:
     /// are not matched); built on first use.
     std::vector<std::vector<int>> m_candidates;
     std::vector<char> m_candidatesBuilt;
+    /// The staff left out of each of those lists, in staff order, with the refusal that left them out as an index
+    /// into m_fixedTexts: their site's, or else the first block of their contract and records, or else of training,
+    /// leave and availability. Should their hours not refuse them first, that is what precheck counts, except for
+    /// somebody who may be under 18 and is left out by training, leave or availability: the under-18 limits,
+    /// which read the rota, are checked before those.
+    struct LeftOut
+    {
+        int staff = -1;
+        int reason = -1;
+        bool youngFirst = false;
+    };
+    std::vector<std::vector<LeftOut>> m_leftOut;
+    std::vector<OpenCandidates> m_open; ///< by the same key
     int m_siteKeys = 1;                                       ///< site numbers + 1
     QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
     QHash<QString, SchedulerSlot> m_slots;
@@ -455,6 +541,7 @@ private:
     mutable std::vector<signed char> m_placeMatches;
     mutable QStringList m_fixedTexts;
     mutable QHash<QString, int> m_fixedTextIndex;
+    mutable QHash<QString, int> m_blockTexts; ///< block message -> its plain form's index into m_fixedTexts
     int m_maxHoursText = 0; ///< the refusal texts of the hours and the site, in m_fixedTexts
     int m_siteText = 0;
     bool m_assignmentsEmpty = true;
@@ -478,20 +565,15 @@ private:
     int m_versionClock = 0;
 
     QMap<QString, EmployeeModel> m_proposals;
-    QHash<QString, int> m_fillOrder;
+    std::vector<int> m_fillOrder; ///< by slot index: its number in the order this run filled slots; -1 for none
     int m_nextFill = 0;
-    QHash<int, QSet<QString>> m_runSlots; ///< staff position -> slots this run gave them
+    std::vector<std::vector<int>> m_runSlots; ///< by staff position: the slots this run gave them, in fill order
+    std::vector<const SchedulerSlot *> m_slotAt; ///< by slot index
     // The swap pass asks the same questions for every unfilled slot, and the answers change only with a
-    // swap: each staff member's run slots in fill order, and the best replacement for a run slot when its
-    // holder moves away (which depends on nobody but the other staff, so not on where the holder goes).
-    QHash<int, QList<const SchedulerSlot *>> m_fillOrderCache;
-    struct KeptReplacement
-    {
-        std::optional<Found> best; ///< before the acceptable-score test
-        int holder = -1;
-        std::vector<int> recheck; ///< staff whose shifts changed since
-    };
-    QHash<int, KeptReplacement> m_replacementCache; ///< by slot index
+    // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
+    // other staff, so not on where the holder goes).
+    std::vector<KeptReplacement> m_replacementCache; ///< by slot index
+    std::vector<int> m_keptSlots;                    ///< the slot indexes with a kept replacement, in no order
     /// Whether the rules that read the rota let a staff member in on a day and pattern once one of their run
     /// slots is taken from them, by the version of their shifts before, that slot and the day and pattern.
     QHash<SchedulerTrial, bool> m_trialVerdicts;
@@ -590,10 +672,8 @@ void SchedulerRun::readPreferences(qsizetype shiftCount)
     m_placeMatches.assign(size_t(m_placeTexts.size()) * size_t(m_locationTexts.size()), -1);
 }
 
-double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff)
+double SchedulerRun::liveInSlotHours(const SchedulerSlot &slot, const SchedulerStaff &staff)
 {
-    if (staff.liveInRow < 0)
-        return slot.hours;
     std::vector<double> &row = m_liveInHours[size_t(staff.liveInRow)];
     if (row.empty())
         row.assign(m_slots.size(), std::numeric_limits<double>::quiet_NaN());
@@ -615,12 +695,12 @@ bool schedulerFixedBlock(const QString &message)
            && !message.startsWith(u"P1 Block: under 18"_s) && !message.startsWith(u"P1 Block: Agreed adjustment"_s);
 }
 
-SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
-                                              double projectedHours, SchedulerRefusals *refusals,
-                                              SchedulerPoints *points, bool listed) const
+inline SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex,
+                                                     const SchedulerSlot &slot, qint64 projectedMinutes,
+                                                     SchedulerRefusals *refusals, SchedulerPoints *points,
+                                                     bool listed) const
 {
     // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
-    const qint64 projectedMinutes = RotaRulesEngine::wholeMinutes(projectedHours);
     if (m_maxHoursOn && projectedMinutes > staff.maxMinutes) {
         if (refusals)
             refusals->addKept(m_maxHoursText);
@@ -671,8 +751,8 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
     return Precheck::rotaRulesLeft;
 }
 
-SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
-                                            const SchedulerSlot &slot) const
+inline SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
+                                                   const SchedulerSlot &slot) const
 {
     const RotaRulesEngine::CandidateScorer::Weights &w = m_weights;
     const SchedulerShift &shift = m_shifts[size_t(slot.shift)];
@@ -738,7 +818,8 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
                                                       SchedulerRefusals *refusals) const
 {
     SchedulerPoints points;
-    const Precheck pre = precheck(staff, staffIndex, slot, projectedHours, refusals, &points);
+    const Precheck pre =
+        precheck(staff, staffIndex, slot, RotaRulesEngine::wholeMinutes(projectedHours), refusals, &points);
     if (pre == Precheck::refused)
         return std::nullopt;
     if (pre == Precheck::rotaRulesLeft)
@@ -780,7 +861,7 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
         if (kept.version != version) {
             const std::optional<QString> block = m_validation.rotaRulesBlock(
                 *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
-            kept.reason = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+            kept.reason = blockText(block);
             kept.version = version;
         }
         if (kept.reason < 0)
@@ -809,12 +890,21 @@ const std::vector<int> *SchedulerRun::candidatesFor(const SchedulerSlot &slot)
         return &list;
     // Exactly those that precheck refuses before anything of the rota or the hours is read, whichever shift of
     // the day and pattern it is asked about.
+    std::vector<LeftOut> &leftOut = m_leftOut[key];
     for (size_t i = 0; i < m_staff.size(); ++i) {
         const SchedulerStaff &staff = m_staff[i];
-        if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch)
+        if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch) {
+            leftOut.push_back(LeftOut{int(i), m_siteText, false});
             continue;
-        if (recordsBlock(staff, int(i), slot) >= 0 || dayBlock(staff, int(i), slot) >= 0)
+        }
+        if (const int records = recordsBlock(staff, int(i), slot); records >= 0) {
+            leftOut.push_back(LeftOut{int(i), records, false});
             continue;
+        }
+        if (const int day = dayBlock(staff, int(i), slot); day >= 0) {
+            leftOut.push_back(LeftOut{int(i), day, staff.mayBeYoung});
+            continue;
+        }
         list.push_back(int(i));
     }
     m_candidatesBuilt[key] = 1;
@@ -830,28 +920,41 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSl
     // Those left out would all be refused before anything is scored: the best among the rest is the best of
     // everybody, and nobody left out ever scores. Only a slot that stays empty shows everybody's refusals, so
     // theirs are counted then, as the scan of everybody would have counted them.
-    std::optional<Found> best = bestAmong(slot, *candidates, skip, refusals, anyScored);
+    const size_t key = size_t(candidates - m_candidates.data());
+    OpenCandidates *open = nullptr;
+    if (m_maxHoursOn) {
+        open = &m_open[key];
+        if (!open->built) {
+            open->staff = *candidates;
+            open->full = 0;
+            open->built = true;
+        }
+    }
+    std::optional<Found> best = bestAmong(slot, *candidates, skip, refusals, anyScored, open);
     if (!refusals || (best && acceptsPoints(best->points)))
         return best;
-    auto next = candidates->cbegin();
-    for (size_t i = 0; i < m_staff.size(); ++i) {
-        if (next != candidates->cend() && size_t(*next) == i) {
-            ++next;
+    for (const LeftOut &out : m_leftOut[key]) {
+        if (size_t(out.staff) == skip)
             continue;
+        const SchedulerStaff &staff = m_staff[size_t(out.staff)];
+        const double projected = hoursIn(staff, slot.bucket) + slotHoursFor(slot, staff);
+        if (out.youngFirst) {
+            SchedulerPoints points;
+            [[maybe_unused]] const Precheck pre =
+                precheck(staff, out.staff, slot, RotaRulesEngine::wholeMinutes(projected), refusals, &points);
+            Q_ASSERT(pre == Precheck::refused);
+        } else if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projected) > staff.maxMinutes) {
+            refusals->addKept(m_maxHoursText);
+        } else {
+            refusals->addKept(out.reason);
         }
-        if (i == skip)
-            continue;
-        const SchedulerStaff &staff = m_staff[i];
-        SchedulerPoints points;
-        [[maybe_unused]] const Precheck pre =
-            precheck(staff, int(i), slot, hoursIn(staff, slot.bucket) + slotHoursFor(slot, staff), refusals, &points);
-        Q_ASSERT(pre == Precheck::refused);
     }
     return best;
 }
 
 std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &slot, const std::vector<int> &staffList,
-                                                           size_t skip, SchedulerRefusals *refusals, bool *anyScored)
+                                                           size_t skip, SchedulerRefusals *refusals, bool *anyScored,
+                                                           OpenCandidates *open)
 {
     // The best is the highest total, then the fewest hours before the slot, then the earliest in staff order.
     // A candidate's total is known before the rules that read the rota are checked, so those are checked in
@@ -860,12 +963,26 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
     pending.clear();
     m_refusedAside.clear();
     const bool listed = &staffList != &m_everybody; // candidatesFor's list
-    for (const int position : staffList) {
+    std::vector<int> *const scan = open ? &open->staff : nullptr;
+    const size_t scanSize = scan ? scan->size() : staffList.size();
+    size_t stillOpen = 0;
+    for (size_t n = 0; n < scanSize; ++n) {
+        const int position = scan ? (*scan)[n] : staffList[n];
         const size_t i = size_t(position);
-        if (i == skip)
-            continue;
         const SchedulerStaff &staff = m_staff[i];
         const double before = hoursIn(staff, slot.bucket);
+        // Their projected hours in whole minutes, worked out once here for everybody without live-in minutes.
+        const qint64 minutes = staff.liveInRow < 0 ? RotaRulesEngine::wholeMinutes(before + slot.hours) : -1;
+        if (scan) {
+            // Refused for their hours here, as precheck would find before anything else, and until a swap.
+            if (i != skip && staff.liveInRow < 0 && minutes > staff.maxMinutes) {
+                ++open->full;
+                continue;
+            }
+            (*scan)[stillOpen++] = position;
+        }
+        if (i == skip)
+            continue;
         // Among candidatesFor's, the rules that read the rota are all precheck leaves to read. Somebody they
         // are already known to refuse here would only be refused when their turn came: they are kept aside,
         // and read only should their refusal be counted.
@@ -877,7 +994,8 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
             }
         const double projected = before + (staff.liveInRow < 0 ? slot.hours : slotHoursFor(slot, staff));
         SchedulerPoints points;
-        switch (precheck(staff, int(i), slot, projected, refusals, &points, listed)) {
+        switch (precheck(staff, int(i), slot, staff.liveInRow < 0 ? minutes : RotaRulesEngine::wholeMinutes(projected),
+                         refusals, &points, listed)) {
         case Precheck::refused:
             break;
         case Precheck::rotaRulesLeft:
@@ -888,6 +1006,12 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
                 pending.push_back(Pending{*scored, before, int(i), true});
             break;
         }
+    }
+    if (scan) {
+        scan->resize(stillOpen);
+        // Everybody dropped so far, for the hours they still have: a slot that stays empty shows them all.
+        if (refusals && open->full > 0)
+            refusals->addKept(m_maxHoursText, open->full);
     }
     const auto ranksLower = [](const Pending &a, const Pending &b) {
         if (a.points.total != b.points.total)
@@ -927,7 +1051,8 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
             const SchedulerStaff &staff = m_staff[size_t(aside.staff)];
             const double before = hoursIn(staff, slot.bucket);
             SchedulerPoints points;
-            if (precheck(staff, aside.staff, slot, before + slotHoursFor(slot, staff), refusals, &points, true)
+            if (precheck(staff, aside.staff, slot, RotaRulesEngine::wholeMinutes(before + slotHoursFor(slot, staff)),
+                         refusals, &points, true)
                 == Precheck::refused)
                 continue;
             if (best && !ranksLower(taken, Pending{points, before, aside.staff, false}))
@@ -996,30 +1121,16 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
     m_own[m_staff[size_t(staff)].member->id()].remove(slotId, m_in.shiftPatterns);
 }
 
-const QList<const SchedulerSlot *> &SchedulerRun::runSlotsInFillOrder(int staff)
-{
-    auto cached = m_fillOrderCache.constFind(staff);
-    if (cached != m_fillOrderCache.constEnd())
-        return cached.value();
-    const QSet<QString> own = m_runSlots.value(staff);
-    std::vector<std::pair<int, const SchedulerSlot *>> numbered;
-    numbered.reserve(size_t(own.size()));
-    for (const QString &id : own)
-        numbered.emplace_back(m_fillOrder.value(id), &*m_slots.constFind(id));
-    std::sort(numbered.begin(), numbered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<const SchedulerSlot *> ordered;
-    ordered.reserve(qsizetype(numbered.size()));
-    for (const auto &n : numbered)
-        ordered << n.second;
-    return m_fillOrderCache.insert(staff, std::move(ordered)).value();
-}
-
 std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const SchedulerSlot &s, size_t holder)
 {
-    auto kept = m_replacementCache.find(s.index);
-    if (kept == m_replacementCache.end()) {
-        kept = m_replacementCache.insert(s.index,
-                                         KeptReplacement{bestCandidate(s, holder, nullptr, nullptr), int(holder), {}});
+    KeptReplacement *kept = &keptAt(s.index);
+    if (!kept->present) {
+        std::optional<Found> best = bestCandidate(s, holder, nullptr, nullptr);
+        kept = &keptAt(s.index);
+        kept->present = true;
+        kept->best = best;
+        kept->holder = int(holder);
+        m_keptSlots.push_back(s.index);
     } else if (!kept->recheck.empty()) {
         for (const int d : kept->recheck) {
             if (d == kept->holder)
@@ -1134,6 +1245,11 @@ std::optional<ScheduleResult> SchedulerRun::run()
         if (!clientById.contains(c.id()))
             clientById.insert(c.id(), &c);
     QStringList kept;
+    m_slots.reserve(in.slotIds.size());
+    QSet<QString> knownPatterns;
+    for (const ShiftPattern &p : in.shiftPatterns)
+        knownPatterns.insert(p.id());
+    QHash<QString, double> hoursByDayPattern;
     for (const QString &id : in.slotIds) {
         std::optional<RotaSlotId> key = RotaSlotId::tryParse(id);
         if (!key) {
@@ -1154,7 +1270,18 @@ std::optional<ScheduleResult> SchedulerRun::run()
             s.clientBranchId = branchOf(s.client->id(), in.clientBranchIds);
             if (s.clientBranchId)
                 s.branch = branchNumber(*s.clientBranchId);
-            s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
+            // A slot's hours follow its date and pattern alone; a pattern that is not known is left to
+            // calculateSlotHours each time, which reports it.
+            if (knownPatterns.contains(s.key.shiftPatternId)) {
+                const QString hoursKey = s.key.date + QChar(0x1f) + s.key.shiftPatternId;
+                auto known = hoursByDayPattern.constFind(hoursKey);
+                if (known == hoursByDayPattern.constEnd())
+                    known = hoursByDayPattern.insert(
+                        hoursKey, calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern));
+                s.hours = known.value();
+            } else {
+                s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
+            }
             s.booked = RotaRulesEngine::BookedSlot{id, s.key.date, s.key.shiftPatternId};
             s.workerShift = WorkerShiftIndex::shiftFor(id, in.shiftPatterns);
             s.sameDayForValidation = RotaRulesEngine::slotDayFor(s.key.date, in.weekStart) == s.date;
@@ -1169,6 +1296,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
     }
     QHash<QString, int> shiftIndex;
     QHash<QString, int> dayPatternIndex;
+    QHash<qint64, int> checkedDayIndex; // by Julian day
     QDate firstDay;
     for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
         SchedulerSlot &s = it.value();
@@ -1182,6 +1310,13 @@ std::optional<ScheduleResult> SchedulerRun::run()
         s.dayPattern = knownDay != dayPatternIndex.constEnd() ? knownDay.value() : int(dayPatternIndex.size());
         if (knownDay == dayPatternIndex.constEnd())
             dayPatternIndex.insert(dayPatternKey, s.dayPattern);
+        if (s.checked) {
+            const qint64 julian = s.checked->day.toJulianDay();
+            const auto knownChecked = checkedDayIndex.constFind(julian);
+            s.checkedDay = knownChecked != checkedDayIndex.constEnd()
+                               ? knownChecked.value()
+                               : checkedDayIndex.insert(julian, int(checkedDayIndex.size())).value();
+        }
         if (!firstDay.isValid() || s.date < firstDay)
             firstDay = s.date;
     }
@@ -1202,8 +1337,10 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_siteKeys = int(branchNumbers.size()) + 1;
     m_candidates.assign(size_t(dayPatternIndex.size()) * size_t(m_siteKeys), {});
     m_candidatesBuilt.assign(m_candidates.size(), 0);
+    m_leftOut.assign(m_candidates.size(), {});
+    m_open.assign(m_candidates.size(), {});
     m_dayBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
-    m_recordBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
+    m_recordBlocks.assign(size_t(std::max<qsizetype>(checkedDayIndex.size(), 1)) * m_staff.size(), -2);
     readPreferences(qsizetype(shiftIndex.size()));
     // Who holds each slot of the run and how many slots of each day and pattern every staff member holds,
     // read as validation's rules that read the rota take day and pattern from a slot id.
@@ -1222,6 +1359,12 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_rotaVerdicts.assign(m_busy.size(), {});
         m_shiftVersion.assign(m_hoursRows, 0);
         m_holderRow.assign(size_t(m_slots.size()), -1);
+        m_fillOrder.assign(size_t(m_slots.size()), -1);
+        m_replacementCache.assign(size_t(m_slots.size()), {});
+        m_runSlots.assign(m_staff.size(), {});
+        m_slotAt.assign(size_t(m_slots.size()), nullptr);
+        for (auto it = m_slots.cbegin(); it != m_slots.cend(); ++it)
+            m_slotAt[size_t(it->index)] = &it.value();
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (!it.value())
                 continue;
@@ -1268,6 +1411,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
 
     // First pass: the best acceptable candidate for every empty slot.
     const size_t staffCount = m_staff.size();
+    SchedulerRefusals refusals; // one slot's at a time
     for (size_t n = 0; n < order.size(); ++n) {
         if (cancelled())
             return std::nullopt;
@@ -1276,7 +1420,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         const auto held = in.assignments.constFind(slot.id);
         if ((held != in.assignments.constEnd() && held.value()) || m_proposals.contains(slot.id))
             continue;
-        SchedulerRefusals refusals;
+        refusals.clear();
         bool anyScored = false;
         const std::optional<Found> found = bestCandidate(slot, staffCount, &refusals, &anyScored);
         const int best = found ? found->staff : -1;
@@ -1292,8 +1436,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
         const CandidateScore score = fullScore(chosen, slot, bestHours + slotHoursFor(slot, chosen));
         Q_ASSERT(score.total() == bestPoints.total && score.floorTotal() == bestPoints.floorTotal);
         m_proposals.insert(slot.id, *chosen.member);
-        m_fillOrder.insert(slot.id, m_nextFill++);
-        m_runSlots[best].insert(slot.id);
+        m_fillOrder[size_t(slot.index)] = m_nextFill++;
+        addRunSlot(best, slot.index);
         m_reasons.insert(slot.id, score.summary());
         hoursOf(chosen, slot.bucket) += slotHoursFor(slot, chosen);
         assign(slot.id, best);
@@ -1320,9 +1464,13 @@ std::optional<ScheduleResult> SchedulerRun::run()
             const SchedulerStaff &staffX = m_staff[xi];
             if (refusedWhateverTheRota(u, x))
                 continue;
-            const QList<const SchedulerSlot *> given = runSlotsInFillOrder(x); // a copy: a swap drops the cache
-            for (const SchedulerSlot *sp : given) {
-                const SchedulerSlot &s = *sp;
+            // In fill order; only a swap changes them, after which the scan of X stops.
+            const std::vector<int> &given = m_runSlots[xi];
+            for (size_t g = 0; g < given.size(); ++g) {
+                // Nobody would take S over (see below), whatever else the checks of X say.
+                if (m_uniqueStaffIds && knownWithoutReplacement(given[g]))
+                    continue;
+                const SchedulerSlot &s = *m_slotAt[size_t(given[g])];
                 const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
                                           - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
                 if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projectedX) > staffX.maxMinutes)
@@ -1377,13 +1525,14 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 const SchedulerStaff &staffR = m_staff[size_t(r)];
                 m_proposals.insert(u.id, *staffX.member);
                 m_proposals.insert(s.id, *staffR.member);
-                if (!m_fillOrder.contains(u.id))
-                    m_fillOrder.insert(u.id, m_nextFill++);
+                if (m_fillOrder[size_t(u.index)] < 0)
+                    m_fillOrder[size_t(u.index)] = m_nextFill++;
                 assign(s.id, r);
-                m_runSlots[x].remove(s.id);
-                m_runSlots[x].insert(u.id);
-                m_runSlots[r].insert(s.id);
+                removeRunSlot(x, s.index);
+                addRunSlot(x, u.index);
+                addRunSlot(r, s.index);
                 hoursOf(staffX, s.bucket) -= slotHoursFor(s, staffX);
+                reopenCandidates();
                 hoursOf(staffX, u.bucket) += slotHoursFor(u, staffX);
                 hoursOf(staffR, s.bucket) += slotHoursFor(s, staffR);
                 m_reasons.insert(u.id, scoreX.summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
