@@ -69,7 +69,7 @@ struct alignas(64) SchedulerStaff
     int place = -1;           ///< their place of service, trimmed, as a number; -1 when empty
     int groupsFrom = 0;       ///< their groups, trimmed, as numbers in the run's m_staffGroups
     int groupsTo = 0;
-    bool mayBeYoung = false;  ///< under 18 on some day of the run: the under-18 check may change its answer
+    bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
     /// No agreed adjustment: the rules that read the rota (the under-18 limits among them) then read only their
     /// shifts and the slot's day and pattern, so their answer is kept until their shifts change.
     bool rotaVerdictKept = false;
@@ -502,7 +502,7 @@ private:
         bool youngFirst = false;
     };
     std::vector<std::vector<LeftOut>> m_leftOut;
-    std::vector<OpenCandidates> m_open; ///< by the same key
+    std::vector<OpenCandidates> m_open;                       ///< by the same key
     int m_siteKeys = 1;                                       ///< site numbers + 1
     QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
     QHash<QString, SchedulerSlot> m_slots;
@@ -542,7 +542,7 @@ private:
     mutable QStringList m_fixedTexts;
     mutable QHash<QString, int> m_fixedTextIndex;
     mutable QHash<QString, int> m_blockTexts; ///< block message -> its plain form's index into m_fixedTexts
-    int m_maxHoursText = 0; ///< the refusal texts of the hours and the site, in m_fixedTexts
+    int m_maxHoursText = 0;                   ///< the refusal texts of the hours and the site, in m_fixedTexts
     int m_siteText = 0;
     bool m_assignmentsEmpty = true;
     /// By day-and-pattern number and hours row: how many slots of the rota that staff member holds then.
@@ -567,7 +567,7 @@ private:
     QMap<QString, EmployeeModel> m_proposals;
     std::vector<int> m_fillOrder; ///< by slot index: its number in the order this run filled slots; -1 for none
     int m_nextFill = 0;
-    std::vector<std::vector<int>> m_runSlots; ///< by staff position: the slots this run gave them, in fill order
+    std::vector<std::vector<int>> m_runSlots;    ///< by staff position: the slots this run gave them, in fill order
     std::vector<const SchedulerSlot *> m_slotAt; ///< by slot index
     // The swap pass asks the same questions for every unfilled slot, and the answers change only with a
     // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
