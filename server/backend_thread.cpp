@@ -2,10 +2,10 @@
 
 #include "server/rota/rota_server.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
-#include <QSslConfiguration>
 #include <QThread>
 
 #include <atomic>
@@ -29,36 +29,42 @@ bool BackendThread::start(QString *error, const std::function<void()> &meanwhile
     m_anchor->moveToThread(m_thread.get());
     m_thread->start();
 
-    // The caller waits in an event loop of its own, so its timers and queued work go on meanwhile.
-    QEventLoop waiting;
-    std::atomic<bool> done{false};
-    QString failure;
-    QMetaObject::invokeMethod(m_anchor, [&] {
+    // The caller waits in its own event loop, so its timers and queued work go on meanwhile; the back end
+    // wakes it once the port is open (or will not be).
+    struct Listening
+    {
+        std::atomic<bool> done{false};
+        QString failure;
+    };
+    auto listening = std::make_shared<Listening>();
+    QEventLoop waiting; // gives this thread its event dispatcher, if it had none
+    QAbstractEventDispatcher *callerLoop = QThread::currentThread()->eventDispatcher();
+    QMetaObject::invokeMethod(m_anchor, [this, listening, callerLoop] {
         try {
             m_backend = new LocalBackend(m_options);
             m_rota = new rota::RotaServer(*m_backend, m_options.passwordIterations);
-            if (m_backend->start(&failure))
+            if (m_backend->listen(&listening->failure))
                 m_port = m_backend->port();
         } catch (const std::exception &e) {
-            failure = QString::fromUtf8(e.what());
+            listening->failure = QString::fromUtf8(e.what());
         }
-        done = true;
-        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        const bool listens = m_port != 0;
+        listening->done = true;
+        if (callerLoop)
+            callerLoop->wakeUp();
+        // The database opens (and its migrations run) here while the caller goes on; requests that come
+        // meanwhile wait for it.
+        if (listens)
+            m_backend->open();
     });
     if (meanwhile)
         meanwhile();
-    // The HTTP server's TLS settings load the TLS backend and its libraries once per process. This thread
-    // would only wait meanwhile, so it loads them while the back end opens its database, and the back end
-    // finds them loaded.
-    if (!done) {
-        const QSslConfiguration warm;
-        Q_UNUSED(warm);
-    }
-    while (!done)
-        waiting.exec();
+    while (!listening->done)
+        waiting.processEvents(QEventLoop::WaitForMoreEvents);
     if (m_port == 0) {
         if (error)
-            *error = failure.isEmpty() ? QStringLiteral("the local back end did not start") : failure;
+            *error =
+                listening->failure.isEmpty() ? QStringLiteral("the local back end did not start") : listening->failure;
         stop();
         return false;
     }

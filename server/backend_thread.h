@@ -31,9 +31,11 @@ public:
 
     /// Starts the thread and, on it, the back end with the rota routes. Returns once the port is open
     /// or the start failed; the calling thread's event loop keeps running meanwhile (timers and queued
-    /// work of the caller go on), so a window on it stays live. `meanwhile`, when given, runs on the
-    /// calling thread once the back end's start is under way, before the wait: work of the caller's own
-    /// that needs no back end goes on alongside it. False with the reason in `error`.
+    /// work of the caller go on), so a window on it stays live. The database opens on the thread after
+    /// that, while the caller goes on; requests sent before it is open wait for it (and get 503 when it
+    /// cannot be opened). `meanwhile`, when given, runs on the calling thread once the back end's start is
+    /// under way, before the wait: work of the caller's own that needs no back end goes on alongside it.
+    /// False with the reason in `error`.
     bool start(QString *error = nullptr, const std::function<void()> &meanwhile = {});
     /// Stops the back end and ends the thread; start() may be called again.
     void stop();

@@ -325,6 +325,12 @@ void HttpFrame::addRoute(const QStringList &prefix, RouteHandler handler, RouteL
                      [](const Route &a, const Route &b) { return a.prefix.size() > b.prefix.size(); });
 }
 
+void HttpFrame::removeRoute(const QStringList &prefix)
+{
+    const std::unique_lock<std::shared_mutex> lock(m_routesMutex);
+    std::erase_if(m_routes, [&prefix](const Route &r) { return r.prefix == prefix; });
+}
+
 std::optional<HttpFrame::Route> HttpFrame::routeFor(const QStringList &segments) const
 {
     const std::shared_lock<std::shared_mutex> lock(m_routesMutex);

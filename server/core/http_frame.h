@@ -95,6 +95,8 @@ public:
     /// `prefix` is a list of exact leading segments, e.g. {"v1", "ostrail"}. A later registration of the
     /// same prefix replaces the earlier one. Safe while serving.
     void addRoute(const QStringList &prefix, RouteHandler handler, RouteLimits limits = {});
+    /// Removes the route registered under exactly `prefix`, if any. Safe while serving.
+    void removeRoute(const QStringList &prefix);
 
     /// How many handlers may run at once; call before listening. The default suits the machine.
     void setWorkerCount(int count);
@@ -105,7 +107,7 @@ public:
     static constexpr qsizetype maxHeadBytes = 64 * 1024;
 
     /// Runs `task` on a worker every `intervalMs` while serving (never two at once, never on the frame's
-    /// thread): upkeep that must not stall a request. Call before listening.
+    /// thread): upkeep that must not stall a request. Call on the frame's thread.
     void addHousekeeping(int intervalMs, std::function<void()> task);
 
     /// Listens on 127.0.0.1; port 0 picks a free port. Returns the port, or 0 when it cannot listen.
