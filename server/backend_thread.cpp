@@ -2,13 +2,11 @@
 
 #include "server/rota/rota_server.h"
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
+#include <QDebug>
 #include <QMetaObject>
 #include <QObject>
+#include <QTcpServer>
 #include <QThread>
-
-#include <atomic>
 
 namespace backend {
 
@@ -23,51 +21,45 @@ bool BackendThread::start(QString *error, const std::function<void()> &meanwhile
 {
     if (m_thread)
         return isRunning();
+    const auto fail = [this, error](const QString &why) {
+        if (error)
+            *error = why;
+        stop();
+        return false;
+    };
+    QString why;
+    if (!LocalBackend::prepareFolder(m_options.dataDir, &why))
+        return fail(why);
+    // The port opens here, at once: the back end's thread adopts it once its frame is made (which loads
+    // the TLS libraries), and connections wait in the system's queue until then.
+    std::unique_ptr<QTcpServer> ahead = HttpFrame::listenAhead(m_options.port);
+    if (!ahead)
+        return fail(QStringLiteral("cannot listen on the loopback port"));
+    m_port = ahead->serverPort();
+
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("tavrin-backend"));
     m_anchor = new QObject;
     m_anchor->moveToThread(m_thread.get());
+    ahead->moveToThread(m_thread.get());
     m_thread->start();
-
-    // The caller waits in its own event loop, so its timers and queued work go on meanwhile; the back end
-    // wakes it once the port is open (or will not be).
-    struct Listening
-    {
-        std::atomic<bool> done{false};
+    // Made, used and destroyed on the thread; requests that come before its database is open wait for it.
+    QMetaObject::invokeMethod(m_anchor, [this, server = ahead.release()] {
+        std::unique_ptr<QTcpServer> own(server); // closes the port if the back end cannot take it
         QString failure;
-    };
-    auto listening = std::make_shared<Listening>();
-    QEventLoop waiting; // gives this thread its event dispatcher, if it had none
-    QAbstractEventDispatcher *callerLoop = QThread::currentThread()->eventDispatcher();
-    QMetaObject::invokeMethod(m_anchor, [this, listening, callerLoop] {
         try {
             m_backend = new LocalBackend(m_options);
             m_rota = new rota::RotaServer(*m_backend, m_options.passwordIterations);
-            if (m_backend->listen(&listening->failure))
-                m_port = m_backend->port();
+            if (m_backend->listen(std::move(own), &failure))
+                m_backend->open(&failure);
         } catch (const std::exception &e) {
-            listening->failure = QString::fromUtf8(e.what());
+            failure = QString::fromUtf8(e.what());
         }
-        const bool listens = m_port != 0;
-        listening->done = true;
-        if (callerLoop)
-            callerLoop->wakeUp();
-        // The database opens (and its migrations run) here while the caller goes on; requests that come
-        // meanwhile wait for it.
-        if (listens)
-            m_backend->open();
+        if (!failure.isEmpty())
+            qWarning().noquote() << u"The local back end could not start: " + failure;
     });
     if (meanwhile)
         meanwhile();
-    while (!listening->done)
-        waiting.processEvents(QEventLoop::WaitForMoreEvents);
-    if (m_port == 0) {
-        if (error)
-            *error =
-                listening->failure.isEmpty() ? QStringLiteral("the local back end did not start") : listening->failure;
-        stop();
-        return false;
-    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QTcpServer>
 
 #include <nlohmann/json.hpp>
 
@@ -127,7 +128,24 @@ bool LocalBackend::start(QString *error)
     return false;
 }
 
+bool LocalBackend::prepareFolder(const QString &dataDir, QString *error)
+{
+    try {
+        backendPrepareFolder(dataDir);
+        return true;
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
 bool LocalBackend::listen(QString *error)
+{
+    return listen(nullptr, error);
+}
+
+bool LocalBackend::listen(std::unique_ptr<QTcpServer> ahead, QString *error)
 {
     if (m_frame)
         return true;
@@ -154,7 +172,7 @@ bool LocalBackend::listen(QString *error)
             waitingLimits);
         if (m_options.workers > 0)
             frame->setWorkerCount(m_options.workers);
-        if (frame->listenLoopback(m_options.port) == 0)
+        if ((ahead ? frame->adopt(std::move(ahead)) : frame->listenLoopback(m_options.port)) == 0)
             throw std::runtime_error("cannot listen on the loopback port");
         m_frame = std::move(frame);
         m_opening = std::move(opening);

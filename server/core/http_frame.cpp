@@ -227,7 +227,15 @@ struct HttpFrame::Housekeeping
 class HttpFrame::Gate final : public QTcpServer
 {
 public:
+    /// Without a frame the gate listens ahead: it accepts nothing until a frame adopts it.
     explicit Gate(HttpFrame *frame) : QTcpServer(frame), m_frame(frame) {}
+
+    void adoptBy(HttpFrame *frame)
+    {
+        setParent(frame);
+        m_frame = frame;
+    }
+    bool adopted() const { return m_frame != nullptr; }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -352,6 +360,28 @@ quint16 HttpFrame::listenLoopback(quint16 port)
     }
     m_stopping = false;
     bind(gate);
+    return gate->serverPort();
+}
+
+std::unique_ptr<QTcpServer> HttpFrame::listenAhead(quint16 port)
+{
+    auto gate = std::make_unique<Gate>(nullptr);
+    if (!gate->listen(QHostAddress::LocalHost, port))
+        return nullptr;
+    gate->pauseAccepting(); // until a frame adopts it; the system queues the connections meanwhile
+    return gate;
+}
+
+quint16 HttpFrame::adopt(std::unique_ptr<QTcpServer> server)
+{
+    auto *gate = dynamic_cast<Gate *>(server.get());
+    if (!gate || gate->adopted() || !gate->isListening() || gate->thread() != thread())
+        return 0;
+    server.release();
+    gate->adoptBy(this);
+    m_stopping = false;
+    bind(gate);
+    gate->resumeAccepting();
     return gate->serverPort();
 }
 
