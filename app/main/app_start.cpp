@@ -112,6 +112,9 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
 {
     // Every process-wide service goes before the application object, in its fixed order.
     std::unique_ptr<RunningApplication> running(new RunningApplication);
+    // The system's fonts are gathered alongside everything up to the first text, which would otherwise
+    // gather them itself.
+    running->m_fonts = gatherFonts();
     QCoreApplication::setOrganizationName(u"Cadrelle"_s);
     QCoreApplication::setApplicationName(u"tavrin"_s);
     QApplication::setApplicationDisplayName(RotaApp::applicationTitle());
@@ -128,13 +131,9 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
                                 : qEnvironmentVariable("TAVRIN_DATA_DIR");
     QDir().mkpath(dataDir);
     try {
-        // While the local back end starts on its own thread: the address lookup's key is read (nothing
-        // waits for it: it is first used by an address field, long after the first frame), and the system's
-        // fonts are gathered, which the first text would otherwise do.
-        running->m_local = Startup::connectBackEnds(StartupOptions{dataDir}, [&running] {
-            running->m_fonts = gatherFonts();
-            Startup::loadAddressLookupKey();
-        });
+        // The address lookup's key is read while the local back end starts on its own thread; nothing
+        // waits for it (it is first used by an address field, long after the first frame).
+        running->m_local = Startup::connectBackEnds(StartupOptions{dataDir}, [] { Startup::loadAddressLookupKey(); });
         markStartupPhase("back-end");
     } catch (const std::exception &e) {
         if (error)
