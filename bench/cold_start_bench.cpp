@@ -42,10 +42,30 @@ namespace fs = std::filesystem;
 
 std::string selfPath;
 
+// Appends "<phase> <nanoseconds on the monotonic clock>" to the file TAVRIN_STARTUP_TIMELINE names, as the
+// application's own marks do: the child marks where the loader and the yardstick's steps end.
+void markPhase(const char *phase)
+{
+    const char *file = std::getenv("TAVRIN_STARTUP_TIMELINE");
+    if (!file || !*file)
+        return;
+    const auto now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    if (std::FILE *out = std::fopen(file, "a")) {
+        std::fprintf(out, "%s %lld\n", phase, static_cast<long long>(now.count()));
+        std::fclose(out);
+    }
+}
+
 void announceFrame()
 {
+    markPhase("frame");
     std::fputs("frame\n", stdout);
     std::fflush(stdout);
+    // For profiling one start by hand (perf record -- cold_start_bench --child=app): the process ends at
+    // its first frame, so the profile holds the start and nothing after it.
+    if (std::getenv("TAVRIN_COLD_START_EXIT_AT_FRAME"))
+        std::_Exit(0);
 }
 
 // The application library to start: TAVRIN_COLD_START_LIBRARY names another build's (to compare two builds
@@ -59,6 +79,7 @@ std::string appLibraryFile()
 // Child: the application, started through its library.
 int childApplication()
 {
+    markPhase("main");
     std::string diagnostic;
     const std::string libraryFile = appLibraryFile();
     const auto library = host::AppLibrary::Load(libraryFile, diagnostic);
@@ -66,6 +87,7 @@ int childApplication()
         std::fprintf(stderr, "%s\n", diagnostic.c_str());
         return 1;
     }
+    markPhase("loaded");
     const TavrinAppInterface &app = library->app();
     const std::string programData = fs::path(libraryFile).parent_path().string();
     const TavrinAppViewOptions options{0, 1280, 720, programData.c_str(), 0, nullptr};
@@ -85,7 +107,9 @@ int childApplication()
 // Child: the yardstick.
 int childBare(int argc, char **argv)
 {
+    markPhase("main");
     QApplication application(argc, argv);
+    markPhase("application");
     QMainWindow window;
     window.setCentralWidget(new QLabel(QStringLiteral("tavrin")));
     window.resize(1280, 720);
@@ -106,6 +130,7 @@ int childBare(int argc, char **argv)
     } watch;
     window.installEventFilter(&watch);
     window.show();
+    markPhase("shown");
     return application.exec();
 }
 
@@ -146,8 +171,10 @@ struct StartPhases
     }
     void report(benchmark::State &state) const
     {
+        // Numbered in two digits, so that the counters list in the order of the marks.
         for (std::size_t i = 0; i < order.size(); ++i)
-            state.counters[std::to_string(i) + "_" + order[i]] = starts ? totals.at(order[i]) / starts : 0;
+            state.counters[(i < 10 ? "0" : "") + std::to_string(i) + "_" + order[i]] =
+                starts ? totals.at(order[i]) / starts : 0;
     }
 };
 

@@ -2,13 +2,11 @@
 
 #include "server/rota/rota_server.h"
 
-#include <QEventLoop>
+#include <QDebug>
 #include <QMetaObject>
 #include <QObject>
-#include <QSslConfiguration>
+#include <QTcpServer>
 #include <QThread>
-
-#include <atomic>
 
 namespace backend {
 
@@ -23,45 +21,45 @@ bool BackendThread::start(QString *error, const std::function<void()> &meanwhile
 {
     if (m_thread)
         return isRunning();
+    const auto fail = [this, error](const QString &why) {
+        if (error)
+            *error = why;
+        stop();
+        return false;
+    };
+    QString why;
+    if (!LocalBackend::prepareFolder(m_options.dataDir, &why))
+        return fail(why);
+    // The port opens here, at once: the back end's thread adopts it once its frame is made (which loads
+    // the TLS libraries), and connections wait in the system's queue until then.
+    std::unique_ptr<QTcpServer> ahead = HttpFrame::listenAhead(m_options.port);
+    if (!ahead)
+        return fail(QStringLiteral("cannot listen on the loopback port"));
+    m_port = ahead->serverPort();
+
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("tavrin-backend"));
     m_anchor = new QObject;
     m_anchor->moveToThread(m_thread.get());
+    ahead->moveToThread(m_thread.get());
     m_thread->start();
-
-    // The caller waits in an event loop of its own, so its timers and queued work go on meanwhile.
-    QEventLoop waiting;
-    std::atomic<bool> done{false};
-    QString failure;
-    QMetaObject::invokeMethod(m_anchor, [&] {
+    // Made, used and destroyed on the thread; requests that come before its database is open wait for it.
+    QMetaObject::invokeMethod(m_anchor, [this, server = ahead.release()] {
+        std::unique_ptr<QTcpServer> own(server); // closes the port if the back end cannot take it
+        QString failure;
         try {
             m_backend = new LocalBackend(m_options);
             m_rota = new rota::RotaServer(*m_backend, m_options.passwordIterations);
-            if (m_backend->start(&failure))
-                m_port = m_backend->port();
+            if (m_backend->listen(std::move(own), &failure))
+                m_backend->open(&failure);
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
-        done = true;
-        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        if (!failure.isEmpty())
+            qWarning().noquote() << u"The local back end could not start: " + failure;
     });
     if (meanwhile)
         meanwhile();
-    // The HTTP server's TLS settings load the TLS backend and its libraries once per process. This thread
-    // would only wait meanwhile, so it loads them while the back end opens its database, and the back end
-    // finds them loaded.
-    if (!done) {
-        const QSslConfiguration warm;
-        Q_UNUSED(warm);
-    }
-    while (!done)
-        waiting.exec();
-    if (m_port == 0) {
-        if (error)
-            *error = failure.isEmpty() ? QStringLiteral("the local back end did not start") : failure;
-        stop();
-        return false;
-    }
     return true;
 }
 

@@ -29,11 +29,13 @@ public:
     BackendThread(const BackendThread &) = delete;
     BackendThread &operator=(const BackendThread &) = delete;
 
-    /// Starts the thread and, on it, the back end with the rota routes. Returns once the port is open
-    /// or the start failed; the calling thread's event loop keeps running meanwhile (timers and queued
-    /// work of the caller go on), so a window on it stays live. `meanwhile`, when given, runs on the
-    /// calling thread once the back end's start is under way, before the wait: work of the caller's own
-    /// that needs no back end goes on alongside it. False with the reason in `error`.
+    /// Opens the port on the calling thread and returns at once; the back end with the rota routes then
+    /// starts on its own thread, takes the port over and opens its database. Connections made meanwhile
+    /// wait for it (requests before the database is open get their answers once it is, or 503 when it
+    /// cannot be opened), so the caller goes on at once. `meanwhile`, when given, runs on the calling
+    /// thread once the back end's start is under way: work of the caller's own that needs no back end
+    /// goes on alongside it. False with the reason in `error` when the data folder or the port cannot be
+    /// used; a back end that fails later says why in the log.
     bool start(QString *error = nullptr, const std::function<void()> &meanwhile = {});
     /// Stops the back end and ends the thread; start() may be called again.
     void stop();

@@ -14,7 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QTcpServer>
 
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace backend {
@@ -76,7 +81,32 @@ struct LocalBackend::Parts
     FirestoreRoutes firestore;
     StorageRoutes storage;
     CallableFunctions functions;
-    HttpFrame frame;
+};
+
+/// Whether the database is open yet: requests that come while it opens wait here.
+struct LocalBackend::Opening
+{
+    enum class State { opening, open, failed };
+
+    /// Waits until the database is open or will not be; true when it is open.
+    bool wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return state != State::opening; });
+        return state == State::open;
+    }
+    void settle(State to)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            state = to;
+        }
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::opening;
 };
 
 LocalBackend::LocalBackend(BackendOptions options, QObject *parent) : QObject(parent), m_options(std::move(options)) {}
@@ -90,53 +120,129 @@ bool LocalBackend::start(QString *error)
 {
     if (m_parts)
         return true;
+    if (!listen(error))
+        return false;
+    if (open(error))
+        return true;
+    stop();
+    return false;
+}
+
+bool LocalBackend::prepareFolder(const QString &dataDir, QString *error)
+{
+    try {
+        backendPrepareFolder(dataDir);
+        return true;
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+bool LocalBackend::listen(QString *error)
+{
+    return listen(nullptr, error);
+}
+
+bool LocalBackend::listen(std::unique_ptr<QTcpServer> ahead, QString *error)
+{
+    if (m_frame)
+        return true;
     try {
         backendPrepareFolder(m_options.dataDir);
-        auto parts = std::make_unique<Parts>(m_options);
-        parts->context.staffGate = m_staffGate.get();
-        Parts *p = parts.get();
-        p->context.accountDeleted = [dataDir = m_options.dataDir](const QString &uid) {
-            rota::removeOrganisation(dataDir, uid);
-        };
-        p->frame.addRoute({QStringLiteral("identitytoolkit.googleapis.com"), QStringLiteral("v1")},
-                          [p](const HttpRequest &r) { return p->identity.handleAccounts(r); });
-        p->frame.addRoute({QStringLiteral("securetoken.googleapis.com"), QStringLiteral("v1"), QStringLiteral("token")},
-                          [p](const HttpRequest &r) { return p->identity.handleToken(r); });
-        // A document may nest 20 maps or arrays; in the wire form each takes three JSON levels (value,
-        // mapValue, fields), inside a commit's five, so document bodies may go a little deeper.
-        RouteLimits documentLimits;
-        documentLimits.maxJsonDepth = 80;
-        p->frame.addRoute(
-            {QStringLiteral("v1"), QStringLiteral("projects")},
-            [p](const HttpRequest &r) { return p->firestore.handle(r); }, documentLimits);
-        // Uploads keep the storage routes' own cap; the frame only stops unbounded buffering.
-        RouteLimits storageLimits;
-        storageLimits.maxBodyBytes = uploadCeilingBytes;
-        p->frame.addRoute(
-            {QStringLiteral("v0"), QStringLiteral("b")}, [p](const HttpRequest &r) { return p->storage.handle(r); },
-            storageLimits);
-        p->frame.addRoute({m_options.projectId, QStringLiteral("us-central1")},
-                          [p](const HttpRequest &r) { return p->functions.handle(r); });
-        for (const auto &[prefix, handler] : m_extraRoutes)
-            p->frame.addRoute(prefix, handler);
-        for (const auto &[name, handler] : m_extraCallables)
-            p->functions.registerFunction(name, handler);
-        // Files an interrupted upload or delete left behind go before the first request.
-        p->storage.sweep();
-        // The write-ahead log goes back into the file off the request path, once a second.
-        p->db.setBackgroundCheckpoints(true);
-        p->frame.addHousekeeping(1000, [p] { p->db.checkpoint(); });
+        auto frame = std::make_unique<HttpFrame>();
+        auto opening = std::make_shared<Opening>();
+        // Until the database is open every request comes here (the only route), waits, and then goes to
+        // its own route. It may carry as much as any route accepts; its own route's limits apply after.
+        RouteLimits waitingLimits;
+        waitingLimits.maxBodyBytes = uploadCeilingBytes;
+        frame->addRoute(
+            {},
+            [opening, target = frame.get()](const HttpRequest &request) {
+                if (!opening->wait())
+                    return HttpResponse::json(
+                        503, nlohmann::ordered_json{{"error",
+                                                     {{"code", 503},
+                                                      {"message", "The local back end is not available."},
+                                                      {"status", "UNAVAILABLE"}}},
+                                                    {"detail", "The local back end is not available."}});
+                return target->dispatch(request);
+            },
+            waitingLimits);
         if (m_options.workers > 0)
-            p->frame.setWorkerCount(m_options.workers);
-        if (p->frame.listenLoopback(m_options.port) == 0)
+            frame->setWorkerCount(m_options.workers);
+        if ((ahead ? frame->adopt(std::move(ahead)) : frame->listenLoopback(m_options.port)) == 0)
             throw std::runtime_error("cannot listen on the loopback port");
-        m_parts = std::move(parts);
+        m_frame = std::move(frame);
+        m_opening = std::move(opening);
         qCInfo(lcBackend) << "local back end listening on port" << port();
         return true;
     } catch (const std::exception &e) {
         if (error)
             *error = QString::fromUtf8(e.what());
         qCWarning(lcBackend) << "local back end did not start:" << e.what();
+        return false;
+    }
+}
+
+bool LocalBackend::open(QString *error)
+{
+    if (m_parts)
+        return true;
+    if (!m_frame) {
+        if (error)
+            *error = QStringLiteral("the local back end is not listening");
+        return false;
+    }
+    try {
+        auto parts = std::make_unique<Parts>(m_options);
+        parts->context.staffGate = m_staffGate.get();
+        Parts *p = parts.get();
+        HttpFrame &frame = *m_frame;
+        p->context.accountDeleted = [dataDir = m_options.dataDir](const QString &uid) {
+            rota::removeOrganisation(dataDir, uid);
+        };
+        for (const auto &[name, handler] : m_extraCallables)
+            p->functions.registerFunction(name, handler);
+        // Files an interrupted upload or delete left behind go before the first request.
+        p->storage.sweep();
+        // In place before any route reaches it (the routes' lock orders the two for the workers).
+        m_parts = std::move(parts);
+        frame.addRoute({QStringLiteral("identitytoolkit.googleapis.com"), QStringLiteral("v1")},
+                       [p](const HttpRequest &r) { return p->identity.handleAccounts(r); });
+        frame.addRoute({QStringLiteral("securetoken.googleapis.com"), QStringLiteral("v1"), QStringLiteral("token")},
+                       [p](const HttpRequest &r) { return p->identity.handleToken(r); });
+        // A document may nest 20 maps or arrays; in the wire form each takes three JSON levels (value,
+        // mapValue, fields), inside a commit's five, so document bodies may go a little deeper.
+        RouteLimits documentLimits;
+        documentLimits.maxJsonDepth = 80;
+        frame.addRoute(
+            {QStringLiteral("v1"), QStringLiteral("projects")},
+            [p](const HttpRequest &r) { return p->firestore.handle(r); }, documentLimits);
+        // Uploads keep the storage routes' own cap; the frame only stops unbounded buffering.
+        RouteLimits storageLimits;
+        storageLimits.maxBodyBytes = uploadCeilingBytes;
+        frame.addRoute(
+            {QStringLiteral("v0"), QStringLiteral("b")}, [p](const HttpRequest &r) { return p->storage.handle(r); },
+            storageLimits);
+        frame.addRoute({m_options.projectId, QStringLiteral("us-central1")},
+                       [p](const HttpRequest &r) { return p->functions.handle(r); });
+        for (const auto &[prefix, handler] : m_extraRoutes)
+            frame.addRoute(prefix, handler);
+        // The write-ahead log goes back into the file off the request path, once a second.
+        p->db.setBackgroundCheckpoints(true);
+        frame.addHousekeeping(1000, [p] { p->db.checkpoint(); });
+        // Requests that match no route get the frame's own answer again, and those that waited go on.
+        frame.removeRoute({});
+        m_opening->settle(Opening::State::open);
+        qCInfo(lcBackend) << "local back end open over" << m_options.dataDir;
+        return true;
+    } catch (const std::exception &e) {
+        m_opening->settle(Opening::State::failed);
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        qCWarning(lcBackend) << "local back end could not open its data:" << e.what();
         return false;
     }
 }
@@ -148,9 +254,13 @@ qint64 LocalBackend::nowMicros() const
 
 void LocalBackend::stop()
 {
-    if (m_parts)
-        m_parts->frame.stopServing(); // no handler runs while the parts go
+    if (m_opening)
+        m_opening->settle(Opening::State::failed); // requests still waiting for the database give up
+    if (m_frame)
+        m_frame->stopServing(); // no handler runs while the parts go
+    m_frame.reset();
     m_parts.reset();
+    m_opening.reset();
 }
 
 bool LocalBackend::isRunning() const
@@ -160,9 +270,9 @@ bool LocalBackend::isRunning() const
 
 quint16 LocalBackend::port() const
 {
-    if (!m_parts)
+    if (!m_frame)
         return 0;
-    const QList<quint16> ports = m_parts->frame.serverPorts();
+    const QList<quint16> ports = m_frame->serverPorts();
     return ports.isEmpty() ? 0 : ports.first();
 }
 
@@ -175,7 +285,7 @@ void LocalBackend::addRoute(const QStringList &prefix, RouteHandler handler)
 {
     m_extraRoutes.emplace_back(prefix, handler);
     if (m_parts)
-        m_parts->frame.addRoute(prefix, std::move(handler));
+        m_frame->addRoute(prefix, std::move(handler));
 }
 
 std::optional<VerifiedToken> LocalBackend::verifyBearer(const HttpRequest &request) const
@@ -227,7 +337,7 @@ HttpResponse LocalBackend::dispatch(const HttpRequest &request) const
 {
     if (!m_parts)
         return HttpResponse::empty(503);
-    return m_parts->frame.dispatch(request);
+    return m_frame->dispatch(request);
 }
 
 CreateOrgResult createOrganisation(const QString &dataDir, const QString &email, const QString &password,

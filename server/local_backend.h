@@ -69,8 +69,20 @@ public:
     ~LocalBackend() override;
 
     /// Opens the data folder and listens on 127.0.0.1. False (with the reason in `error`) when the folder,
-    /// the database or the port cannot be used.
+    /// the database or the port cannot be used. The same as listen() then open(), undone when either fails.
     bool start(QString *error = nullptr);
+    /// The first half of start(): prepares the data folder and listens on 127.0.0.1, so port() is known,
+    /// without opening the database. Requests that come before open() has finished wait for it (and get 503
+    /// when it fails or the back end stops first). False with the reason when the folder or the port cannot
+    /// be used.
+    bool listen(QString *error = nullptr);
+    /// Creates the data folder when missing and keeps it to its owner. False with the reason when it cannot.
+    static bool prepareFolder(const QString &dataDir, QString *error = nullptr);
+    /// listen() over a server that HttpFrame::listenAhead() made and moved to this thread.
+    bool listen(std::unique_ptr<QTcpServer> ahead, QString *error = nullptr);
+    /// The second half of start(), after listen(): opens the database (running its migrations) and serves
+    /// every route. False with the reason when the database cannot be used; the port then answers 503.
+    bool open(QString *error = nullptr);
     /// Stops listening and closes the database; start() may be called again.
     void stop();
     bool isRunning() const;
@@ -107,8 +119,11 @@ public:
 
 private:
     struct Parts;
+    struct Opening;
     BackendOptions m_options;
-    std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<HttpFrame> m_frame; ///< from listen() until stop()
+    std::shared_ptr<Opening> m_opening; ///< what requests that come before open() wait on
+    std::unique_ptr<Parts> m_parts;     ///< once open
     std::vector<std::pair<QStringList, RouteHandler>> m_extraRoutes;
     std::vector<std::pair<QString, CallableHandler>> m_extraCallables;
     std::unique_ptr<StaffGate> m_staffGate = std::make_unique<StaffGate>();

@@ -11,13 +11,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +41,52 @@ void markStartupPhase(const char *phase)
 }
 
 namespace {
+// Runs `then` once, on the turn of the event loop after the window's first paint: work the first frame
+// does not need waits for it. A window that is never painted (kept hidden) gets it after a few seconds.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> then) : QObject(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(std::chrono::seconds(5), this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_then)
+            QTimer::singleShot(0, this, [this] { fire(); });
+        return false;
+    }
+
+private:
+    void fire()
+    {
+        if (std::function<void()> then = std::exchange(m_then, {})) {
+            parent()->removeEventFilter(this);
+            then();
+        }
+    }
+
+    std::function<void()> m_then;
+};
+
+// Fills the font database and opens the application font's file on a thread of its own (the font
+// database is thread-safe and shares what it found and opened), so the first text on the window's thread
+// finds it done.
+std::unique_ptr<QThread> gatherFonts()
+{
+    std::unique_ptr<QThread> thread(QThread::create([] {
+        QFontDatabase::families();
+        QFontMetrics(QGuiApplication::font()).horizontalAdvance(u"Tavrin"_s);
+        markStartupPhase("fonts");
+    }));
+    thread->setObjectName(u"tavrin-fonts"_s);
+    thread->start();
+    return thread;
+}
+
 // Hidden option for documentation screenshots: "--grab-after=<ms>:<file.png>" saves the window
 // once, after the delay, and quits.
 void scheduleGrab(QWidget *window, const QString &delayAndFile)
@@ -60,6 +112,9 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
 {
     // Every process-wide service goes before the application object, in its fixed order.
     std::unique_ptr<RunningApplication> running(new RunningApplication);
+    // The system's fonts are gathered alongside everything up to the first text, which would otherwise
+    // gather them itself.
+    running->m_fonts = gatherFonts();
     QCoreApplication::setOrganizationName(u"Cadrelle"_s);
     QCoreApplication::setApplicationName(u"tavrin"_s);
     QApplication::setApplicationDisplayName(RotaApp::applicationTitle());
@@ -100,15 +155,15 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     window.resize(1280, 720);
     window.move(10, 10);
     markStartupPhase("window");
-    // A newer release is offered in the window; the check runs alongside the first frames.
+    // A newer release is offered in the window; the check is not awaited and starts once the first frame
+    // is drawn (its network set-up and lookups have no part in that frame).
     UpdateService::setAnnounce([&window](const AppcastRelease &release) {
         SnackBar::show(&window,
                        u"Tavrin "_s + release.displayVersion + u" is available. Get it from "_s
                            + release.pageUrl.toDisplayString() + u"."_s,
                        SnackBar::Kind::neutral, 10000);
     });
-    UpdateService::initialize();
-    markStartupPhase("update-check");
+    new AfterFirstPaint(&window, [] { UpdateService::initialize(); });
     if (!grab.isEmpty())
         scheduleGrab(&window, grab);
     return running;
@@ -116,6 +171,8 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
 
 RunningApplication::~RunningApplication()
 {
+    if (m_fonts)
+        m_fonts->wait(); // done long before, but it must not outlive the application's font database
     // The announcement points at the window, which goes first.
     UpdateService::setAnnounce({});
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QThread;
 class RotaApp;
 namespace backend {
 class BackendThread;
@@ -40,6 +41,7 @@ private:
 
     // Destroyed in reverse: the window, then the local back end, then every process-wide service.
     AppServices::Scope m_services;
+    std::unique_ptr<QThread> m_fonts; ///< gathers the system's fonts during the start
     std::unique_ptr<backend::BackendThread> m_local;
     std::unique_ptr<RotaApp> m_window;
 };

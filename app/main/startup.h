@@ -27,7 +27,7 @@ class Startup
 public:
     /// Points the cloud clients and the rota-server client at the configured back ends, or starts
     /// the local back end on a thread of its own on a loopback port over `dataDir` when none is
-    /// configured. Waits for its port in an event loop, so the caller's loop keeps running. Returns
+    /// configured. Its port is open on return; its database opens on its own thread meanwhile. Returns
     /// the local back end it started (none when a cloud project is configured); destroying it stops
     /// the back end. Throws std::runtime_error when the local back end cannot start. `meanwhile`, when
     /// given, runs once while the local back end starts (at once when there is none to start).

@@ -51,7 +51,11 @@ std::unique_ptr<AppLibrary> AppLibrary::Load(const std::filesystem::path &file, 
     }
     entry = reinterpret_cast<void *>(GetProcAddress(module, TAVRIN_APP_ENTRY_NAME));
 #else
-    void *module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    // Functions are bound on their first call: most of the library's (and of the libraries it brings in)
+    // are never called before the first frame, and binding them all up front is a large part of the load.
+    // Data and virtual-table references are still bound here, so a library whose shared libraries lack
+    // them still fails to load with the loader's reason.
+    void *module = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
     if (!module) {
         const char *why = dlerror();
         diagnostic = "The application library " + shown + " cannot be loaded: " + (why ? why : "unknown error") + ".";

@@ -227,7 +227,15 @@ struct HttpFrame::Housekeeping
 class HttpFrame::Gate final : public QTcpServer
 {
 public:
+    /// Without a frame the gate listens ahead: it accepts nothing until a frame adopts it.
     explicit Gate(HttpFrame *frame) : QTcpServer(frame), m_frame(frame) {}
+
+    void adoptBy(HttpFrame *frame)
+    {
+        setParent(frame);
+        m_frame = frame;
+    }
+    bool adopted() const { return m_frame != nullptr; }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -325,6 +333,12 @@ void HttpFrame::addRoute(const QStringList &prefix, RouteHandler handler, RouteL
                      [](const Route &a, const Route &b) { return a.prefix.size() > b.prefix.size(); });
 }
 
+void HttpFrame::removeRoute(const QStringList &prefix)
+{
+    const std::unique_lock<std::shared_mutex> lock(m_routesMutex);
+    std::erase_if(m_routes, [&prefix](const Route &r) { return r.prefix == prefix; });
+}
+
 std::optional<HttpFrame::Route> HttpFrame::routeFor(const QStringList &segments) const
 {
     const std::shared_lock<std::shared_mutex> lock(m_routesMutex);
@@ -346,6 +360,28 @@ quint16 HttpFrame::listenLoopback(quint16 port)
     }
     m_stopping = false;
     bind(gate);
+    return gate->serverPort();
+}
+
+std::unique_ptr<QTcpServer> HttpFrame::listenAhead(quint16 port)
+{
+    auto gate = std::make_unique<Gate>(nullptr);
+    if (!gate->listen(QHostAddress::LocalHost, port))
+        return nullptr;
+    gate->pauseAccepting(); // until a frame adopts it; the system queues the connections meanwhile
+    return gate;
+}
+
+quint16 HttpFrame::adopt(std::unique_ptr<QTcpServer> server)
+{
+    auto *gate = dynamic_cast<Gate *>(server.get());
+    if (!gate || gate->adopted() || !gate->isListening() || gate->thread() != thread())
+        return 0;
+    server.release();
+    gate->adoptBy(this);
+    m_stopping = false;
+    bind(gate);
+    gate->resumeAccepting();
     return gate->serverPort();
 }
 

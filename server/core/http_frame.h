@@ -20,6 +20,7 @@
 #include <shared_mutex>
 #include <vector>
 
+class QTcpServer;
 class QThreadPool;
 
 namespace backend {
@@ -95,6 +96,8 @@ public:
     /// `prefix` is a list of exact leading segments, e.g. {"v1", "ostrail"}. A later registration of the
     /// same prefix replaces the earlier one. Safe while serving.
     void addRoute(const QStringList &prefix, RouteHandler handler, RouteLimits limits = {});
+    /// Removes the route registered under exactly `prefix`, if any. Safe while serving.
+    void removeRoute(const QStringList &prefix);
 
     /// How many handlers may run at once; call before listening. The default suits the machine.
     void setWorkerCount(int count);
@@ -105,11 +108,18 @@ public:
     static constexpr qsizetype maxHeadBytes = 64 * 1024;
 
     /// Runs `task` on a worker every `intervalMs` while serving (never two at once, never on the frame's
-    /// thread): upkeep that must not stall a request. Call before listening.
+    /// thread): upkeep that must not stall a request. Call on the frame's thread.
     void addHousekeeping(int intervalMs, std::function<void()> task);
 
     /// Listens on 127.0.0.1; port 0 picks a free port. Returns the port, or 0 when it cannot listen.
     quint16 listenLoopback(quint16 port);
+    /// Listens on 127.0.0.1 on the calling thread before any frame exists, so the port is known at once;
+    /// connections wait in the system's queue until a frame adopts the server. None when it cannot
+    /// listen. Move it to the frame's thread (moveToThread) and hand it to adopt() there.
+    static std::unique_ptr<QTcpServer> listenAhead(quint16 port);
+    /// Serves the connections of a server that listenAhead() made, now on this frame's thread. Returns
+    /// its port, or 0 when it is not such a server or does not listen.
+    quint16 adopt(std::unique_ptr<QTcpServer> server);
     /// Stops accepting connections, waits for the running handlers and closes every connection.
     void stopServing();
 

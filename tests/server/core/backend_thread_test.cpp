@@ -1,10 +1,12 @@
 // The local back end on a thread of its own: the caller's event loop keeps running while the back end
-// starts and while a full-cost password hash runs for a sign-in, and it stops cleanly mid-request.
+// starts and while a full-cost password hash runs for a sign-in, and it stops cleanly mid-request; its
+// port opens before its database, and requests that come meanwhile wait for it.
 #include "server/backend_thread.h"
 #include "tests/support/wait_until.h"
 
 #include "server/local_backend.h"
 
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 namespace TAVRIN_UNIT {
@@ -38,8 +42,12 @@ protected:
 
     QNetworkReply *signIn(const backend::BackendThread &thread, const char *password)
     {
+        return signIn(thread.baseUrl(), password);
+    }
+    QNetworkReply *signIn(const QUrl &base, const char *password)
+    {
         QNetworkRequest request(
-            QUrl(thread.baseUrl().toString()
+            QUrl(base.toString()
                  + QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=local")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         const nlohmann::json body = {
@@ -102,6 +110,71 @@ TEST_F(BackendThreadTest, AStartThatCannotListenSaysWhy)
     EXPECT_FALSE(second.start(&error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(second.isRunning());
+}
+
+// The port opens before the database: what comes meanwhile waits for it, then goes to its own route.
+TEST_F(BackendThreadTest, RequestsSentBeforeTheDatabaseIsOpenWaitAndThenGoToTheirRoutes)
+{
+    backend::LocalBackend backend(m_options);
+    QString error;
+    ASSERT_TRUE(backend.listen(&error)) << error.toStdString();
+    ASSERT_NE(backend.port(), 0);
+    EXPECT_FALSE(backend.isRunning());
+
+    QNetworkReply *signedIn = signIn(backend.baseUrl(), "correct-horse");
+    QNetworkReply *unknown =
+        m_net.get(QNetworkRequest(QUrl(backend.baseUrl().toString() + QStringLiteral("/nowhere"))));
+    QTest::qWait(100); // both are read and wait for the database
+    EXPECT_FALSE(signedIn->isFinished());
+    EXPECT_FALSE(unknown->isFinished());
+
+    ASSERT_TRUE(backend.open(&error)) << error.toStdString();
+    EXPECT_TRUE(backend.isRunning());
+    const std::vector<std::pair<QNetworkReply *, int>> cases = {{signedIn, 200}, {unknown, 404}};
+    for (const auto &[reply, status] : cases) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }, 30000));
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status)
+            << reply->url().toString().toStdString() << " " << reply->readAll().toStdString();
+        reply->deleteLater();
+    }
+}
+
+TEST_F(BackendThreadTest, ADatabaseThatCannotOpenAnswersWaitingRequestsWith503AndFailsAStart)
+{
+    backend::BackendOptions broken = m_options;
+    broken.dataDir = m_dir.filePath(QStringLiteral("broken"));
+    ASSERT_TRUE(QDir().mkpath(broken.dataDir + QStringLiteral("/backend.sqlite"))); // a folder where the file goes
+
+    backend::LocalBackend backend(broken);
+    QString error;
+    ASSERT_TRUE(backend.listen(&error)) << error.toStdString();
+    QNetworkReply *reply = signIn(backend.baseUrl(), "correct-horse");
+    QTest::qWait(50);
+    EXPECT_FALSE(backend.open(&error));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }, 10000));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+    reply->deleteLater();
+    backend.stop();
+
+    backend::LocalBackend again(broken);
+    error.clear();
+    EXPECT_FALSE(again.start(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(again.isRunning());
+    EXPECT_EQ(again.port(), 0);
+}
+
+// Stopping while requests wait for the database lets them go (with 503) instead of hanging the stop.
+TEST_F(BackendThreadTest, StoppingBeforeTheDatabaseIsOpenReleasesWaitingRequests)
+{
+    auto backend = std::make_unique<backend::LocalBackend>(m_options);
+    ASSERT_TRUE(backend->listen());
+    QNetworkReply *reply = signIn(backend->baseUrl(), "correct-horse");
+    QTest::qWait(50);
+    backend.reset();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }, 10000));
+    reply->deleteLater();
 }
 
 } // namespace TAVRIN_UNIT

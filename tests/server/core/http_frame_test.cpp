@@ -1,10 +1,12 @@
 // The HTTP frame over loopback sockets: handlers run off the serving thread and several at a time,
 // answers of one connection keep their order, and bodies over the size limit are refused from their
-// head, before the body is sent; each route's JSON reader is handed the route's depth.
+// head, before the body is sent; each route's JSON reader is handed the route's depth; a port opened
+// ahead of the frame keeps its early connections for it.
 #include "server/core/http_frame.h"
 #include "tests/server/core/raw_http_client.h"
 #include "tests/support/wait_until.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -160,6 +163,28 @@ TEST_F(HttpFrameTest, AChunkedBodyIsRefusedOnceItOutgrowsTheLimit)
     ASSERT_TRUE(small.connected());
     small.send("POST /fast HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
     EXPECT_EQ(small.next().body, "fast 3");
+}
+
+// A port opened ahead of its frame holds the connections made meanwhile, and the frame answers them once
+// it adopts the port; a server the frame did not make is refused.
+TEST(HttpFrameListenAhead, ConnectionsMadeBeforeTheFrameAdoptsThePortAreAnsweredAfter)
+{
+    std::unique_ptr<QTcpServer> ahead = HttpFrame::listenAhead(0);
+    ASSERT_TRUE(ahead);
+    const quint16 port = ahead->serverPort();
+    ASSERT_NE(port, 0);
+    RawClient early(port);
+    ASSERT_TRUE(early.connected());
+    early.send(rawRequest("GET", "/x"));
+
+    HttpFrame frame;
+    frame.addRoute({QStringLiteral("x")},
+                   [](const HttpRequest &) { return HttpResponse::bytes(200, "text/plain", "x"); });
+    EXPECT_EQ(frame.adopt(std::make_unique<QTcpServer>()), 0);
+    EXPECT_EQ(frame.adopt(std::move(ahead)), port);
+    const RawAnswer answer = early.next();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "x");
 }
 
 TEST(HttpFrameDispatch, TheLimitsHoldWithoutASocketToo)
