@@ -88,18 +88,23 @@ struct LocalBackend::Opening
 {
     enum class State { opening, open, failed };
 
-    /// Waits until the database is open or will not be; true when it is open.
-    bool wait()
+    /// Waits until the database is open or will not be; true when it is open, else `why` says what failed.
+    bool wait(std::string *why)
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [this] { return state != State::opening; });
+        if (why)
+            *why = failure;
         return state == State::open;
     }
-    void settle(State to)
+    void settle(State to, std::string why = {})
     {
         {
             const std::lock_guard<std::mutex> lock(mutex);
+            if (state != State::opening)
+                return; // the first answer stands: a stop after a failed open keeps its reason
             state = to;
+            failure = std::move(why);
         }
         changed.notify_all();
     }
@@ -107,6 +112,7 @@ struct LocalBackend::Opening
     std::mutex mutex;
     std::condition_variable changed;
     State state = State::opening;
+    std::string failure; ///< why the database could not be opened, for the requests that waited
 };
 
 LocalBackend::LocalBackend(BackendOptions options, QObject *parent) : QObject(parent), m_options(std::move(options)) {}
@@ -160,13 +166,16 @@ bool LocalBackend::listen(std::unique_ptr<QTcpServer> ahead, QString *error)
         frame->addRoute(
             {},
             [opening, target = frame.get()](const HttpRequest &request) {
-                if (!opening->wait())
+                std::string why;
+                if (!opening->wait(&why)) {
+                    // The reason the start used to stop on is what a person signing in now reads.
+                    const std::string text = why.empty() ? std::string("The local back end is not available.")
+                                                         : "The local back end could not start: " + why;
                     return HttpResponse::json(
-                        503, nlohmann::ordered_json{{"error",
-                                                     {{"code", 503},
-                                                      {"message", "The local back end is not available."},
-                                                      {"status", "UNAVAILABLE"}}},
-                                                    {"detail", "The local back end is not available."}});
+                        503,
+                        nlohmann::ordered_json{{"error", {{"code", 503}, {"message", text}, {"status", "UNAVAILABLE"}}},
+                                               {"detail", text}});
+                }
                 return target->dispatch(request);
             },
             waitingLimits);
@@ -239,7 +248,7 @@ bool LocalBackend::open(QString *error)
         qCInfo(lcBackend) << "local back end open over" << m_options.dataDir;
         return true;
     } catch (const std::exception &e) {
-        m_opening->settle(Opening::State::failed);
+        m_opening->settle(Opening::State::failed, e.what());
         if (error)
             *error = QString::fromUtf8(e.what());
         qCWarning(lcBackend) << "local back end could not open its data:" << e.what();

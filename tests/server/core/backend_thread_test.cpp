@@ -154,6 +154,10 @@ TEST_F(BackendThreadTest, ADatabaseThatCannotOpenAnswersWaitingRequestsWith503An
     EXPECT_FALSE(error.isEmpty());
     ASSERT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }, 10000));
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+    // The person signing in reads why, as the start used to say it.
+    const QString answer = QString::fromUtf8(reply->readAll());
+    EXPECT_TRUE(answer.contains(QStringLiteral("The local back end could not start: ") + error))
+        << answer.toStdString();
     reply->deleteLater();
     backend.stop();
 
