@@ -486,6 +486,8 @@ TEST(ShellLoginErrors, HeldBackAndUnansweredSignInsSayWhy)
               u"Too many unsuccessful sign-in attempts."_s);
     EXPECT_EQ(text(CloudAuthError(u"NETWORK_REQUEST_FAILED"_s, u"The request timed out"_s)),
               u"The request timed out. Please check your connection and try again."_s);
+    const QString unavailable = u"The local back end could not start: cannot open the database"_s;
+    EXPECT_EQ(text(CloudAuthError(u"UNAVAILABLE"_s, unavailable, 503)), unavailable);
     for (const char *code : {"INVALID_PASSWORD", "EMAIL_NOT_FOUND", "USER_DISABLED", "INTERNAL_ERROR"})
         EXPECT_EQ(text(CloudAuthError(QString::fromLatin1(code), u"detail"_s, 400)),
                   LoginScreen::incorrectCredentialsMessage());

@@ -36,6 +36,9 @@ QString LoginScreen::signInFailureText(const std::exception_ptr &failure)
             return e.message();
         if (e.code() == u"NETWORK_REQUEST_FAILED"_s && !e.message().isEmpty())
             return e.message() + u". Please check your connection and try again."_s;
+        // A service that cannot answer at all (the local back end without its data) says why.
+        if (e.code() == u"UNAVAILABLE"_s && e.httpStatus() == 503 && !e.message().isEmpty())
+            return e.message();
     } catch (...) {
     }
     return incorrectCredentialsMessage();
