@@ -35,7 +35,7 @@ public:
     /// cannot be opened), so the caller goes on at once. `meanwhile`, when given, runs on the calling
     /// thread once the back end's start is under way: work of the caller's own that needs no back end
     /// goes on alongside it. False with the reason in `error` when the data folder or the port cannot be
-    /// used; a back end that fails later says why in the log.
+    /// used; a database that fails to open later is reported in the log and in every request's 503.
     bool start(QString *error = nullptr, const std::function<void()> &meanwhile = {});
     /// Stops the back end and ends the thread; start() may be called again.
     void stop();

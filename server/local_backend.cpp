@@ -16,8 +16,6 @@
 #include <QLoggingCategory>
 #include <QTcpServer>
 
-#include <nlohmann/json.hpp>
-
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -156,7 +154,9 @@ bool LocalBackend::listen(std::unique_ptr<QTcpServer> ahead, QString *error)
     if (m_frame)
         return true;
     try {
-        backendPrepareFolder(m_options.dataDir);
+        // A port opened ahead comes from BackendThread, which prepared the folder before opening it.
+        if (!ahead)
+            backendPrepareFolder(m_options.dataDir);
         auto frame = std::make_unique<HttpFrame>();
         auto opening = std::make_shared<Opening>();
         // Until the database is open every request comes here (the only route), waits, and then goes to
@@ -167,15 +167,11 @@ bool LocalBackend::listen(std::unique_ptr<QTcpServer> ahead, QString *error)
             {},
             [opening, target = frame.get()](const HttpRequest &request) {
                 std::string why;
-                if (!opening->wait(&why)) {
-                    // The reason the start used to stop on is what a person signing in now reads.
-                    const std::string text = why.empty() ? std::string("The local back end is not available.")
-                                                         : "The local back end could not start: " + why;
-                    return HttpResponse::json(
-                        503,
-                        nlohmann::ordered_json{{"error", {{"code", 503}, {"message", text}, {"status", "UNAVAILABLE"}}},
-                                               {"detail", text}});
-                }
+                if (!opening->wait(&why)) // the reason the start used to stop on is what a person signing in reads
+                    return HttpResponse::error(503, "UNAVAILABLE",
+                                               why.empty() ? QStringLiteral("The local back end is not available.")
+                                                           : QStringLiteral("The local back end could not start: ")
+                                                                 + QString::fromStdString(why));
                 return target->dispatch(request);
             },
             waitingLimits);

@@ -78,7 +78,8 @@ public:
     bool listen(QString *error = nullptr);
     /// Creates the data folder when missing and keeps it to its owner. False with the reason when it cannot.
     static bool prepareFolder(const QString &dataDir, QString *error = nullptr);
-    /// listen() over a server that HttpFrame::listenAhead() made and moved to this thread.
+    /// listen() over a server that HttpFrame::listenAhead() made and moved to this thread, once prepareFolder()
+    /// has prepared the data folder.
     bool listen(std::unique_ptr<QTcpServer> ahead, QString *error = nullptr);
     /// The second half of start(), after listen(): opens the database (running its migrations) and serves
     /// every route. False with the reason when the database cannot be used; the port then answers 503.

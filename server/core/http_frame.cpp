@@ -75,18 +75,10 @@ HttpRequest httpFrameTranslate(const QHttpServerRequest &request)
     return out;
 }
 
-HttpResponse httpFrameError(int code, const char *status, const QString &message)
-{
-    nlohmann::ordered_json body;
-    body["error"] = {{"code", code}, {"message", message.toStdString()}, {"status", status}};
-    body["detail"] = message.toStdString(); // what the rota server's clients read
-    return HttpResponse::json(code, body);
-}
-
 HttpResponse httpFrameTooLarge(qint64 limit)
 {
-    return httpFrameError(413, "INVALID_ARGUMENT",
-                          QStringLiteral("Request payload size exceeds the limit: %1 bytes.").arg(limit));
+    return HttpResponse::error(413, "INVALID_ARGUMENT",
+                               QStringLiteral("Request payload size exceeds the limit: %1 bytes.").arg(limit));
 }
 
 QByteArray httpFrameReason(int status)
@@ -165,6 +157,14 @@ QStringList HttpRequest::queryValues(const QString &key) const
         out.append(QUrl::fromPercentEncoding(v.toUtf8()));
     }
     return out;
+}
+
+HttpResponse HttpResponse::error(int status, const char *statusName, const QString &message)
+{
+    nlohmann::ordered_json body;
+    body["error"] = {{"code", status}, {"message", message.toStdString()}, {"status", statusName}};
+    body["detail"] = message.toStdString(); // what the rota server's clients read
+    return json(status, body);
 }
 
 HttpResponse HttpResponse::json(int status, const nlohmann::ordered_json &body)
@@ -402,14 +402,14 @@ HttpResponse HttpFrame::runHandler(const Route &route, const HttpRequest &reques
     } catch (...) {
         qCWarning(lcHttpFrame) << "request handler failed";
     }
-    return httpFrameError(500, "INTERNAL", QStringLiteral("Internal error."));
+    return HttpResponse::error(500, "INTERNAL", QStringLiteral("Internal error."));
 }
 
 HttpResponse HttpFrame::dispatch(const HttpRequest &request) const
 {
     const std::optional<Route> route = routeFor(request.segments);
     if (!route)
-        return httpFrameError(404, "NOT_FOUND", QStringLiteral("Not Found"));
+        return HttpResponse::error(404, "NOT_FOUND", QStringLiteral("Not Found"));
     if (auto refusal = refusalFor(request, route->limits))
         return *refusal;
     HttpRequest routed = request;
@@ -463,8 +463,8 @@ void HttpFrame::readAhead(QTcpSocket *socket)
         const qsizetype end = c.head.indexOf("\r\n\r\n", std::max<qsizetype>(0, before - 3));
         if (end < 0) {
             if (c.head.size() > maxHeadBytes)
-                refuseEarly(socket,
-                            httpFrameError(431, "INVALID_ARGUMENT", QStringLiteral("The request head is too long.")));
+                refuseEarly(socket, HttpResponse::error(431, "INVALID_ARGUMENT",
+                                                        QStringLiteral("The request head is too long.")));
             return;
         }
         i += end + 4 - before;
@@ -542,7 +542,7 @@ bool HttpFrame::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     pending.close = httpFrameHeaderHas(pending.request.header(QByteArrayLiteral("Connection")), "close");
     pending.route = routeFor(pending.request.segments);
     if (!pending.route) {
-        pending.answer = httpFrameError(404, "NOT_FOUND", QStringLiteral("Not Found"));
+        pending.answer = HttpResponse::error(404, "NOT_FOUND", QStringLiteral("Not Found"));
     } else {
         pending.request.maxJsonDepth = pending.route->limits.maxJsonDepth;
         pending.answer = refusalFor(pending.request, pending.route->limits);
@@ -562,7 +562,7 @@ void HttpFrame::startNext(QTcpSocket *socket)
         Connection::Pending next = std::move(c->waiting.front());
         c->waiting.pop_front();
         if (!next.answer && m_admitted >= maxQueuedRequests)
-            next.answer = httpFrameError(503, "UNAVAILABLE", QStringLiteral("The server is busy. Try again."));
+            next.answer = HttpResponse::error(503, "UNAVAILABLE", QStringLiteral("The server is busy. Try again."));
         if (next.answer) {
             writeResponse(socket, *next.answer, next.close);
             if (next.close) {
@@ -627,7 +627,7 @@ void HttpFrame::writeResponse(QTcpSocket *socket, const HttpResponse &response, 
 
 void HttpFrame::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
-    writeResponse(socket, httpFrameError(404, "NOT_FOUND", QStringLiteral("Not Found")), false);
+    writeResponse(socket, HttpResponse::error(404, "NOT_FOUND", QStringLiteral("Not Found")), false);
 }
 
 } // namespace backend

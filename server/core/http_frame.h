@@ -58,6 +58,9 @@ struct HttpResponse
     QList<QPair<QByteArray, QByteArray>> headers;
 
     static HttpResponse json(int status, const nlohmann::ordered_json &body);
+    /// A refusal in the cloud services' error shape ("error" with code, message and status name) with the
+    /// message again as "detail", which the rota server's clients read.
+    static HttpResponse error(int status, const char *statusName, const QString &message);
     static HttpResponse bytes(int status, const QByteArray &contentType, const QByteArray &body);
     static HttpResponse empty(int status);
 };
