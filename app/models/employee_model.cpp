@@ -71,11 +71,12 @@ void employeeTakeOptional(std::optional<T> &target, const std::optional<T> &give
 } // namespace
 
 EmployeeModel::EmployeeModel(QString id, QString name, QString role, double contractHours)
-    : m_f{.id = std::move(id), .name = std::move(name), .role = std::move(role), .contractHours = contractHours}
+    : m_f(std::make_shared<const Fields>(
+        Fields{.id = std::move(id), .name = std::move(name), .role = std::move(role), .contractHours = contractHours}))
 {
 }
 
-EmployeeModel::EmployeeModel(Fields fields) : m_f(std::move(fields)) {}
+EmployeeModel::EmployeeModel(Fields fields) : m_f(std::make_shared<const Fields>(std::move(fields))) {}
 
 EmployeeModel EmployeeModel::fromSnapshot(const DocMap &data, const QString &path)
 {
@@ -128,68 +129,69 @@ EmployeeModel EmployeeModel::fromMap(const DocMap &data, const QString &id)
 DocMap EmployeeModel::toMap() const
 {
     DocMap availability;
-    for (auto month = m_f.availability.cbegin(); month != m_f.availability.cend(); ++month) {
+    for (auto month = m_f->availability.cbegin(); month != m_f->availability.cend(); ++month) {
         DocMap cells;
         for (auto cell = month.value().cbegin(); cell != month.value().cend(); ++cell)
             cells.set(cell.key(), DocValue(cell.value()));
         availability.set(month.key(), DocValue(std::move(cells)));
     }
     DocMap overrides;
-    for (auto o = m_f.availabilityLockOverrides.cbegin(); o != m_f.availabilityLockOverrides.cend(); ++o)
+    for (auto o = m_f->availabilityLockOverrides.cbegin(); o != m_f->availabilityLockOverrides.cend(); ++o)
         overrides.set(o.key(), DocValue(o.value()));
 
     return DocMap{
-        {u"name"_s, DocValue(m_f.name)},
-        {u"role"_s, DocValue(m_f.role)},
-        {u"contract_hours"_s, DocValue(m_f.contractHours)},
-        {u"min_hours"_s, DocValue(m_f.minHours)},
-        {u"max_hours"_s, DocValue(m_f.maxHours)},
-        {u"contract_status"_s, DocValue(m_f.contractStatus)},
-        {u"service_end_date"_s, DocValue::fromOptional(m_f.serviceEndDate)},
+        {u"name"_s, DocValue(m_f->name)},
+        {u"role"_s, DocValue(m_f->role)},
+        {u"contract_hours"_s, DocValue(m_f->contractHours)},
+        {u"min_hours"_s, DocValue(m_f->minHours)},
+        {u"max_hours"_s, DocValue(m_f->maxHours)},
+        {u"contract_status"_s, DocValue(m_f->contractStatus)},
+        {u"service_end_date"_s, DocValue::fromOptional(m_f->serviceEndDate)},
         {u"availability"_s, DocValue(std::move(availability))},
         {u"availabilityLockOverrides"_s, DocValue(std::move(overrides))},
-        {u"assigned_groups"_s, DocValue::fromStringList(m_f.assignedGroups)},
-        {u"holidays"_s, employeeTimestampList(m_f.holidays)},
-        {u"start_date"_s, DocValue::fromOptional(m_f.startDate)},
-        {u"date_of_birth"_s, DocValue::fromOptional(m_f.dateOfBirth)},
-        {u"place_of_service"_s, DocValue(m_f.placeOfService)},
-        {u"color_value"_s, DocValue(m_f.colorValue)},
-        {u"is_general_team_leader"_s, DocValue(m_f.isGeneralTeamLeader)},
-        {u"username"_s, DocValue(m_f.username)},
-        {u"fcm_tokens"_s, DocValue::fromStringList(m_f.fcmTokens)},
-        {u"annualLeaveEntitlement"_s, DocValue(m_f.annualLeaveEntitlement)},
-        {u"hourlyRate"_s, DocValue::fromOptional(m_f.hourlyRate)},
-        {u"overtimeThresholdHours"_s, DocValue::fromOptional(m_f.overtimeThresholdHours)},
-        {u"overtimeMultiplier"_s, DocValue::fromOptional(m_f.overtimeMultiplier)},
-        {u"overtimeRate"_s, DocValue::fromOptional(m_f.overtimeRate)},
-        {u"employmentType"_s, DocValue::fromOptional(m_f.employmentType)},
-        {u"workerLeaveType"_s, DocValue::fromOptional(m_f.workerLeaveType)},
-        {u"email"_s, DocValue::fromOptional(m_f.email)},
-        {u"phone"_s, DocValue::fromOptional(m_f.phone)},
-        {u"address"_s, DocValue::fromOptional(m_f.address)},
-        {u"whatsapp_notifications_enabled_by_admin"_s, DocValue::fromOptional(m_f.whatsappNotificationsEnabledByAdmin)},
-        {u"has_whatsapp"_s, DocValue::fromOptional(m_f.hasWhatsapp)},
-        {u"asc_wds"_s, DocValue(m_f.ascWds.toWire())},
+        {u"assigned_groups"_s, DocValue::fromStringList(m_f->assignedGroups)},
+        {u"holidays"_s, employeeTimestampList(m_f->holidays)},
+        {u"start_date"_s, DocValue::fromOptional(m_f->startDate)},
+        {u"date_of_birth"_s, DocValue::fromOptional(m_f->dateOfBirth)},
+        {u"place_of_service"_s, DocValue(m_f->placeOfService)},
+        {u"color_value"_s, DocValue(m_f->colorValue)},
+        {u"is_general_team_leader"_s, DocValue(m_f->isGeneralTeamLeader)},
+        {u"username"_s, DocValue(m_f->username)},
+        {u"fcm_tokens"_s, DocValue::fromStringList(m_f->fcmTokens)},
+        {u"annualLeaveEntitlement"_s, DocValue(m_f->annualLeaveEntitlement)},
+        {u"hourlyRate"_s, DocValue::fromOptional(m_f->hourlyRate)},
+        {u"overtimeThresholdHours"_s, DocValue::fromOptional(m_f->overtimeThresholdHours)},
+        {u"overtimeMultiplier"_s, DocValue::fromOptional(m_f->overtimeMultiplier)},
+        {u"overtimeRate"_s, DocValue::fromOptional(m_f->overtimeRate)},
+        {u"employmentType"_s, DocValue::fromOptional(m_f->employmentType)},
+        {u"workerLeaveType"_s, DocValue::fromOptional(m_f->workerLeaveType)},
+        {u"email"_s, DocValue::fromOptional(m_f->email)},
+        {u"phone"_s, DocValue::fromOptional(m_f->phone)},
+        {u"address"_s, DocValue::fromOptional(m_f->address)},
+        {u"whatsapp_notifications_enabled_by_admin"_s,
+         DocValue::fromOptional(m_f->whatsappNotificationsEnabledByAdmin)},
+        {u"has_whatsapp"_s, DocValue::fromOptional(m_f->hasWhatsapp)},
+        {u"asc_wds"_s, DocValue(m_f->ascWds.toWire())},
     };
 }
 
 DocMap EmployeeModel::toCallableMap() const
 {
     DocMap body = toMap();
-    body.set(u"service_end_date"_s, employeeLocalText(m_f.serviceEndDate));
+    body.set(u"service_end_date"_s, employeeLocalText(m_f->serviceEndDate));
     DocList holidays;
-    holidays.reserve(size_t(m_f.holidays.size()));
-    for (const QDateTime &h : m_f.holidays)
+    holidays.reserve(size_t(m_f->holidays.size()));
+    for (const QDateTime &h : m_f->holidays)
         holidays.emplace_back(wire::formatLocalDateTime(h));
     body.set(u"holidays"_s, DocValue(std::move(holidays)));
-    body.set(u"start_date"_s, employeeLocalText(m_f.startDate));
-    body.set(u"date_of_birth"_s, employeeLocalText(m_f.dateOfBirth));
+    body.set(u"start_date"_s, employeeLocalText(m_f->startDate));
+    body.set(u"date_of_birth"_s, employeeLocalText(m_f->dateOfBirth));
     return body;
 }
 
 EmployeeModel EmployeeModel::copyWith(const Changes &c) const
 {
-    Fields f = m_f;
+    Fields f = *m_f;
     employeeTakeOptional(f.address, c.address);
     employeeTake(f.annualLeaveEntitlement, c.annualLeaveEntitlement);
     employeeTake(f.ascWds, c.ascWds);

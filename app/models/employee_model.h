@@ -11,13 +11,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 /// Availability cells by month ("yyyy-MM"), each month keyed by "yyyy-MM-dd_patternId" or
 /// "Mon_patternId"; true means available.
 using AvailabilityGrid = QMap<QString, QMap<QString, bool>>;
 
-/// One staff member (organizations/{orgId}/employees/{id}). Immutable value.
+/// One staff member (organizations/{orgId}/employees/{id}). Immutable value: copies share one set of fields,
+/// so a copy costs a reference count, however many rota slots, proposals and lists hold the same person.
 class EmployeeModel
 {
 public:
@@ -106,6 +108,9 @@ public:
     /// A staff member made in memory: every other member takes its default.
     EmployeeModel(QString id, QString name, QString role, double contractHours);
     explicit EmployeeModel(Fields fields);
+    // Copying is all a move could do: a moved-from staff member stays whole.
+    EmployeeModel(const EmployeeModel &) noexcept = default;
+    EmployeeModel &operator=(const EmployeeModel &) noexcept = default;
 
     /// Reads a stored document; `id` is the last segment of `path` (a bare id is its own last segment).
     /// Throws RecordTypeError naming the key when a field has the wrong type.
@@ -121,49 +126,49 @@ public:
 
     EmployeeModel copyWith(const Changes &changes) const;
 
-    const Fields &fields() const { return m_f; }
-    const QString &id() const { return m_f.id; }
-    const QString &name() const { return m_f.name; }
-    const QString &role() const { return m_f.role; }
-    double contractHours() const { return m_f.contractHours; }
-    double minHours() const { return m_f.minHours; }
-    double maxHours() const { return m_f.maxHours; }
-    const QString &contractStatus() const { return m_f.contractStatus; }
-    const std::optional<QDateTime> &serviceEndDate() const { return m_f.serviceEndDate; }
-    qint64 colorValue() const { return m_f.colorValue; }
-    const std::optional<QDateTime> &dateOfBirth() const { return m_f.dateOfBirth; }
-    const std::optional<QDateTime> &startDate() const { return m_f.startDate; }
-    const QString &placeOfService() const { return m_f.placeOfService; }
-    const AvailabilityGrid &availability() const { return m_f.availability; }
-    const QMap<QString, bool> &availabilityLockOverrides() const { return m_f.availabilityLockOverrides; }
-    const QStringList &assignedGroups() const { return m_f.assignedGroups; }
-    const QList<QDateTime> &holidays() const { return m_f.holidays; }
-    bool isGeneralTeamLeader() const { return m_f.isGeneralTeamLeader; }
-    const QString &username() const { return m_f.username; }
-    const QStringList &fcmTokens() const { return m_f.fcmTokens; }
-    double annualLeaveEntitlement() const { return m_f.annualLeaveEntitlement; }
-    double holidayTaken() const { return m_f.holidayTaken; }
-    const std::optional<QDateTime> &ostrailLinkedAt() const { return m_f.ostrailLinkedAt; }
-    double holidayCarriedOver() const { return m_f.holidayCarriedOver; }
-    const std::optional<QDateTime> &holidayYearResetAt() const { return m_f.holidayYearResetAt; }
-    const std::optional<double> &hourlyRate() const { return m_f.hourlyRate; }
-    const std::optional<double> &overtimeThresholdHours() const { return m_f.overtimeThresholdHours; }
-    const std::optional<double> &overtimeMultiplier() const { return m_f.overtimeMultiplier; }
-    const std::optional<double> &overtimeRate() const { return m_f.overtimeRate; }
-    const std::optional<QString> &employmentType() const { return m_f.employmentType; }
-    const std::optional<QString> &workerLeaveType() const { return m_f.workerLeaveType; }
-    const std::optional<QString> &email() const { return m_f.email; }
-    const std::optional<QString> &phone() const { return m_f.phone; }
-    const std::optional<QString> &address() const { return m_f.address; }
+    const Fields &fields() const { return *m_f; }
+    const QString &id() const { return m_f->id; }
+    const QString &name() const { return m_f->name; }
+    const QString &role() const { return m_f->role; }
+    double contractHours() const { return m_f->contractHours; }
+    double minHours() const { return m_f->minHours; }
+    double maxHours() const { return m_f->maxHours; }
+    const QString &contractStatus() const { return m_f->contractStatus; }
+    const std::optional<QDateTime> &serviceEndDate() const { return m_f->serviceEndDate; }
+    qint64 colorValue() const { return m_f->colorValue; }
+    const std::optional<QDateTime> &dateOfBirth() const { return m_f->dateOfBirth; }
+    const std::optional<QDateTime> &startDate() const { return m_f->startDate; }
+    const QString &placeOfService() const { return m_f->placeOfService; }
+    const AvailabilityGrid &availability() const { return m_f->availability; }
+    const QMap<QString, bool> &availabilityLockOverrides() const { return m_f->availabilityLockOverrides; }
+    const QStringList &assignedGroups() const { return m_f->assignedGroups; }
+    const QList<QDateTime> &holidays() const { return m_f->holidays; }
+    bool isGeneralTeamLeader() const { return m_f->isGeneralTeamLeader; }
+    const QString &username() const { return m_f->username; }
+    const QStringList &fcmTokens() const { return m_f->fcmTokens; }
+    double annualLeaveEntitlement() const { return m_f->annualLeaveEntitlement; }
+    double holidayTaken() const { return m_f->holidayTaken; }
+    const std::optional<QDateTime> &ostrailLinkedAt() const { return m_f->ostrailLinkedAt; }
+    double holidayCarriedOver() const { return m_f->holidayCarriedOver; }
+    const std::optional<QDateTime> &holidayYearResetAt() const { return m_f->holidayYearResetAt; }
+    const std::optional<double> &hourlyRate() const { return m_f->hourlyRate; }
+    const std::optional<double> &overtimeThresholdHours() const { return m_f->overtimeThresholdHours; }
+    const std::optional<double> &overtimeMultiplier() const { return m_f->overtimeMultiplier; }
+    const std::optional<double> &overtimeRate() const { return m_f->overtimeRate; }
+    const std::optional<QString> &employmentType() const { return m_f->employmentType; }
+    const std::optional<QString> &workerLeaveType() const { return m_f->workerLeaveType; }
+    const std::optional<QString> &email() const { return m_f->email; }
+    const std::optional<QString> &phone() const { return m_f->phone; }
+    const std::optional<QString> &address() const { return m_f->address; }
     const std::optional<bool> &whatsappNotificationsEnabledByAdmin() const
     {
-        return m_f.whatsappNotificationsEnabledByAdmin;
+        return m_f->whatsappNotificationsEnabledByAdmin;
     }
-    const std::optional<bool> &hasWhatsapp() const { return m_f.hasWhatsapp; }
-    const AscWdsRecord &ascWds() const { return m_f.ascWds; }
+    const std::optional<bool> &hasWhatsapp() const { return m_f->hasWhatsapp; }
+    const AscWdsRecord &ascWds() const { return m_f->ascWds; }
 
 private:
-    Fields m_f;
+    std::shared_ptr<const Fields> m_f;
 };
 
 /// The identifier on which a typed staff detail matched a stored staff member.

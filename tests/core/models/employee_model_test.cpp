@@ -262,6 +262,24 @@ TEST(EmployeeModel, CopyWithReplacesGivenValuesAndClearFlagsWin)
     EXPECT_EQ(renamed.hasWhatsapp(), base.hasWhatsapp());
 }
 
+// Copies share their fields; a move copies, so the staff member moved from is still whole, and a copy outlives
+// the original it came from.
+TEST(EmployeeModel, CopiesAndMovesLeaveEveryHolderWhole)
+{
+    std::optional<EmployeeModel> original = EmployeeModel::fromMap(employeeTestFullDocument(), u"e1"_s);
+    const DocMap body = original->toMap();
+    EmployeeModel moved = std::move(*original);
+    EXPECT_EQ(original->toMap(), body);
+    EXPECT_EQ(moved.toMap(), body);
+    QList<EmployeeModel> list{moved};
+    list << EmployeeModel(u"e2"_s, u"Bo"_s, u"Carer"_s, 20);
+    moved = std::move(list[1]);
+    EXPECT_EQ(list[1].name(), u"Bo"_s);
+    original.reset();
+    EXPECT_EQ(list[0].toMap(), body);
+    EXPECT_EQ(list[0].id(), u"e1"_s);
+}
+
 TEST(EmployeeModel, CallableBodyCarriesDatesAsLocalTexts)
 {
     const EmployeeModel e = EmployeeModel(u"e1"_s, u"Ann"_s, u"Carer"_s, 37.5)

@@ -454,6 +454,30 @@ TEST(AutoScheduler, MatchesTheLiteralReadingWhenSwapsCompete)
     EXPECT_GE(swaps, 8) << "the cases should make the swap pass move somebody, several times in one run";
 }
 
+// Staff who read alike to the score (one role and group, no site, place of service or team leaders) are told
+// apart by their hours and their place in the list alone: long runs of equal points, many ties, and the few a
+// client names (regulars, key workers, nominated staff) ranked apart from the rest.
+TEST(AutoScheduler, MatchesTheLiteralReadingWhenStaffReadAlike)
+{
+    for (const unsigned seed : {5u, 17u}) {
+        SCOPED_TRACE(seed);
+        SchedulerInstanceSize size{3, 10, {{u"Early"_s, 2}, {u"Late"_s, 1}, {u"Night"_s, 1}}, 7, 0.1, seed};
+        AutoScheduler::Inputs in = makeSchedulerInstance(size);
+        for (EmployeeModel &member : in.staff) {
+            EmployeeModel::Fields f = member.fields();
+            f.role = u"Carer"_s;
+            f.assignedGroups = {u"General"_s};
+            f.isGeneralTeamLeader = false;
+            f.placeOfService.clear();
+            member = EmployeeModel(std::move(f));
+        }
+        in.staffBranchIds.clear();
+        if (seed == 17u) // two entries share an id, and so their hours and shifts
+            in.staff << in.staff[1];
+        schedExpectSame(AutoScheduler::generateSchedule(in), literalGenerateSchedule(in));
+    }
+}
+
 /// Everything a run answers, in a fixed order: each proposal with its staff id and reason, then the warnings in
 /// list order.
 QByteArray schedAnswerText(const ScheduleResult &result)

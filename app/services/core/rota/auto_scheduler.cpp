@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -251,6 +252,82 @@ private:
     /// the hours refuse; `staff` is then the list it came from.
     std::optional<Found> bestAmong(const SchedulerSlot &slot, const std::vector<int> &staff, size_t skip,
                                    SchedulerRefusals *refusals, bool *anyScored, OpenCandidates *open = nullptr);
+    /// A staff member's place among those of one profile in one of candidatesFor's lists: the points of their
+    /// hours on the list's slots, then their hours before them, then their position.
+    struct RankEntry
+    {
+        int hoursPoints = 0;
+        double before = 0;
+        int staff = -1;
+    };
+    static bool ranksAhead(const RankEntry &a, const RankEntry &b)
+    {
+        if (a.hoursPoints != b.hoursPoints)
+            return a.hoursPoints > b.hoursPoints;
+        if (a.before != b.before)
+            return a.before < b.before;
+        return a.staff < b.staff;
+    }
+    /// The staff of one profile (see m_profileOf) in a list, best first; those refused for their hours are
+    /// left out until their hours go down.
+    struct RankedProfile
+    {
+        int profile = -1;
+        std::vector<RankEntry> entries;
+    };
+    /// One of candidatesFor's lists, ranked. Its slots share their day and pattern, so their week and hours:
+    /// a staff member's points on any of them are the fixed points of their profile on the slot's shift and
+    /// points of hours that follow their own hours alone, unless the shift names them (a nominated worker,
+    /// team leader, regular or key worker). The best of a list for a slot is then found by merging the
+    /// heads of its profiles, not by scoring everybody on it.
+    struct RankedList
+    {
+        bool built = false;
+        int bucket = 0;
+        double hours = 0;
+        int ruleKey = -1;
+        std::vector<RankedProfile> profiles;
+        std::vector<int> irregular; ///< staff with live-in minutes, whose hours follow the slot: read one by one
+    };
+    /// A staff position's place in a ranked list: the list's key and its profile's index there (-1 when they
+    /// are among its irregular staff).
+    struct RankedMembership
+    {
+        int key = -1;
+        int profile = -1;
+    };
+    /// One candidate of a merge: a profile's head (`points` its fixed points) or a staff member read alone
+    /// (`profile` -1, `points` all of them).
+    struct MergeHead
+    {
+        int total = 0;
+        double before = 0;
+        int staff = -1;
+        int profile = -1;
+        size_t next = 0; ///< the head's index among its profile's entries
+        SchedulerPoints points;
+    };
+    /// The staff member's entry in `list` whether it belongs there or not.
+    RankEntry rankKey(const RankedList &list, int position) const;
+    /// The staff member's entry in `list`, or none while the ranking leaves them out: the hours refuse them,
+    /// they hold another slot of the list's day and pattern, or the rules that read the rota are known to
+    /// refuse them then.
+    std::optional<RankEntry> rankEntry(const RankedList &list, int position) const;
+    /// Takes the staff of hours row `row` out of the ranked lists `which` accepts, runs `change`, and puts back
+    /// those who belong there then: everything an entry's place and presence read changes this way.
+    template<typename Which, typename Change>
+    void rerank(int row, const Which &which, const Change &change);
+    /// Takes out of the ranked lists those whose refusal by the rules that read the rota was kept since the
+    /// last call.
+    void rankKeptRefusals();
+    /// candidatesFor's list `key`, ranked; `slot` is one of its slots.
+    RankedList &rankedList(size_t key, const SchedulerSlot &slot);
+    /// What bestAmong finds among candidatesFor's list `key` for `slot`, from the ranked list; none when the
+    /// ranked list cannot answer for the slot (its hours are not the list's).
+    std::optional<std::optional<Found>> rankedBest(const SchedulerSlot &slot, size_t key, size_t skip);
+    /// Adds `delta` to the hours of `staff` (and of every entry with their id) in week `bucket`, keeping the
+    /// ranked lists in order.
+    void changeHours(const SchedulerStaff &staff, int bucket, double delta);
     /// Some staff member's hours went down: every list is read whole again.
     void reopenCandidates()
     {
@@ -333,6 +410,11 @@ private:
     /// for a staff member that validation lets into the slot: the scorer's fixedPoints, from numbers.
     Q_ALWAYS_INLINE SchedulerPoints fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
                                                   const SchedulerSlot &slot) const;
+    /// The same for a staff member whose own preference flags on the slot's shift are `flags`.
+    Q_ALWAYS_INLINE SchedulerPoints fixedPointsWith(const SchedulerStaff &staff, const SchedulerSlot &slot,
+                                                    quint8 flags) const;
+    /// Sets m_specialFlags to the flags of shift number `shiftNumber`'s staff.
+    void markSpecials(int shiftNumber) const;
     /// The scorer's hoursPoints, from their projected weekly hours in whole minutes.
     Q_ALWAYS_INLINE SchedulerPoints hoursPointsOf(const SchedulerStaff &staff, qint64 projectedMinutes) const
     {
@@ -400,17 +482,44 @@ private:
     void setHolder(const SchedulerSlot &slot, int row)
     {
         int &holder = m_holderRow[size_t(slot.index)];
-        if (holder >= 0) {
-            m_shiftVersion[size_t(holder)] = ++m_versionClock;
-            if (slot.ruleKey >= 0)
-                --m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
-        }
+        // Their rankings change on the slot's day and pattern, and wherever a refusal kept under the version of
+        // their shifts that ends here left them out.
+        const auto touched = [&](int r) {
+            return [this, &slot, r](const RankedList &list) {
+                return list.ruleKey == slot.ruleKey || keptRefusalUnder(list.ruleKey, r, m_shiftVersion[size_t(r)]);
+            };
+        };
+        if (holder >= 0)
+            rerank(holder, touched(holder), [&] {
+                m_shiftVersion[size_t(holder)] = ++m_versionClock;
+                if (slot.ruleKey >= 0)
+                    --m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
+            });
         holder = row;
-        if (holder >= 0) {
-            m_shiftVersion[size_t(holder)] = ++m_versionClock;
-            if (slot.ruleKey >= 0)
-                ++m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
-        }
+        if (holder >= 0)
+            rerank(holder, touched(holder), [&] {
+                m_shiftVersion[size_t(holder)] = ++m_versionClock;
+                if (slot.ruleKey >= 0)
+                    ++m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
+            });
+    }
+    /// A refusal of the rules that read the rota is kept for hours row `row` on day and pattern `ruleKey` under
+    /// version `version` of their shifts.
+    bool keptRefusalUnder(int ruleKey, int row, int version) const
+    {
+        const RotaVerdict &kept = m_rotaVerdicts[size_t(ruleKey) * m_hoursRows + size_t(row)];
+        return kept.reason >= 0 && kept.version == version;
+    }
+    /// Gives hours row `row` the version of its shifts `version` again, as a tried move is taken back.
+    void restoreVersion(int row, int version)
+    {
+        const int now = m_shiftVersion[size_t(row)];
+        rerank(
+            row,
+            [&](const RankedList &list) {
+                return keptRefusalUnder(list.ruleKey, row, now) || keptRefusalUnder(list.ruleKey, row, version);
+            },
+            [&] { m_shiftVersion[size_t(row)] = version; });
     }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
@@ -502,6 +611,25 @@ private:
         bool youngFirst = false;
     };
     std::vector<std::vector<LeftOut>> m_leftOut;
+    std::vector<RankedList> m_ranked; ///< by the same key
+    /// By staff position: what fixedPointsWith reads of them (role, team-leader standing, place of service, site
+    /// and groups) as a number, shared by every staff member who reads the same.
+    std::vector<int> m_profileOf;
+    std::vector<int> m_profileStaff;                          ///< by profile: one of its staff positions
+    std::vector<std::vector<RankedMembership>> m_memberships; ///< by staff position, in the ranked lists built
+    std::vector<std::vector<int>> m_rowStaff;                 ///< by hours row: the staff positions that share it
+    std::vector<int> m_profileIndex;                          ///< rankedList's working table, by profile
+    std::vector<MergeHead> m_merge;                           ///< rankedBest's working heap
+    /// rerank's working list: an entry list that may hold a staff member, and their entry there before.
+    struct Rerank
+    {
+        const RankedList *list = nullptr;
+        std::vector<RankEntry> *entries = nullptr;
+        RankEntry before;
+    };
+    std::vector<Rerank> m_rerank;
+    /// Hours rows and day-and-pattern numbers of the rota rules' refusals kept since rankedBest last read them.
+    mutable std::vector<std::pair<int, int>> m_keptRefusals;
     std::vector<OpenCandidates> m_open;                       ///< by the same key
     int m_siteKeys = 1;                                       ///< site numbers + 1
     QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
@@ -618,6 +746,22 @@ void SchedulerRun::readPreferences(qsizetype shiftCount)
         for (const QString &group : member.assignedGroups())
             m_staffGroups.push_back(number(groups, nullptr, group.trimmed()));
         staff.groupsTo = int(m_staffGroups.size());
+    }
+    // Profiles: the staff whose fixed points agree on every shift whenever the shift does not name them.
+    std::map<std::vector<int>, int> profiles;
+    m_profileOf.assign(m_staff.size(), 0);
+    m_profileStaff.clear();
+    for (size_t i = 0; i < m_staff.size(); ++i) {
+        const SchedulerStaff &staff = m_staff[i];
+        std::vector<int> key{staff.role, staff.generalLeader ? 1 : 0, staff.place, staff.branch};
+        const size_t groupsAt = key.size();
+        key.insert(key.end(), m_staffGroups.cbegin() + staff.groupsFrom, m_staffGroups.cbegin() + staff.groupsTo);
+        std::sort(key.begin() + qsizetype(groupsAt), key.end());
+        key.erase(std::unique(key.begin() + qsizetype(groupsAt), key.end()), key.end());
+        const auto [at, added] = profiles.try_emplace(std::move(key), int(profiles.size()));
+        if (added)
+            m_profileStaff.push_back(int(i));
+        m_profileOf[i] = at->second;
     }
     m_shifts.assign(size_t(shiftCount), {});
     for (auto it = m_slots.cbegin(); it != m_slots.cend(); ++it) {
@@ -751,23 +895,39 @@ inline SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff
     return Precheck::rotaRulesLeft;
 }
 
+inline void SchedulerRun::markSpecials(int shiftNumber) const
+{
+    if (m_flagsShift == shiftNumber)
+        return;
+    // The flags of one shift's staff at a time, by staff position: a scan asks about one shift.
+    if (m_flagsShift >= 0) {
+        const SchedulerShift &before = m_shifts[size_t(m_flagsShift)];
+        for (int e = before.specialFrom; e < before.specialTo; ++e)
+            m_specialFlags[size_t(m_special[size_t(e)].staff)] = 0;
+    }
+    const SchedulerShift &shift = m_shifts[size_t(shiftNumber)];
+    for (int e = shift.specialFrom; e < shift.specialTo; ++e)
+        m_specialFlags[size_t(m_special[size_t(e)].staff)] = m_special[size_t(e)].flags;
+    m_flagsShift = shiftNumber;
+}
+
 inline SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
                                                    const SchedulerSlot &slot) const
 {
+    markSpecials(slot.shift);
+    const SchedulerPoints points = fixedPointsWith(staff, slot, m_specialFlags[size_t(staffIndex)]);
+    Q_ASSERT([&] {
+        const SchedulerPoints read = m_scorer.fixedPoints(*staff.member, staff.branchId, scorerSlot(slot), slot.facts);
+        return read.total == points.total && read.floorTotal == points.floorTotal;
+    }());
+    return points;
+}
+
+inline SchedulerPoints SchedulerRun::fixedPointsWith(const SchedulerStaff &staff, const SchedulerSlot &slot,
+                                                     quint8 flags) const
+{
     const RotaRulesEngine::CandidateScorer::Weights &w = m_weights;
     const SchedulerShift &shift = m_shifts[size_t(slot.shift)];
-    if (m_flagsShift != slot.shift) {
-        // The flags of one shift's staff at a time, by staff position: a scan asks about one shift.
-        if (m_flagsShift >= 0) {
-            const SchedulerShift &before = m_shifts[size_t(m_flagsShift)];
-            for (int e = before.specialFrom; e < before.specialTo; ++e)
-                m_specialFlags[size_t(m_special[size_t(e)].staff)] = 0;
-        }
-        for (int e = shift.specialFrom; e < shift.specialTo; ++e)
-            m_specialFlags[size_t(m_special[size_t(e)].staff)] = m_special[size_t(e)].flags;
-        m_flagsShift = slot.shift;
-    }
-    const quint8 flags = m_specialFlags[size_t(staffIndex)];
     int points = 0;
     if (shift.covering) {
         points += w.importantDate;
@@ -806,10 +966,6 @@ inline SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, 
     }
     if (w.site > 0 && staff.branch >= 0 && shift.branch >= 0 && staff.branch == shift.branch)
         points += w.site;
-    Q_ASSERT([&] {
-        const SchedulerPoints read = m_scorer.fixedPoints(*staff.member, staff.branchId, scorerSlot(slot), slot.facts);
-        return read.total == points && read.floorTotal == points;
-    }());
     return SchedulerPoints{points, points};
 }
 
@@ -863,6 +1019,8 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
                 *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
             kept.reason = blockText(block);
             kept.version = version;
+            if (kept.reason >= 0)
+                m_keptRefusals.emplace_back(staff.hoursRow, slot.ruleKey);
         }
         if (kept.reason < 0)
             return true;
@@ -911,6 +1069,201 @@ const std::vector<int> *SchedulerRun::candidatesFor(const SchedulerSlot &slot)
     return &list;
 }
 
+SchedulerRun::RankEntry SchedulerRun::rankKey(const RankedList &list, int position) const
+{
+    const SchedulerStaff &staff = m_staff[size_t(position)];
+    const double before = hoursIn(staff, list.bucket);
+    return RankEntry{hoursPointsOf(staff, RotaRulesEngine::wholeMinutes(before + list.hours)).total, before, position};
+}
+
+std::optional<SchedulerRun::RankEntry> SchedulerRun::rankEntry(const RankedList &list, int position) const
+{
+    const SchedulerStaff &staff = m_staff[size_t(position)];
+    const double before = hoursIn(staff, list.bucket);
+    const qint64 minutes = RotaRulesEngine::wholeMinutes(before + list.hours);
+    if (m_maxHoursOn && minutes > staff.maxMinutes)
+        return std::nullopt;
+    const size_t cell = size_t(list.ruleKey) * m_hoursRows + size_t(staff.hoursRow);
+    if (m_doubleBookingOn && m_busy[cell] > 0)
+        return std::nullopt;
+    if (staff.rotaVerdictKept) {
+        const RotaVerdict &kept = m_rotaVerdicts[cell];
+        if (kept.version == m_shiftVersion[size_t(staff.hoursRow)] && kept.reason >= 0)
+            return std::nullopt;
+    }
+    return RankEntry{hoursPointsOf(staff, minutes).total, before, position};
+}
+
+template<typename Which, typename Change>
+void SchedulerRun::rerank(int row, const Which &which, const Change &change)
+{
+    // Each entry's key before the change finds it afterwards: the change moves no entry.
+    std::vector<Rerank> &touched = m_rerank;
+    touched.clear();
+    for (const int position : m_rowStaff[size_t(row)])
+        for (const RankedMembership &m : m_memberships[size_t(position)]) {
+            RankedList &list = m_ranked[size_t(m.key)];
+            if (m.profile >= 0 && which(list))
+                touched.push_back(Rerank{&list, &list.profiles[size_t(m.profile)].entries, rankKey(list, position)});
+        }
+    change();
+    for (const Rerank &t : touched) {
+        std::vector<RankEntry> &entries = *t.entries;
+        const auto at = std::lower_bound(entries.begin(), entries.end(), t.before, ranksAhead);
+        const bool there = at != entries.end() && at->staff == t.before.staff;
+        const std::optional<RankEntry> now = rankEntry(*t.list, t.before.staff);
+        if (there && now && now->hoursPoints == at->hoursPoints && now->before == at->before)
+            continue;
+        if (there)
+            entries.erase(at);
+        if (now)
+            entries.insert(std::upper_bound(entries.begin(), entries.end(), *now, ranksAhead), *now);
+    }
+}
+
+void SchedulerRun::rankKeptRefusals()
+{
+    for (const auto &[row, ruleKey] : m_keptRefusals)
+        rerank(
+            row, [ruleKey = ruleKey](const RankedList &list) { return list.ruleKey == ruleKey; }, [] {});
+    m_keptRefusals.clear();
+}
+
+SchedulerRun::RankedList &SchedulerRun::rankedList(size_t key, const SchedulerSlot &slot)
+{
+    RankedList &list = m_ranked[key];
+    if (list.built)
+        return list;
+    list.built = true;
+    list.bucket = slot.bucket;
+    list.hours = slot.hours;
+    list.ruleKey = slot.ruleKey;
+    m_profileIndex.assign(m_profileStaff.size(), -1);
+    for (const int position : m_candidates[key]) {
+        if (m_staff[size_t(position)].liveInRow >= 0) {
+            list.irregular.push_back(position);
+            m_memberships[size_t(position)].push_back(RankedMembership{int(key), -1});
+            continue;
+        }
+        int &index = m_profileIndex[size_t(m_profileOf[size_t(position)])];
+        if (index < 0) {
+            index = int(list.profiles.size());
+            list.profiles.push_back(RankedProfile{m_profileOf[size_t(position)], {}});
+        }
+        m_memberships[size_t(position)].push_back(RankedMembership{int(key), index});
+        if (const std::optional<RankEntry> entry = rankEntry(list, position))
+            list.profiles[size_t(index)].entries.push_back(*entry);
+    }
+    for (RankedProfile &profile : list.profiles)
+        std::sort(profile.entries.begin(), profile.entries.end(), ranksAhead);
+    return list;
+}
+
+std::optional<std::optional<SchedulerRun::Found>> SchedulerRun::rankedBest(const SchedulerSlot &slot, size_t key,
+                                                                           size_t skip)
+{
+    // The rankings follow the holders, and leave out whoever holds another slot of the day and pattern; the
+    // slot's own holder is no other slot, so it must be nobody or the one skipped.
+    if (!m_holdersKnown || slot.ruleKey < 0)
+        return std::nullopt;
+    if (const int holder = m_holderRow[size_t(slot.index)];
+        holder >= 0 && !(m_rowStaff[size_t(holder)].size() == 1 && size_t(m_rowStaff[size_t(holder)][0]) == skip))
+        return std::nullopt;
+    RankedList &list = rankedList(key, slot);
+    if (list.hours != slot.hours || list.bucket != slot.bucket || list.ruleKey != slot.ruleKey)
+        return std::nullopt;
+    rankKeptRefusals();
+    markSpecials(slot.shift);
+    // bestAmong's order: the highest total, then the fewest hours before the slot, then the earliest in staff
+    // order. Within a profile the totals follow the hours points, so the profiles' heads merge in that order.
+    const auto ranksLower = [](const MergeHead &a, const MergeHead &b) {
+        if (a.total != b.total)
+            return a.total < b.total;
+        if (a.before != b.before)
+            return a.before > b.before;
+        return a.staff > b.staff;
+    };
+    std::vector<MergeHead> &heads = m_merge;
+    heads.clear();
+    const auto push = [&](const MergeHead &head) {
+        heads.push_back(head);
+        std::push_heap(heads.begin(), heads.end(), ranksLower);
+    };
+    // The first of a profile's entries from `n` whose points are its fixed points: neither skipped nor named by
+    // the shift (those are read alone).
+    const auto pushProfile = [&](int profile, size_t n, const SchedulerPoints &fixed) {
+        const std::vector<RankEntry> &entries = list.profiles[size_t(profile)].entries;
+        while (n < entries.size()
+               && (size_t(entries[n].staff) == skip || m_specialFlags[size_t(entries[n].staff)] != 0))
+            ++n;
+        if (n < entries.size())
+            push(MergeHead{fixed.total + entries[n].hoursPoints, entries[n].before, entries[n].staff, profile, n,
+                           fixed});
+    };
+    for (size_t p = 0; p < list.profiles.size(); ++p) {
+        const RankedProfile &profile = list.profiles[p];
+        if (profile.entries.empty())
+            continue;
+        const SchedulerStaff &like = m_staff[size_t(m_profileStaff[size_t(profile.profile)])];
+        if (roleBlock(like, slot) >= 0)
+            continue; // the role block follows the role, which the profile holds
+        pushProfile(int(p), 0, fixedPointsWith(like, slot, 0));
+    }
+    // One read alone, as bestAmong reads a candidate of the list.
+    const auto single = [&](int position) {
+        if (size_t(position) == skip)
+            return;
+        const SchedulerStaff &staff = m_staff[size_t(position)];
+        const double before = hoursIn(staff, slot.bucket);
+        const qint64 minutes = RotaRulesEngine::wholeMinutes(before + slotHoursFor(slot, staff));
+        if (m_maxHoursOn && minutes > staff.maxMinutes)
+            return;
+        if (knownRotaRefusal(staff, slot) != rotaRefusalUnknown)
+            return;
+        SchedulerPoints points;
+        if (precheck(staff, position, slot, minutes, nullptr, &points, true) != Precheck::refused)
+            push(MergeHead{points.total, before, position, -1, 0, points});
+    };
+    const SchedulerShift &shift = m_shifts[size_t(slot.shift)];
+    for (int e = shift.specialFrom; e < shift.specialTo; ++e) {
+        const int position = m_special[size_t(e)].staff;
+        const std::vector<RankedMembership> &in = m_memberships[size_t(position)];
+        if (std::any_of(in.cbegin(), in.cend(), [&](const RankedMembership &m) { return m.key == int(key); }))
+            single(position);
+    }
+    for (const int position : list.irregular)
+        if (m_specialFlags[size_t(position)] == 0)
+            single(position);
+
+    while (!heads.empty()) {
+        std::pop_heap(heads.begin(), heads.end(), ranksLower);
+        const MergeHead head = heads.back();
+        heads.pop_back();
+        if (head.total <= schedulerNoScore)
+            return std::optional<Found>(); // scored, but never taken, and nobody left scores more
+        const SchedulerStaff &staff = m_staff[size_t(head.staff)];
+        if (head.profile < 0) {
+            if (checkRotaRules(staff, slot, head.before + slotHoursFor(slot, staff), nullptr))
+                return std::optional<Found>(Found{head.staff, head.points, head.before});
+            continue;
+        }
+        if (knownRotaRefusal(staff, slot) == rotaRefusalUnknown
+            && checkRotaRules(staff, slot, head.before + slot.hours, nullptr))
+            return std::optional<Found>(Found{
+                head.staff, head.points + hoursPointsOf(staff, RotaRulesEngine::wholeMinutes(head.before + list.hours)),
+                head.before});
+        pushProfile(head.profile, head.next + 1, head.points);
+    }
+    return std::optional<Found>();
+}
+
+void SchedulerRun::changeHours(const SchedulerStaff &staff, int bucket, double delta)
+{
+    rerank(
+        staff.hoursRow, [bucket](const RankedList &list) { return list.bucket == bucket; },
+        [&] { hoursOf(staff, bucket) += delta; });
+}
+
 std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSlot &slot, size_t skip,
                                                                SchedulerRefusals *refusals, bool *anyScored)
 {
@@ -921,6 +1274,16 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSl
     // everybody, and nobody left out ever scores. Only a slot that stays empty shows everybody's refusals, so
     // theirs are counted then, as the scan of everybody would have counted them.
     const size_t key = size_t(candidates - m_candidates.data());
+    // The ranked list finds the same best without scoring everybody. Only a slot that stays empty needs
+    // everybody's refusals, which the scan below counts.
+    if (const std::optional<std::optional<Found>> ranked = rankedBest(slot, key, skip)) {
+        const std::optional<Found> &found = *ranked;
+        if (!refusals || (found && acceptsPoints(found->points))) {
+            if (anyScored && found)
+                *anyScored = true;
+            return found;
+        }
+    }
     OpenCandidates *open = nullptr;
     if (m_maxHoursOn) {
         open = &m_open[key];
@@ -1339,6 +1702,11 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_candidatesBuilt.assign(m_candidates.size(), 0);
     m_leftOut.assign(m_candidates.size(), {});
     m_open.assign(m_candidates.size(), {});
+    m_ranked.assign(m_candidates.size(), {});
+    m_memberships.assign(m_staff.size(), {});
+    m_rowStaff.assign(size_t(hoursRowById.size()), {});
+    for (size_t i = 0; i < m_staff.size(); ++i)
+        m_rowStaff[size_t(m_staff[i].hoursRow)].push_back(int(i));
     m_dayBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
     m_recordBlocks.assign(size_t(std::max<qsizetype>(checkedDayIndex.size(), 1)) * m_staff.size(), -2);
     readPreferences(qsizetype(shiftIndex.size()));
@@ -1439,7 +1807,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_fillOrder[size_t(slot.index)] = m_nextFill++;
         addRunSlot(best, slot.index);
         m_reasons.insert(slot.id, score.summary());
-        hoursOf(chosen, slot.bucket) += slotHoursFor(slot, chosen);
+        changeHours(chosen, slot.bucket, slotHoursFor(slot, chosen));
         assign(slot.id, best);
     }
 
@@ -1482,7 +1850,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 // that version, as it is for every unfilled slot of that day and pattern. Nothing else of
                 // evaluate can refuse X then: their hours, site and fixed blocks were checked above.
                 const int versionX = m_shiftVersion[size_t(staffX.hoursRow)];
-                const auto takeBack = [&] { m_shiftVersion[size_t(staffX.hoursRow)] = versionX; };
+                const auto takeBack = [&] { restoreVersion(staffX.hoursRow, versionX); };
                 const bool verdictKept =
                     u.sameDayForValidation && u.checked && staffX.rotaVerdictKept && u.ruleKey >= 0 && m_holdersKnown;
                 const SchedulerTrial trial{versionX, s.index, u.ruleKey};
@@ -1531,10 +1899,10 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 removeRunSlot(x, s.index);
                 addRunSlot(x, u.index);
                 addRunSlot(r, s.index);
-                hoursOf(staffX, s.bucket) -= slotHoursFor(s, staffX);
+                changeHours(staffX, s.bucket, -slotHoursFor(s, staffX));
                 reopenCandidates();
-                hoursOf(staffX, u.bucket) += slotHoursFor(u, staffX);
-                hoursOf(staffR, s.bucket) += slotHoursFor(s, staffR);
+                changeHours(staffX, u.bucket, slotHoursFor(u, staffX));
+                changeHours(staffR, s.bucket, slotHoursFor(s, staffR));
                 m_reasons.insert(u.id, scoreX.summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
                 m_reasons.insert(s.id, best->score.summary());
                 m_warnings.removeOne(warning);
