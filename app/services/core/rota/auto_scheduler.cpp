@@ -539,10 +539,14 @@ private:
     KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
     /// The kept replacement for run slot `slot` is known to be nobody acceptable, and nobody's shifts changed
     /// since: keptReplacement would answer none without reading anything.
-    bool knownWithoutReplacement(int slot) const
+    bool knownWithoutReplacement(int slot) const { return m_withoutReplacement[size_t(slot)] != 0; }
+    /// Keeps knownWithoutReplacement's answer for `slot`, one byte a slot, beside its kept replacement: the
+    /// swap pass asks it for every run slot of every candidate.
+    void noteKept(int slot)
     {
         const KeptReplacement &kept = m_replacementCache[size_t(slot)];
-        return kept.present && kept.recheck.empty() && !(kept.best && acceptsPoints(kept.best->points));
+        m_withoutReplacement[size_t(slot)] =
+            kept.present && kept.recheck.empty() && !(kept.best && acceptsPoints(kept.best->points)) ? 1 : 0;
     }
     void forgetKept(int slot)
     {
@@ -550,6 +554,7 @@ private:
         if (!kept.present)
             return;
         kept = KeptReplacement{};
+        m_withoutReplacement[size_t(slot)] = 0;
         const auto at = std::find(m_keptSlots.begin(), m_keptSlots.end(), slot);
         *at = m_keptSlots.back();
         m_keptSlots.pop_back();
@@ -571,6 +576,7 @@ private:
             }
             kept.recheck.push_back(x);
             kept.recheck.push_back(r);
+            m_withoutReplacement[size_t(m_keptSlots[k])] = 0;
             ++k;
         }
     }
@@ -701,6 +707,7 @@ private:
     // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
     // other staff, so not on where the holder goes).
     std::vector<KeptReplacement> m_replacementCache; ///< by slot index
+    std::vector<char> m_withoutReplacement;          ///< by slot index: see noteKept
     std::vector<int> m_keptSlots;                    ///< the slot indexes with a kept replacement, in no order
     /// Whether the rules that read the rota let a staff member in on a day and pattern once one of their run
     /// slots is taken from them, by the version of their shifts before, that slot and the day and pattern.
@@ -1513,6 +1520,7 @@ std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const Scheduler
         }
         kept->recheck.clear();
     }
+    noteKept(s.index);
     if (!kept->best || !acceptsPoints(kept->best->points))
         return std::nullopt;
     return kept->best;
@@ -1729,6 +1737,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_holderRow.assign(size_t(m_slots.size()), -1);
         m_fillOrder.assign(size_t(m_slots.size()), -1);
         m_replacementCache.assign(size_t(m_slots.size()), {});
+        m_withoutReplacement.assign(size_t(m_slots.size()), 0);
         m_runSlots.assign(m_staff.size(), {});
         m_slotAt.assign(size_t(m_slots.size()), nullptr);
         for (auto it = m_slots.cbegin(); it != m_slots.cend(); ++it)
