@@ -155,6 +155,17 @@ struct SchedulerRefusals
     }
 };
 
+/// The order of candidates for one slot: the highest total first, then the fewest hours before the slot, then
+/// the earliest in staff order. True when candidate a comes after candidate b.
+bool ranksBelow(int totalA, double beforeA, int staffA, int totalB, double beforeB, int staffB)
+{
+    if (totalA != totalB)
+        return totalA < totalB;
+    if (beforeA != beforeB)
+        return beforeA > beforeB;
+    return staffA > staffB;
+}
+
 bool acceptsPoints(const SchedulerPoints &points)
 {
     return points.floorTotal > minAcceptableScore;
@@ -262,11 +273,7 @@ private:
     };
     static bool ranksAhead(const RankEntry &a, const RankEntry &b)
     {
-        if (a.hoursPoints != b.hoursPoints)
-            return a.hoursPoints > b.hoursPoints;
-        if (a.before != b.before)
-            return a.before < b.before;
-        return a.staff < b.staff;
+        return ranksBelow(b.hoursPoints, b.before, b.staff, a.hoursPoints, a.before, a.staff);
     }
     /// The staff of one profile (see m_profileOf) in a list, best first; those refused for their hours are
     /// left out until their hours go down.
@@ -1184,11 +1191,7 @@ std::optional<std::optional<SchedulerRun::Found>> SchedulerRun::rankedBest(const
     // bestAmong's order: the highest total, then the fewest hours before the slot, then the earliest in staff
     // order. Within a profile the totals follow the hours points, so the profiles' heads merge in that order.
     const auto ranksLower = [](const MergeHead &a, const MergeHead &b) {
-        if (a.total != b.total)
-            return a.total < b.total;
-        if (a.before != b.before)
-            return a.before > b.before;
-        return a.staff > b.staff;
+        return ranksBelow(a.total, a.before, a.staff, b.total, b.before, b.staff);
     };
     std::vector<MergeHead> &heads = m_merge;
     heads.clear();
@@ -1384,11 +1387,7 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
             refusals->addKept(m_maxHoursText, open->full);
     }
     const auto ranksLower = [](const Pending &a, const Pending &b) {
-        if (a.points.total != b.points.total)
-            return a.points.total < b.points.total;
-        if (a.before != b.before)
-            return a.before > b.before;
-        return a.staff > b.staff;
+        return ranksBelow(a.points.total, a.before, a.staff, b.points.total, b.before, b.staff);
     };
     std::make_heap(pending.begin(), pending.end(), ranksLower);
     std::optional<Found> best;
@@ -1512,9 +1511,8 @@ std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const Scheduler
             if (!points || points->total <= schedulerNoScore)
                 continue;
             const std::optional<Found> &best = kept->best;
-            const bool better = !best || points->total > best->points.total
-                                || (points->total == best->points.total
-                                    && (before < best->before || (before == best->before && d < best->staff)));
+            const bool better =
+                !best || ranksBelow(best->points.total, best->before, best->staff, points->total, before, d);
             if (better)
                 kept->best = Found{d, *points, before};
         }
