@@ -64,6 +64,7 @@ void AutoScheduleRunner::launch(AutoScheduler::Inputs inputs, Solve solve)
         inputs.workerWord = SectorVocabulary::instance().worker().value();
 
     m_watcher = std::make_unique<QFutureWatcher<ScheduleResult>>();
+    m_answerPending = true;
     connect(m_watcher.get(), &QFutureWatcherBase::progressValueChanged, this, &AutoScheduleRunner::progressChanged);
     connect(m_watcher.get(), &QFutureWatcherBase::finished, this, &AutoScheduleRunner::onFinished);
     m_watcher->setFuture(QtConcurrent::run(
@@ -94,12 +95,13 @@ void AutoScheduleRunner::cancel()
 
 bool AutoScheduleRunner::isRunning() const
 {
-    return m_watcher && !m_watcher->isFinished();
+    return m_answerPending;
 }
 
 void AutoScheduleRunner::onFinished()
 {
     const QFuture<ScheduleResult> future = m_watcher->future();
+    m_answerPending = false;
     if (future.isCanceled() || future.resultCount() == 0)
         Q_EMIT cancelled();
     else

@@ -30,6 +30,8 @@ public:
     void startRegeneration(AutoScheduler::Inputs inputs, QStringList slotIds);
     /// Asks the run to stop at the next slot; `cancelled` follows.
     void cancel();
+    /// A run has started and its answer (finished or cancelled) is not delivered yet. The worker may be done
+    /// already: the answer still comes, on the owner's thread.
     bool isRunning() const;
 
 Q_SIGNALS:
@@ -49,4 +51,5 @@ private:
     /// Replaced runs still winding down on the pool: waited for before the runner goes, so no run
     /// outlives what it reads (process-wide tables included).
     QList<QFuture<ScheduleResult>> m_replaced;
+    bool m_answerPending = false;
 };

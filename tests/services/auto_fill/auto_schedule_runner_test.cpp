@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,21 @@ TEST(AutoScheduleRunner, GivesTheCallingThreadsAnswerWithProgress)
     EXPECT_EQ(there->warnings, here.warnings);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
+}
+
+// A run that ends on the worker before the window's thread next looks is still running until its answer is
+// delivered: a caller that asks then waits for `ended` and gets the answer, not a cancellation.
+TEST(AutoScheduleRunner, ARunThatEndsBeforeItIsAwaitedIsRunningUntilItAnswers)
+{
+    AutoScheduleRunner runner;
+    QSignalSpy finished(&runner, &AutoScheduleRunner::finished);
+    QSignalSpy ended(&runner, &AutoScheduleRunner::ended);
+    runner.start(makeSchedulerInstance(schedulerSmall(5)));
+    QThread::msleep(500); // the small run is over on the worker; no event has been handled here
+    EXPECT_TRUE(runner.isRunning());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended.count() == 1; }, 60000));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(runner.isRunning());
 }
 
 TEST(AutoScheduleRunner, CancelStopsTheRunWithoutAnAnswer)
