@@ -1,5 +1,7 @@
 #include "app/services/core/shift_type_vocabulary.h"
 
+#include "app/services/core/text_keys.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -27,9 +29,8 @@ constexpr ShiftVocabularyRow kShiftVocabularyRows[] = {
 
 const ShiftVocabularyRow *shiftVocabularyRowFor(const QString &text)
 {
-    const QString key = text.trimmed().toLower();
     for (const ShiftVocabularyRow &row : kShiftVocabularyRows) {
-        if (row.key == key)
+        if (trimmedLowerEquals(text, row.key))
             return &row;
     }
     return nullptr;

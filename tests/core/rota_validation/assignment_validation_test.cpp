@@ -666,6 +666,31 @@ TEST(ValidationHelpers, ContractStatusBlocksScheduling)
     EXPECT_FALSE(E::contractStatusBlocksScheduling(u"expired soon"_s));
 }
 
+// The grid's keys for a day and pattern: four-digit years padded, one-digit months and days padded, and the
+// day texts left empty for an invalid day.
+TEST(ValidationHelpers, AvailabilityKeys)
+{
+    const struct
+    {
+        QDate day;
+        QString month;
+        QString dated;
+        QString weekday;
+    } cases[] = {
+        {QDate(2025, 3, 4), u"2025-03"_s, u"2025-03-04_Early"_s, u"Tue_Early"_s},
+        {QDate(2026, 12, 31), u"2026-12"_s, u"2026-12-31_Early"_s, u"Thu_Early"_s},
+        {QDate(987, 11, 9), u"0987-11"_s, u"0987-11-09_Early"_s, u"Fri_Early"_s},
+        {QDate(12000, 1, 1), u"12000-01"_s, u"12000-01-01_Early"_s, u"Sat_Early"_s},
+        {QDate(), QString(), u"_Early"_s, u"_Early"_s},
+    };
+    for (const auto &c : cases) {
+        const E::AvailabilityKeys keys = E::availabilityKeys(c.day, u"Early"_s);
+        EXPECT_EQ(keys.month, c.month) << c.dated.toStdString();
+        EXPECT_EQ(keys.dated, c.dated);
+        EXPECT_EQ(keys.weekday, c.weekday) << c.dated.toStdString();
+    }
+}
+
 // A single change applied to the index gives the same answer as an index built afresh from the changed rota.
 TEST(ValidationIndex, SetAssignmentMatchesARebuild)
 {

@@ -5,6 +5,7 @@
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/shift_type_vocabulary.h"
+#include "app/services/core/text_keys.h"
 #include "app/services/core/staff_role_options.h"
 #include "app/services/core/text_notifier.h"
 #include "tests/support/qt_printers.h"
@@ -269,6 +270,28 @@ TEST(ShiftTypeVocabulary, ResolvesLabelsAndDescriptions)
     }
     EXPECT_EQ(knownShiftTypes().size(), 7);
     EXPECT_TRUE(shiftTypeDescription(u"sleep_in"_s)->endsWith(u"[2021] UKSC 8)."_s));
+}
+
+// The allocation-free reading agrees with trimming and lower-casing, beyond ASCII too: the Kelvin sign lower-cases
+// to "k", while the long s and the dotted capital I do not give the ASCII letters they fold to.
+TEST(TrimmedLowerEquals, ReadsAsTrimmingAndLowerCasingDo)
+{
+    const QString texts[] = {u"waking_night"_s,
+                             u"  WAKING_Night\t"_s,
+                             u"WA\u212AING_NIGHT"_s,
+                             u"waking_nigh"_s,
+                             u"waking_night!"_s,
+                             u"\u017Fplit"_s,
+                             u"LIVE_\u0130N"_s,
+                             u""_s,
+                             u"   "_s,
+                             u"\u00C9"_s};
+    const QString keys[] = {u"waking_night"_s, u"split"_s, u"live_in"_s, u""_s};
+    for (const QString &text : texts)
+        for (const QString &key : keys)
+            EXPECT_EQ(trimmedLowerEquals(text, key), text.trimmed().toLower() == key)
+                << text.toStdString() << " / " << key.toStdString();
+    EXPECT_TRUE(trimmedLowerEquals(u"WA\u212AING_NIGHT"_s, u"waking_night"));
 }
 
 TEST(WhatsAppOutcomeLabel, ListedWordsAndTheRest)

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include "app/services/core/rota/slot_id.h"
+#include "app/services/core/text_keys.h"
 #include "app/services/core/rota/validation_index.h"
 #include "app/services/core/sponsorship_statuses.h"
 
@@ -62,10 +63,10 @@ QString validationWeekday(const QDate &day)
 
 std::optional<SlotKeyParts> SlotKeyParts::split(const QString &slotId)
 {
-    std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
+    const std::optional<RotaSlotIdView> slot = RotaSlotIdView::tryParse(slotId);
     if (!slot)
         return std::nullopt;
-    return SlotKeyParts{std::move(slot->clientId), std::move(slot->date), std::move(slot->shiftPatternId)};
+    return SlotKeyParts{slot->clientId.toString(), slot->date.toString(), slot->shiftPatternId.toString()};
 }
 
 QDate slotDayFor(const QString &dayText, const QDate &weekStart)
@@ -80,10 +81,9 @@ QDate slotDayFor(const QString &dayText, const QDate &weekStart)
 
 std::optional<QString> contractStatusBlockReason(const QString &status)
 {
-    const QString key = status.trimmed().toLower();
-    if (key == u"expired"_s)
+    if (trimmedLowerEquals(status, u"expired"))
         return u"Contract Expired"_s;
-    if (key == u"suspended"_s)
+    if (trimmedLowerEquals(status, u"suspended"))
         return u"Contract Suspended"_s;
     return std::nullopt;
 }
@@ -160,10 +160,18 @@ bool overlapsDayRange(const QDate &slotDay, const std::optional<ShiftWindow> &wi
 std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, const QDate &day,
                                                const QString &shiftPatternId, const QString &patternName)
 {
+    if (worker.availability().isEmpty())
+        return std::nullopt;
+    return availabilityBlockReason(worker, day, availabilityKeys(day, shiftPatternId), shiftPatternId, patternName);
+}
+
+std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, const QDate &day,
+                                               const AvailabilityKeys &keys, const QString &shiftPatternId,
+                                               const QString &patternName)
+{
     const QString &shown = patternName.isEmpty() ? shiftPatternId : patternName;
     if (worker.availability().isEmpty())
         return std::nullopt;
-    const AvailabilityKeys keys = availabilityKeys(day, shiftPatternId);
     const auto month = worker.availability().constFind(keys.month);
     if (month == worker.availability().constEnd() || month->isEmpty())
         return std::nullopt;
@@ -185,11 +193,34 @@ std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, cons
 AvailabilityKeys availabilityKeys(const QDate &day, const QString &shiftPatternId)
 {
     AvailabilityKeys keys;
-    keys.month = day.isValid()
-                     ? QString::number(day.year()).rightJustified(4, u'0') + u'-' + validationTwoDigits(day.month())
-                     : QString();
-    keys.dated =
-        (day.isValid() ? keys.month + u'-' + validationTwoDigits(day.day()) : QString()) + u'_' + shiftPatternId;
+    int year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    if (day.isValid())
+        day.getDate(&year, &month, &dayOfMonth);
+    if (day.isValid() && year >= 0 && year <= 9999) {
+        // "yyyy-MM" and "yyyy-MM-dd" written digit by digit: the keys are made for every candidate of a slot, and
+        // the general number formatting costs several strings each.
+        const auto digit = [](int n) { return char16_t(u'0' + n % 10); };
+        const char16_t text[10] = {digit(year / 1000),
+                                   digit(year / 100),
+                                   digit(year / 10),
+                                   digit(year),
+                                   u'-',
+                                   digit(month / 10),
+                                   digit(month),
+                                   u'-',
+                                   digit(dayOfMonth / 10),
+                                   digit(dayOfMonth)};
+        keys.month = QStringView(text, 7).toString();
+        keys.dated.reserve(11 + shiftPatternId.size());
+        keys.dated.append(QStringView(text, 10)).append(u'_').append(shiftPatternId);
+    } else {
+        keys.month = day.isValid() ? QString::number(year).rightJustified(4, u'0') + u'-' + validationTwoDigits(month)
+                                   : QString();
+        keys.dated =
+            (day.isValid() ? keys.month + u'-' + validationTwoDigits(dayOfMonth) : QString()) + u'_' + shiftPatternId;
+    }
     keys.weekday = validationWeekday(day) + u'_' + shiftPatternId;
     return keys;
 }
@@ -210,7 +241,7 @@ bool availabilityRefuses(const EmployeeModel &worker, const AvailabilityKeys &ke
 
 bool markedUnavailable(const EmployeeModel &worker, const QDate &day, const QString &shiftPatternId)
 {
-    return availabilityBlockReason(worker, day, shiftPatternId).has_value();
+    return !worker.availability().isEmpty() && availabilityRefuses(worker, availabilityKeys(day, shiftPatternId));
 }
 
 std::optional<QString> rightToWorkBlockReason(const EmployeeModel &worker, const QDate &day,
@@ -295,7 +326,7 @@ std::optional<QString> laterDayUnavailability(const EmployeeModel &worker, const
             const std::optional<ShiftWindow> other = windowMinutes(day, later, p);
             if (!other || window->start >= other->end || other->start >= window->end)
                 continue;
-            if (availabilityBlockReason(worker, later, p.id()))
+            if (markedUnavailable(worker, later, p.id()))
                 return u"Runs into "_s + QLocale::c().toString(later, u"ddd d MMM"_s)
                        + u", when they are unavailable ("_s + p.name() + u')';
         }

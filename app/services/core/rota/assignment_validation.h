@@ -85,6 +85,10 @@ struct AvailabilityKeys
     QString weekday;
 };
 AvailabilityKeys availabilityKeys(const QDate &day, const QString &shiftPatternId);
+/// availabilityBlockReason with the keys of `day` and `shiftPatternId` already made.
+std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, const QDate &day,
+                                               const AvailabilityKeys &keys, const QString &shiftPatternId,
+                                               const QString &patternName);
 /// Whether availabilityBlockReason gives a reason for the day and pattern of `keys`.
 bool availabilityRefuses(const EmployeeModel &worker, const AvailabilityKeys &keys);
 

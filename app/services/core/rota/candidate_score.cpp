@@ -12,6 +12,7 @@
 #include "app/services/core/compliance_status.h"
 #include "app/services/core/right_to_work_statuses.h"
 #include "app/services/core/rota/adjustment_rules.h"
+#include "app/services/core/rota/list_under.h"
 #include "app/services/core/rota/rest_periods.h"
 #include "app/services/core/rota/scheduling_rules.h"
 #include "app/services/core/rota/shift_length.h"
@@ -116,6 +117,7 @@ struct CandidateScorer::Data
 {
     Inputs in;
     RulePriorities priorities;
+    RestLimits restLimits; ///< the organisation's, before any worker's adjustments
     struct PatternEntry
     {
         const ShiftPattern *pattern = nullptr;
@@ -143,6 +145,7 @@ CandidateScorer::CandidateScorer(Inputs inputs) : d(std::make_unique<Data>())
     d->in = std::move(inputs);
     const Inputs &in = d->in;
     d->priorities = RulePriorities::fromConfigs(in.priorityConfigs);
+    d->restLimits = organisationRestLimits(d->priorities);
     const QDate anyDay(2000, 1, 3);
     for (const ShiftPattern &p : in.shiftPatterns)
         if (!d->patternById.contains(p.id()))
@@ -260,24 +263,24 @@ void CandidateScorer::addRecordPenalties(const Context &c, QList<ScoreComponent>
             out << ScoreComponent{u"Service ended"_s, scoreHardPenalty};
     }
     if (x.trainingOn)
-        for (const TrainingModel *t : x.trainingsByStaff.value(workerId)) {
+        for (const TrainingModel *t : listUnder(x.trainingsByStaff, workerId)) {
             const QDate from = t->date().date();
             const QDate to = t->endDate() ? t->endDate()->date() : from;
             if (overlapsDayRange(day, c.window, from, to))
                 out << ScoreComponent{u"On training ("_s + t->name() + u')', scoreHardPenalty};
         }
     if (x.complianceOn)
-        for (const ComplianceRecordModel *r : x.recordsByStaff.value(workerId))
+        for (const ComplianceRecordModel *r : listUnder(x.recordsByStaff, workerId))
             if (ComplianceStatus::computeStatus(day, *r) == ComplianceStatus::expired)
                 out << ScoreComponent{u"Expired compliance record ("_s + r->name() + u')', scoreHardPenalty};
     if (x.rightToWorkOn)
-        for (const RightToWorkStatus *s : x.rightToWorkByStaff.value(workerId))
+        for (const RightToWorkStatus *s : listUnder(x.rightToWorkByStaff, workerId))
             if (const std::optional<QString> gap = s->blockReasonOn(day)) {
                 out << ScoreComponent{u"Right to work: "_s + rightToWorkGapReasonLabel(*gap), scoreHardPenalty};
                 break;
             }
     if (x.sponsorshipOn)
-        for (const SponsorshipStatus *s : x.sponsorshipByStaff.value(workerId))
+        for (const SponsorshipStatus *s : listUnder(x.sponsorshipByStaff, workerId))
             if (const std::optional<QString> reason = s->blockReasonOn(day)) {
                 out << ScoreComponent{u"Sponsorship: "_s + *reason, scoreHardPenalty};
                 break;
@@ -410,7 +413,7 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
         if (const std::optional<QString> reason = doubleBookingBlockReason(
                 own.booked, day, slot.dayText, slot.shiftPatternId, x.in.shiftPatterns, c.slotPattern, slot.slotId))
             out << ScoreComponent{*reason, scoreSoftPenalty};
-    const RestLimits limits = effectiveRestLimits(x.priorities, live);
+    const RestLimits limits = effectiveRestLimits(x.restLimits, live);
     if (limits.applies && !assignmentsEmpty)
         if (const std::optional<QString> reason = restPeriodBlockReason(
                 own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, c.slotPattern, slot.slotId))

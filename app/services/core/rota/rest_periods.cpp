@@ -101,15 +101,31 @@ std::optional<QString> restPeriodsRunReason(const WorkerShiftIndex &shifts, cons
 
 namespace RotaRulesEngine {
 
-RestLimits effectiveRestLimits(const RulePriorities &priorities, const QList<AdjustmentConstraint> &liveConstraints)
+RestLimits organisationRestLimits(const RulePriorities &priorities)
 {
     const bool on = priorities.isEnabled(restPeriodsRuleKey);
     RestLimits limits;
-    limits.minRestHours = AdjustmentRules::effectiveMinRestHours(on ? priorities.minRestHours() : 0, liveConstraints);
-    limits.maxConsecutiveDays = AdjustmentRules::effectiveMaxConsecutiveDays(
-        on ? priorities.maxConsecutiveDays() : RestLimits::noRunLimit, liveConstraints);
+    limits.minRestHours = on ? priorities.minRestHours() : 0;
+    limits.maxConsecutiveDays = on ? priorities.maxConsecutiveDays() : RestLimits::noRunLimit;
     limits.applies = limits.minRestHours > 0 || limits.maxConsecutiveDays < RestLimits::noRunLimit;
     return limits;
+}
+
+RestLimits effectiveRestLimits(const RestLimits &organisation, const QList<AdjustmentConstraint> &liveConstraints)
+{
+    if (liveConstraints.isEmpty())
+        return organisation;
+    RestLimits limits;
+    limits.minRestHours = AdjustmentRules::effectiveMinRestHours(organisation.minRestHours, liveConstraints);
+    limits.maxConsecutiveDays =
+        AdjustmentRules::effectiveMaxConsecutiveDays(organisation.maxConsecutiveDays, liveConstraints);
+    limits.applies = limits.minRestHours > 0 || limits.maxConsecutiveDays < RestLimits::noRunLimit;
+    return limits;
+}
+
+RestLimits effectiveRestLimits(const RulePriorities &priorities, const QList<AdjustmentConstraint> &liveConstraints)
+{
+    return effectiveRestLimits(organisationRestLimits(priorities), liveConstraints);
 }
 
 std::optional<QString> restPeriodBlockReason(const WorkerShiftIndex &shifts, const QDate &slotDay,

@@ -34,6 +34,10 @@ inline constexpr int maxContextReachDays = 31;
 /// The organisation's rest rule (or none when switched off), tightened by the worker's live adjustment
 /// constraints, which bind even where the organisation has switched the rule off.
 RestLimits effectiveRestLimits(const RulePriorities &priorities, const QList<AdjustmentConstraint> &liveConstraints);
+/// The organisation's rest rule alone (effectiveRestLimits without constraints), to read once for many checks.
+RestLimits organisationRestLimits(const RulePriorities &priorities);
+/// effectiveRestLimits from the organisation's limits already read.
+RestLimits effectiveRestLimits(const RestLimits &organisation, const QList<AdjustmentConstraint> &liveConstraints);
 
 /// Optional day tests of the under-18 reuse of the rest check.
 struct RestCheckHooks

@@ -25,8 +25,11 @@ struct ShiftLengthTimes
 /// or October, and well inside the years the clock conversion covers.
 bool shiftLengthSteadyClockOn(const QDate &day)
 {
-    const int month = day.month();
-    return day.year() >= 2000 && day.year() < 2100 && !((month == 3 || month == 10) && day.day() >= 24);
+    int year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth); // one calendar conversion rather than one per field
+    return year >= 2000 && year < 2100 && !((month == 3 || month == 10) && dayOfMonth >= 24);
 }
 
 std::optional<ShiftLengthTimes> shiftLengthTimes(const ShiftPattern &pattern)

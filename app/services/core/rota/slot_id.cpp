@@ -34,38 +34,37 @@ QString RotaSlotId::build(const QString &clientId, const QDate &day, const QStri
     return id;
 }
 
-std::optional<RotaSlotId> RotaSlotId::tryParse(const QString &slotId)
+std::optional<RotaSlotIdView> RotaSlotIdView::tryParse(QStringView slotId)
 {
-    // Read without splitting into a list: the scheduler reads ids millions of times in a large run.
-    const qsizetype first = slotId.indexOf(u'_');
+    // Read without splitting into a list, and with plain loops: the scheduler reads ids millions of times in a
+    // large run, and the general search costs more than the short walk to the first two "_".
+    const auto underscoreFrom = [&](qsizetype from) -> qsizetype {
+        for (qsizetype i = from; i < slotId.size(); ++i)
+            if (slotId[i] == u'_')
+                return i;
+        return -1;
+    };
+    const qsizetype first = underscoreFrom(0);
     if (first < 0)
         return std::nullopt;
-    const qsizetype second = slotId.indexOf(u'_', first + 1);
+    const qsizetype second = underscoreFrom(first + 1);
     if (second < 0)
         return std::nullopt;
-    RotaSlotId slot;
+    RotaSlotIdView slot;
     slot.clientId = slotId.left(first);
     slot.date = slotId.mid(first + 1, second - first - 1);
-    QStringView rest = QStringView(slotId).mid(second + 1);
+    QStringView rest = slotId.mid(second + 1);
     if (const qsizetype last = rest.lastIndexOf(u'_'); last >= 0) {
         if (const std::optional<qint64> n = slotIdPosition(rest.mid(last + 1))) {
             slot.position = *n;
             rest = rest.left(last);
         }
     }
-    slot.shiftPatternId = rest.toString();
+    slot.shiftPatternId = rest;
     return slot;
 }
 
-RotaSlotId RotaSlotId::parse(const QString &slotId)
-{
-    if (std::optional<RotaSlotId> slot = tryParse(slotId))
-        return *std::move(slot);
-    throw RecordFormatError(QString(), u"Not a valid rota grid slotId (expected at least siteId_date_patternId): \""_s
-                                           + slotId + u'"');
-}
-
-std::optional<QDate> RotaSlotId::day() const
+std::optional<QDate> RotaSlotIdView::day() const
 {
     // "yyyy-MM-dd" read by hand: the general date parser is far too slow for the scheduler's inner loops.
     if (date.size() != 10 || date[4] != u'-' || date[7] != u'-')
@@ -84,6 +83,28 @@ std::optional<QDate> RotaSlotId::day() const
     if (!d.isValid())
         return std::nullopt;
     return d;
+}
+
+std::optional<RotaSlotId> RotaSlotId::tryParse(const QString &slotId)
+{
+    const std::optional<RotaSlotIdView> view = RotaSlotIdView::tryParse(slotId);
+    if (!view)
+        return std::nullopt;
+    return RotaSlotId{view->clientId.toString(), view->date.toString(), view->shiftPatternId.toString(),
+                      view->position};
+}
+
+RotaSlotId RotaSlotId::parse(const QString &slotId)
+{
+    if (std::optional<RotaSlotId> slot = tryParse(slotId))
+        return *std::move(slot);
+    throw RecordFormatError(QString(), u"Not a valid rota grid slotId (expected at least siteId_date_patternId): \""_s
+                                           + slotId + u'"');
+}
+
+std::optional<QDate> RotaSlotId::day() const
+{
+    return RotaSlotIdView{clientId, date, shiftPatternId, position}.day();
 }
 
 std::optional<RotaSlotId> RotaSlotIdCache::get(const QString &slotId)

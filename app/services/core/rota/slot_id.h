@@ -35,6 +35,20 @@ struct RotaSlotId
     bool operator==(const RotaSlotId &) const = default;
 };
 
+/// The pieces of a rota slot identifier as views into it, read as RotaSlotId::tryParse reads them, for loops
+/// that need a piece or two without copying all three. Valid only while the identifier it was read from lives.
+struct RotaSlotIdView
+{
+    QStringView clientId;
+    QStringView date;
+    QStringView shiftPatternId;
+    qint64 position = 0;
+
+    static std::optional<RotaSlotIdView> tryParse(QStringView slotId);
+    /// As RotaSlotId::day().
+    std::optional<QDate> day() const;
+};
+
 /// Slot identifiers read once and kept, for loops that ask about the same ids again and again (the
 /// scheduler scores every candidate for every slot). Not shared between threads: give each run its own.
 class RotaSlotIdCache

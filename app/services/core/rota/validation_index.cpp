@@ -12,8 +12,10 @@
 #include "app/services/core/compliance_status.h"
 #include "app/services/core/right_to_work_statuses.h"
 #include "app/services/core/rota/adjustment_rules.h"
+#include "app/services/core/rota/list_under.h"
 #include "app/services/core/rota/rest_periods.h"
 #include "app/services/core/rota/scheduling_rules.h"
+#include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/young_worker_limits.h"
 #include "app/services/core/sponsorship_statuses.h"
 
@@ -63,14 +65,9 @@ using validation_detail::ValidationWorkerEntry;
 
 namespace {
 
-QString validationShiftKey(const SlotKeyParts &parts)
-{
-    return parts.clientId + u'_' + parts.dayText + u'_' + parts.shiftPatternId;
-}
-
 /// A "yyyy-MM-dd" text as a date, read by hand for the usual digits-and-dashes form: the general parser is far
 /// too slow to run on every assignment change. Anything else goes to the general parser, which has the last word.
-QDate validationIndexDay(const QString &text)
+QDate validationIndexDay(QStringView text)
 {
     if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
         int fields[3] = {0, 0, 0};
@@ -89,7 +86,7 @@ QDate validationIndexDay(const QString &text)
         if (digits)
             return QDate(fields[0], fields[1], fields[2]);
     }
-    return QDate::fromString(text, u"yyyy-MM-dd"_s);
+    return QDate::fromString(text.toString(), u"yyyy-MM-dd"_s);
 }
 
 bool validationKeyBefore(const ValidationKeyEntry &a, const ValidationKeyEntry &b)
@@ -123,6 +120,7 @@ struct RotaValidationIndex::Data
     ValidationSwitches on;
     RotaAssignments all;
     RulePriorities priorities;
+    RestLimits restLimits;                                 ///< the organisation's, before any worker's adjustments
     QHash<QString, const ShiftPattern *> patternById;      ///< the first pattern of each id
     QHash<QString, std::optional<ShiftWindow>> windowById; ///< that pattern's window from its day's midnight
     QList<std::optional<ShiftWindow>> patternWindows;      ///< the same for each of in.shiftPatterns
@@ -141,20 +139,23 @@ struct RotaValidationIndex::Data
 
     std::optional<ValidationKeyEntry> entryFor(const QString &slotId) const
     {
-        const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
+        const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId);
         if (!parts)
             return std::nullopt;
         ValidationKeyEntry e;
         e.slotId = slotId;
-        e.dayAndPattern = parts->dayText + u'_' + parts->shiftPatternId;
+        // Part 1, "_" and part 2 stand side by side in the id.
+        e.dayAndPattern = QStringView(parts->date.begin(), parts->shiftPatternId.end()).toString();
         e.slotIdHash = qHash(e.slotId);
         e.dayAndPatternHash = qHash(e.dayAndPattern);
-        e.clientId = parts->clientId;
-        e.shiftPatternId = parts->shiftPatternId;
-        e.date = validationIndexDay(parts->dayText);
-        e.pattern = pattern(parts->shiftPatternId);
-        if (e.pattern)
-            e.ownWindow = windowById.value(parts->shiftPatternId);
+        e.clientId = parts->clientId.toString();
+        e.shiftPatternId = parts->shiftPatternId.toString();
+        e.date = validationIndexDay(parts->date);
+        e.pattern = pattern(e.shiftPatternId);
+        if (e.pattern) {
+            e.shiftPatternId = e.pattern->id(); // shared with the pattern rather than a copy of its own
+            e.ownWindow = windowById.value(e.shiftPatternId);
+        }
         return e;
     }
 
@@ -208,17 +209,17 @@ struct RotaValidationIndex::Data
         }
         // 2. Compliance
         if (on.complianceCheck)
-            for (const ComplianceRecordModel *r : recordsByStaff.value(workerId))
+            for (const ComplianceRecordModel *r : listUnder(recordsByStaff, workerId))
                 if (ComplianceStatus::computeStatus(day, *r) == ComplianceStatus::expired)
                     return u"P1 Block: Expired compliance record ("_s + r->name() + u')';
         // 3. Right to work.
         if (on.rightToWork)
-            for (const RightToWorkStatus *s : rightToWorkByStaff.value(workerId))
+            for (const RightToWorkStatus *s : listUnder(rightToWorkByStaff, workerId))
                 if (const std::optional<QString> gap = s->blockReasonOn(day))
                     return u"P1 Block: Right to work — "_s + rightToWorkGapReasonLabel(*gap);
         // 4. Sponsorship.
         if (on.sponsorship)
-            for (const SponsorshipStatus *s : sponsorshipByStaff.value(workerId))
+            for (const SponsorshipStatus *s : listUnder(sponsorshipByStaff, workerId))
                 if (const std::optional<QString> reason = s->blockReasonOn(day))
                     return u"P1 Block: Sponsorship — "_s + *reason;
         return std::nullopt;
@@ -255,7 +256,7 @@ struct RotaValidationIndex::Data
         const QString &workerId = worker.id();
         // 6. Training.
         if (on.training)
-            for (const TrainingModel *t : trainingsByStaff.value(workerId)) {
+            for (const TrainingModel *t : listUnder(trainingsByStaff, workerId)) {
                 const QDate from = t->date().date();
                 const QDate to = t->endDate() ? t->endDate()->date() : from;
                 if (overlapsDayRange(day, window, from, to))
@@ -278,7 +279,9 @@ struct RotaValidationIndex::Data
                         name = p.name();
                         break;
                     }
-                return u"P2 Block: "_s + availabilityBlockReason(worker, day, patternId, name).value_or(QString());
+                return u"P2 Block: "_s
+                       + availabilityBlockReason(worker, day, *slot.availabilityKeys, patternId, name)
+                             .value_or(QString());
             }
             if (!slot.spannedDays)
                 slot.spannedDays = spannedDays(day, window);
@@ -318,8 +321,11 @@ struct RotaValidationIndex::Data
 
     void addPosition(const QString &slotId)
     {
-        if (const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId))
-            positionsByShift[validationShiftKey(*parts)] << slotId;
+        // The shift's key is the id without its position: the id itself for the first position.
+        if (const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId))
+            positionsByShift[parts->position == 0 ? slotId
+                                                  : QStringView(slotId.begin(), parts->shiftPatternId.end()).toString()]
+                << slotId;
     }
 };
 
@@ -328,6 +334,7 @@ RotaValidationIndex::RotaValidationIndex(Inputs inputs) : d(std::make_unique<Dat
     d->in = std::move(inputs);
     d->all = mergeAssignments(d->in.contextAssignments, d->in.currentAssignments);
     d->priorities = RulePriorities::fromConfigs(d->in.priorityConfigs);
+    d->restLimits = organisationRestLimits(d->priorities);
     d->on.availability = d->priorities.isEnabled(u"availability"_s);
     d->on.complianceCheck = d->priorities.isEnabled(u"compliance_check"_s);
     d->on.contractCompliance = d->priorities.isEnabled(u"contract_compliance"_s);
@@ -479,21 +486,24 @@ RotaValidationIndex::WorkerKey RotaValidationIndex::workerKey(const QString &sta
 
 std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QString &slotId) const
 {
-    std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
+    const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId);
     if (!parts)
         return std::nullopt;
     Slot slot;
     slot.slotId = slotId;
-    slot.day = slotDayFor(parts->dayText, d->in.weekStart);
-    slot.pattern = d->pattern(parts->shiftPatternId);
-    if (slot.pattern)
-        slot.window = d->windowById.value(parts->shiftPatternId);
-    slot.dayAndPattern = parts->dayText + u'_' + parts->shiftPatternId;
+    slot.clientId = parts->clientId.toString();
+    slot.dayText = parts->date.toString();
+    slot.shiftPatternId = parts->shiftPatternId.toString();
+    slot.day = slotDayFor(slot.dayText, d->in.weekStart);
+    slot.pattern = d->pattern(slot.shiftPatternId);
+    if (slot.pattern) {
+        slot.shiftPatternId = slot.pattern->id(); // shared with the pattern rather than a copy of its own
+        slot.window = d->windowById.value(slot.shiftPatternId);
+    }
+    // Part 1, "_" and part 2 stand side by side in the id.
+    slot.dayAndPattern = QStringView(parts->date.begin(), parts->shiftPatternId.end()).toString();
     slot.slotIdHash = qHash(slot.slotId);
     slot.dayAndPatternHash = qHash(slot.dayAndPattern);
-    slot.clientId = std::move(parts->clientId);
-    slot.dayText = std::move(parts->dayText);
-    slot.shiftPatternId = std::move(parts->shiftPatternId);
     return slot;
 }
 
@@ -533,7 +543,6 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
 {
     const QString &slotId = slot.slotId;
     const QDate &day = slot.day;
-    const RulePriorities &rules = d->priorities;
     const ValidationSwitches &on = d->on;
     const QString &patternId = slot.shiftPatternId;
     const ShiftPattern *slotPattern = slot.pattern;
@@ -590,7 +599,7 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
         return ValidationResult::blocked(u"P1 Block: Agreed adjustment — "_s
                                          + outcome.blockReason().value_or(QString()));
     // 12. Rest periods and consecutive days.
-    const RestLimits limits = effectiveRestLimits(rules, live);
+    const RestLimits limits = effectiveRestLimits(d->restLimits, live);
     if (limits.applies)
         if (const std::optional<QString> reason = restPeriodBlockReason(own.shifts, day, limits.maxConsecutiveDays,
                                                                         limits.minRestHours, slotPattern, slotId))

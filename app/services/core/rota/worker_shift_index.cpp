@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const ShiftPattern *workerIndexPatternById(const QList<ShiftPattern> &patterns, const QString &id)
+const ShiftPattern *workerIndexPatternById(const QList<ShiftPattern> &patterns, QStringView id)
 {
     for (const ShiftPattern &p : patterns)
         if (p.id() == id)
@@ -30,14 +30,16 @@ bool workerIndexBefore(const WorkerShift &a, const WorkerShift &b)
     return a.slotId < b.slotId;
 }
 
-WorkerShift workerIndexShift(const QString &slotId, const DatedSlotId &slot, const QList<ShiftPattern> &patterns)
+WorkerShift workerIndexShift(const QString &slotId, const QDate &day, QStringView shiftPatternId,
+                             const QList<ShiftPattern> &patterns)
 {
-    WorkerShift shift{slotId, slot.day, slot.shiftPatternId, std::nullopt, std::nullopt};
-    if (const ShiftPattern *p = workerIndexPatternById(patterns, slot.shiftPatternId)) {
-        shift.pattern = *p;
-        shift.window = RotaRulesEngine::slotWindowMinutes(slot.day, *p);
-        shift.spanHours = RotaRulesEngine::shiftSpanHours(*p, slot.day);
-    }
+    const ShiftPattern *found = workerIndexPatternById(patterns, shiftPatternId);
+    if (!found)
+        return WorkerShift{slotId, day, shiftPatternId.toString(), std::nullopt, std::nullopt};
+    // The pattern's own id text is shared rather than copied out of the slot id.
+    WorkerShift shift{slotId, day, found->id(), *found, std::nullopt};
+    shift.window = RotaRulesEngine::slotWindowMinutes(day, *found);
+    shift.spanHours = RotaRulesEngine::shiftSpanHours(*found, day);
     return shift;
 }
 
@@ -45,13 +47,13 @@ WorkerShift workerIndexShift(const QString &slotId, const DatedSlotId &slot, con
 
 std::optional<DatedSlotId> DatedSlotId::parse(const QString &slotId)
 {
-    const std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
+    const std::optional<RotaSlotIdView> slot = RotaSlotIdView::tryParse(slotId);
     if (!slot)
         return std::nullopt;
     const std::optional<QDate> day = slot->day();
     if (!day)
         return std::nullopt;
-    return DatedSlotId{slot->clientId, *day, slot->shiftPatternId};
+    return DatedSlotId{slot->clientId.toString(), *day, slot->shiftPatternId.toString()};
 }
 
 WorkerShiftIndex::WorkerShiftIndex(QString staffId) : m_staffId(std::move(staffId)) {}
@@ -63,8 +65,8 @@ WorkerShiftIndex WorkerShiftIndex::build(const RotaAssignments &assignments, con
     for (auto it = assignments.cbegin(); it != assignments.cend(); ++it) {
         if (!it.value() || it.value()->id() != staffId)
             continue;
-        if (const std::optional<DatedSlotId> slot = DatedSlotId::parse(it.key()))
-            index.m_shifts << workerIndexShift(it.key(), *slot, shiftPatterns);
+        if (std::optional<WorkerShift> shift = shiftFor(it.key(), shiftPatterns))
+            index.m_shifts << *std::move(shift);
     }
     std::stable_sort(index.m_shifts.begin(), index.m_shifts.end(), workerIndexBefore);
     return index;
@@ -84,10 +86,13 @@ void WorkerShiftIndex::add(WorkerShift shift)
 
 std::optional<WorkerShift> WorkerShiftIndex::shiftFor(const QString &slotId, const QList<ShiftPattern> &shiftPatterns)
 {
-    const std::optional<DatedSlotId> slot = DatedSlotId::parse(slotId);
+    const std::optional<RotaSlotIdView> slot = RotaSlotIdView::tryParse(slotId);
     if (!slot)
         return std::nullopt;
-    return workerIndexShift(slotId, *slot, shiftPatterns);
+    const std::optional<QDate> day = slot->day();
+    if (!day)
+        return std::nullopt;
+    return workerIndexShift(slotId, *day, slot->shiftPatternId, shiftPatterns);
 }
 
 void WorkerShiftIndex::remove(const QString &slotId)
