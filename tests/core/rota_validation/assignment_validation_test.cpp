@@ -666,6 +666,20 @@ TEST(ValidationHelpers, ContractStatusBlocksScheduling)
     EXPECT_FALSE(E::contractStatusBlocksScheduling(u"expired soon"_s));
 }
 
+// A booked shift is the same shift when its day and pattern joined by "_" read the same, wherever the "_" falls.
+TEST(ValidationHelpers, DoubleBookingReadsDayAndPatternJoined)
+{
+    const auto busy = [&](const QString &dayText, const QString &patternId) {
+        const QList<E::BookedSlot> booked{{u"other"_s, dayText, patternId}};
+        return E::doubleBookingBlockReason(booked, tue, u"2025-03-04"_s, u"Early_x"_s, {}, nullptr, u"slot"_s);
+    };
+    EXPECT_EQ(busy(u"2025-03-04"_s, u"Early_x"_s), u"Busy on another shift"_s);
+    EXPECT_EQ(busy(u"2025-03-04_Early"_s, u"x"_s), u"Busy on another shift"_s);
+    EXPECT_EQ(busy(u"2025-03-04_Early"_s, u"y"_s), std::nullopt);
+    EXPECT_EQ(busy(u"2025-03-04"_s, u"Early_y"_s), std::nullopt);
+    EXPECT_EQ(busy(u"2025-03-04_Early_x"_s, QString()), std::nullopt);
+}
+
 // The grid's keys for a day and pattern: four-digit years padded, one-digit months and days padded, and the
 // day texts left empty for an invalid day.
 TEST(ValidationHelpers, AvailabilityKeys)

@@ -47,6 +47,22 @@ QDate validationIsoDay(QStringView text)
     return QDate(fields[0], fields[1], fields[2]);
 }
 
+/// Whether a1 + "_" + a2 is b1 + "_" + b2, without making either text.
+bool joinedEquals(QStringView a1, QStringView a2, QStringView b1, QStringView b2)
+{
+    if (a1.size() + a2.size() != b1.size() + b2.size())
+        return false;
+    if (a1.size() == b1.size()) // the "_" stands at one place in both
+        return a1 == b1 && a2 == b2;
+    const auto at = [](QStringView first, QStringView second, qsizetype i) {
+        return i < first.size() ? first[i] : i == first.size() ? QChar(u'_') : second[i - first.size() - 1];
+    };
+    for (qsizetype i = 0, n = a1.size() + 1 + a2.size(); i < n; ++i)
+        if (at(a1, a2, i) != at(b1, b2, i))
+            return false;
+    return true;
+}
+
 QString validationTwoDigits(int n)
 {
     return QString::number(n).rightJustified(2, u'0');
@@ -269,13 +285,12 @@ std::optional<QString> doubleBookingBlockReason(const QList<BookedSlot> &workerS
                                                 const QList<ShiftPattern> &shiftPatterns,
                                                 const ShiftPattern *slotPattern, const QString &slotId)
 {
-    const QString baseKey = dayText + u'_' + shiftPatternId;
     const std::optional<ShiftWindow> window =
         slotPattern ? windowMinutes(day, day, *slotPattern) : std::optional<ShiftWindow>();
     for (const BookedSlot &booked : workerSlots) {
         if (booked.slotId == slotId)
             continue;
-        if (booked.dayText + u'_' + booked.shiftPatternId == baseKey)
+        if (joinedEquals(booked.dayText, booked.shiftPatternId, dayText, shiftPatternId))
             return u"Busy on another shift"_s;
         if (!window)
             continue;

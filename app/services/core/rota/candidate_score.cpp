@@ -50,10 +50,18 @@ QString CandidateScore::summary() const
 {
     if (components.isEmpty())
         return u"No scoring factors applied"_s;
-    QStringList parts;
-    for (const ScoreComponent &c : components)
-        parts << c.label + u' ' + (c.points >= 0 ? u"+"_s : QString()) + QString::number(c.points);
-    return parts.join(u" · "_s);
+    // Written into one text: the scheduler words the reason of every slot it fills.
+    QString text;
+    text.reserve(components.size() * 32);
+    QString number;
+    for (const ScoreComponent &c : components) {
+        if (&c != &components.front())
+            text += u" · ";
+        text += c.label;
+        text += c.points >= 0 ? QStringView(u" +") : QStringView(u" ");
+        text += number.setNum(c.points);
+    }
+    return text;
 }
 
 namespace RotaRulesEngine {

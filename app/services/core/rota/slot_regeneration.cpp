@@ -6,6 +6,7 @@
 #include "app/services/core/rota/slot_id.h"
 
 #include <QDebug>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -19,9 +20,9 @@ int slotLegacyDayOffset(const QString &key)
     return at < 0 ? 0 : int(at);
 }
 
-std::optional<QDate> slotParseDay(const QString &text)
+std::optional<QDate> slotParseDay(QStringView text)
 {
-    RotaSlotId slot;
+    RotaSlotIdView slot;
     slot.date = text;
     return slot.day();
 }
@@ -81,23 +82,20 @@ double AutoScheduler::calculateSlotHours(const QString &slotId, const QList<Shif
                                          const QMap<QString, int> &breakMinutesByPattern,
                                          const std::optional<int> &liveInDailyMinutes)
 {
-    const std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
+    const std::optional<RotaSlotIdView> slot = RotaSlotIdView::tryParse(slotId);
     if (!slot)
         return 0.0;
-    std::optional<ShiftPattern> pattern;
-    for (const ShiftPattern &p : shiftPatterns) {
-        if (p.id() == slot->shiftPatternId) {
-            pattern = p;
-            break;
-        }
-    }
-    if (!pattern) {
+    const auto found = std::find_if(shiftPatterns.cbegin(), shiftPatterns.cend(),
+                                    [&](const ShiftPattern &p) { return p.id() == slot->shiftPatternId; });
+    std::optional<ShiftPattern> fallback;
+    if (found == shiftPatterns.cend()) {
         qDebug().noquote() << u"Unknown shift id '"_s + slot->shiftPatternId + u"' in slot "_s + slotId
                                   + u" — assuming 09:00-16:00 (7h) for hours math"_s;
-        pattern = slotFallbackPattern();
+        fallback = slotFallbackPattern();
     }
-    const int breakMinutes = breakMinutesByPattern.value(slot->shiftPatternId, 0);
-    return RotaRulesEngine::netShiftHours(*pattern, breakMinutes, slotParseDay(slot->date), liveInDailyMinutes);
+    const ShiftPattern &pattern = fallback ? *fallback : *found;
+    const int breakMinutes = breakMinutesByPattern.value(fallback ? slot->shiftPatternId.toString() : found->id(), 0);
+    return RotaRulesEngine::netShiftHours(pattern, breakMinutes, slot->day(), liveInDailyMinutes);
 }
 
 bool AutoScheduler::isSlotImportant(const RotaSlotId &slot, const ServiceUserModel *client, const QDate &weekStart)
