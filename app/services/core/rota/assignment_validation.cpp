@@ -54,13 +54,8 @@ bool joinedEquals(QStringView a1, QStringView a2, QStringView b1, QStringView b2
         return false;
     if (a1.size() == b1.size()) // the "_" stands at one place in both
         return a1 == b1 && a2 == b2;
-    const auto at = [](QStringView first, QStringView second, qsizetype i) {
-        return i < first.size() ? first[i] : i == first.size() ? QChar(u'_') : second[i - first.size() - 1];
-    };
-    for (qsizetype i = 0, n = a1.size() + 1 + a2.size(); i < n; ++i)
-        if (at(a1, a2, i) != at(b1, b2, i))
-            return false;
-    return true;
+    // A day text holding a "_" itself: rare enough to join the long way.
+    return QString(a1 + u'_' + a2) == QString(b1 + u'_' + b2);
 }
 
 QString validationTwoDigits(int n)

@@ -47,6 +47,10 @@ struct RotaSlotIdView
     static std::optional<RotaSlotIdView> tryParse(QStringView slotId);
     /// As RotaSlotId::day().
     std::optional<QDate> day() const;
+    /// "{date}_{shiftPatternId}": the two pieces stand side by side in the id.
+    QStringView dayAndPattern() const { return QStringView(date.begin(), shiftPatternId.end()); }
+    /// The id without its position: "{clientId}_{date}_{shiftPatternId}", the shift all its positions share.
+    QStringView shift() const { return QStringView(clientId.begin(), shiftPatternId.end()); }
 };
 
 /// Slot identifiers read once and kept, for loops that ask about the same ids again and again (the

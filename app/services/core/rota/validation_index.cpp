@@ -144,8 +144,7 @@ struct RotaValidationIndex::Data
             return std::nullopt;
         ValidationKeyEntry e;
         e.slotId = slotId;
-        // Part 1, "_" and part 2 stand side by side in the id.
-        e.dayAndPattern = QStringView(parts->date.begin(), parts->shiftPatternId.end()).toString();
+        e.dayAndPattern = parts->dayAndPattern().toString();
         e.slotIdHash = qHash(e.slotId);
         e.dayAndPatternHash = qHash(e.dayAndPattern);
         e.clientId = parts->clientId.toString();
@@ -321,11 +320,9 @@ struct RotaValidationIndex::Data
 
     void addPosition(const QString &slotId)
     {
-        // The shift's key is the id without its position: the id itself for the first position.
+        // The first position's id is its shift's key itself.
         if (const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId))
-            positionsByShift[parts->position == 0 ? slotId
-                                                  : QStringView(slotId.begin(), parts->shiftPatternId.end()).toString()]
-                << slotId;
+            positionsByShift[parts->position == 0 ? slotId : parts->shift().toString()] << slotId;
     }
 };
 
@@ -500,8 +497,7 @@ std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QSt
         slot.shiftPatternId = slot.pattern->id(); // shared with the pattern rather than a copy of its own
         slot.window = d->windowById.value(slot.shiftPatternId);
     }
-    // Part 1, "_" and part 2 stand side by side in the id.
-    slot.dayAndPattern = QStringView(parts->date.begin(), parts->shiftPatternId.end()).toString();
+    slot.dayAndPattern = parts->dayAndPattern().toString();
     slot.slotIdHash = qHash(slot.slotId);
     slot.dayAndPatternHash = qHash(slot.dayAndPattern);
     return slot;
