@@ -265,6 +265,9 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
                 storageFail(
                     400,
                     QStringLiteral("The prefix parameter is required to be empty or ends with a single / character."));
+            // One character at most: then a folder's entries come in the order of its names (below).
+            if (delimiter.size() > 1)
+                storageFail(400, QStringLiteral("The delimiter must be a single character."));
             requireCaller();
             if (!storageNameAllowed(prefix, caller.uid))
                 storageFail(403, QStringLiteral("Permission denied."));

@@ -169,6 +169,12 @@ TEST_F(StorageTest, ListingPagesCountFoldersAndFilesAndFollowTheirTokens)
           QString(QStringLiteral("&pageToken=") + QString::fromLatin1(otherFolder))})
         EXPECT_EQ(send("GET", list + bad, {}, {{"Authorization", auth(m_org.idToken)}}).status, 400)
             << bad.toStdString();
+    EXPECT_EQ(send("GET",
+                   m_bucket + QStringLiteral("?prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(folder))
+                       + QStringLiteral("&delimiter=ab"),
+                   {}, {{"Authorization", auth(m_org.idToken)}})
+                  .status,
+              400);
     // A page larger than the service's largest is cut to it.
     EXPECT_EQ(send("GET", list + QStringLiteral("&maxResults=5000"), {}, {{"Authorization", auth(m_org.idToken)}})
                   .json["items"]
