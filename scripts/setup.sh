@@ -14,6 +14,7 @@ packages=(
   qt6-pdf-dev poppler-utils
   fonts-dejavu-core fonts-symbola xvfb xauth clang-format clang-14
   googletest g++-mingw-w64-x86-64-posix wine wine64
+  nginx openssl  # the TLS reverse-proxy test starts nginx with a throw-away certificate
 )
 
 missing=()

@@ -46,6 +46,11 @@ public:
     /// empty for the top level.
     virtual QCoro::Task<FolderListing> list(const QString &folder) = 0;
     virtual QCoro::Task<void> remove(const QString &name) = 0;
+    /// The address to load a saved download address from now. The local back end's addresses carry the
+    /// loopback port it had on the day, which changes with every start (and a move to a cloud project
+    /// leaves them on this computer): such an address is rebased onto this storage's base and bucket,
+    /// keeping the object name and its token. Any other address is given back as it is.
+    virtual QUrl currentDownloadUrl(const QUrl &saved) const { return saved; }
 
     /// Joins segments into an object name, checking each (for names built from ids).
     static QString objectName(const QStringList &segments);

@@ -4,11 +4,15 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_http.h"
 
+#include <QHostAddress>
 #include <QNetworkRequest>
 
 #include <qcoro/qcorotask.h>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <limits>
 
 using Json = nlohmann::ordered_json;
 
@@ -80,8 +84,9 @@ QUrl storageObjectUrl(const CloudOptions &o, const QString &name)
     return cloudhttp::joinPath(storageBucketUrl(o), cloudhttp::encodeSegment(name));
 }
 
+// Every argument is taken by value: the coroutine keeps its own copies across its waits.
 QCoro::Task<cloudhttp::Answer> storageSend(QNetworkAccessManager &network, QPointer<CloudAuth> auth, QUrl url,
-                                           QByteArray verb, QByteArray body, QString contentType)
+                                           QByteArray verb, QByteArray body, QString contentType, int timeoutMs)
 {
     QNetworkRequest request(url);
     if (auth && auth->currentUser()) {
@@ -100,7 +105,7 @@ QCoro::Task<cloudhttp::Answer> storageSend(QNetworkAccessManager &network, QPoin
     }
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType.toUtf8());
-    auto answer = co_await cloudhttp::send(network, request, verb, body, 0);
+    auto answer = co_await cloudhttp::send(network, request, verb, body, timeoutMs);
     co_return answer;
 }
 
@@ -130,19 +135,37 @@ void FileStorage::checkName(const QString &name)
     }
 }
 
-RestFileStorage::RestFileStorage(const CloudOptions &options, CloudAuth *auth) : m_options(options), m_auth(auth) {}
+int StorageTimeouts::uploadMs(qint64 bytes) const
+{
+    const qint64 rate = std::max<qint64>(uploadBytesPerSecond, 1);
+    const qint64 ms = qint64(uploadBaseMs) + bytes * 1000 / rate;
+    return int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
+}
+
+RestFileStorage::RestFileStorage(const CloudOptions &options, CloudAuth *auth, StorageTimeouts timeouts)
+    : m_options(options)
+    , m_auth(auth)
+    , m_timeouts(timeouts)
+{
+}
 
 RestFileStorage::~RestFileStorage() = default;
 
 QCoro::Task<StoredFile> RestFileStorage::upload(const QString &name, const QByteArray &data, const QString &contentType)
 {
-    checkName(name);
+    // The caller's texts are copied before the first wait; the type is chosen into a named local, never in
+    // the awaited expression itself.
+    const QString objectName = name;
+    const QByteArray bytes = data;
+    QString type = contentType;
+    if (type.isEmpty())
+        type = QStringLiteral("application/octet-stream");
+    checkName(objectName);
     cloudhttp::QueryBuilder query;
-    query.add(QStringLiteral("name"), name);
+    query.add(QStringLiteral("name"), objectName);
     const QUrl url = query.applyTo(storageBucketUrl(m_options));
-    const auto answer =
-        co_await storageSend(m_network, m_auth, url, "POST", data,
-                             contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType);
+    const int timeoutMs = m_timeouts.uploadMs(bytes.size());
+    const auto answer = co_await storageSend(m_network, m_auth, url, "POST", bytes, type, timeoutMs);
     if (answer.status != 200)
         storageThrowFor(answer);
     co_return storageFile(storageParse(answer));
@@ -150,15 +173,16 @@ QCoro::Task<StoredFile> RestFileStorage::upload(const QString &name, const QByte
 
 QCoro::Task<QUrl> RestFileStorage::downloadUrl(const QString &name)
 {
-    checkName(name);
-    const QUrl objectUrl = storageObjectUrl(m_options, name);
-    const auto answer = co_await storageSend(m_network, m_auth, objectUrl, "GET", {}, {});
+    const QString objectName = name; // still needed after the wait
+    checkName(objectName);
+    const QUrl objectUrl = storageObjectUrl(m_options, objectName);
+    const auto answer = co_await storageSend(m_network, m_auth, objectUrl, "GET", {}, {}, m_timeouts.readMs);
     if (answer.status != 200)
         storageThrowFor(answer);
     const StoredFile file = storageFile(storageParse(answer));
     if (file.downloadTokens.isEmpty())
         throw FileStorageError(QStringLiteral("no-download-url"),
-                               QStringLiteral("The file has no download address: ") + name);
+                               QStringLiteral("The file has no download address: ") + objectName);
     cloudhttp::QueryBuilder query;
     query.add(QStringLiteral("alt"), QStringLiteral("media"));
     query.add(QStringLiteral("token"), file.downloadTokens.first());
@@ -182,8 +206,8 @@ QCoro::Task<FolderListing> RestFileStorage::list(const QString &folder)
         query.add(QStringLiteral("delimiter"), QStringLiteral("/"));
         if (!pageToken.isEmpty())
             query.add(QStringLiteral("pageToken"), pageToken);
-        const auto answer =
-            co_await storageSend(m_network, m_auth, query.applyTo(storageBucketUrl(m_options)), "GET", {}, {});
+        const auto answer = co_await storageSend(m_network, m_auth, query.applyTo(storageBucketUrl(m_options)), "GET",
+                                                 {}, {}, m_timeouts.readMs);
         if (answer.status != 200)
             storageThrowFor(answer);
         const Json page = storageParse(answer);
@@ -208,7 +232,25 @@ QCoro::Task<FolderListing> RestFileStorage::list(const QString &folder)
 QCoro::Task<void> RestFileStorage::remove(const QString &name)
 {
     checkName(name);
-    const auto answer = co_await storageSend(m_network, m_auth, storageObjectUrl(m_options, name), "DELETE", {}, {});
+    const auto answer =
+        co_await storageSend(m_network, m_auth, storageObjectUrl(m_options, name), "DELETE", {}, {}, m_timeouts.readMs);
     if (answer.status != 200 && answer.status != 204)
         storageThrowFor(answer);
+}
+
+QUrl RestFileStorage::currentDownloadUrl(const QUrl &saved) const
+{
+    if (!saved.isValid() || saved.scheme() != u"http")
+        return saved;
+    const QString host = saved.host();
+    if (host != u"localhost" && !QHostAddress(host).isLoopback())
+        return saved;
+    // "/v0/b/{bucket}/o/{object}": the object's whole name is one encoded segment.
+    const QStringList path = saved.path(QUrl::FullyEncoded).split(u'/');
+    if (path.size() != 6 || !path[0].isEmpty() || path[1] != u"v0" || path[2] != u"b" || path[3].isEmpty()
+        || path[4] != u"o" || path[5].isEmpty())
+        return saved;
+    QUrl rebased = cloudhttp::joinPath(storageBucketUrl(m_options), path[5]);
+    rebased.setQuery(saved.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return rebased.isValid() ? rebased : saved;
 }

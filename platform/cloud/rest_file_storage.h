@@ -9,12 +9,25 @@
 
 class CloudAuth;
 
+/// How long a request may wait for its whole answer before it fails as "Could not reach the file storage".
+struct StorageTimeouts
+{
+    int readMs = 10000; ///< metadata, listing pages and deletes
+    /// An upload waits this long plus the time its body takes at `uploadBytesPerSecond`.
+    int uploadBaseMs = 30000;
+    qint64 uploadBytesPerSecond = 64 * 1024;
+
+    int uploadMs(qint64 bytes) const;
+};
+
 class RestFileStorage final : public FileStorage
 {
 public:
     /// `auth` supplies the ID token sent with each request (none while signed out); may be null.
-    RestFileStorage(const CloudOptions &options, CloudAuth *auth);
+    RestFileStorage(const CloudOptions &options, CloudAuth *auth, StorageTimeouts timeouts = {});
     ~RestFileStorage() override;
+
+    QUrl currentDownloadUrl(const QUrl &saved) const override;
 
     QCoro::Task<StoredFile> upload(const QString &name, const QByteArray &data, const QString &contentType) override;
     QCoro::Task<QUrl> downloadUrl(const QString &name) override;
@@ -24,5 +37,6 @@ public:
 private:
     CloudOptions m_options;
     QPointer<CloudAuth> m_auth;
+    StorageTimeouts m_timeouts;
     QNetworkAccessManager m_network;
 };

@@ -35,8 +35,7 @@ std::optional<StoredObject> FileStore::replace(StoredObject &object, const QStri
     std::optional<StoredObject> previous;
     m_db.transaction([&] {
         previous = find(object.bucket, object.name);
-        object.downloadTokens =
-            previous && !previous->downloadTokens.isEmpty() ? previous->downloadTokens : freshTokens;
+        object.downloadTokens = freshTokens;
         m_db.exec(QStringLiteral("DELETE FROM files WHERE bucket = ? AND name = ?"), {object.bucket, object.name});
         m_db.exec(QStringLiteral("INSERT INTO files(bucket, name, storage_key, content_type, size, md5, "
                                  "generation, created_us, updated_us, download_tokens, metadata) "
@@ -59,12 +58,13 @@ void FileStore::remove(const QString &bucket, const QString &name, const QString
               {bucket, name, storageKey});
 }
 
-QStringList FileStore::namesUnder(const QString &bucket, const QString &prefix)
+QStringList FileStore::namesUnder(const QString &bucket, const QString &prefix, const QString &from)
 {
     // Names from the prefix up to the prefix with its closing "/" raised to "0", the next character.
+    const QString start = from > prefix ? from : prefix;
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT name FROM files WHERE bucket = ? AND name >= ? AND name < ? "
                                            "ORDER BY name"),
-                            {bucket, prefix, QString(prefix.left(prefix.size() - 1) + QLatin1Char('0'))});
+                            {bucket, start, QString(prefix.left(prefix.size() - 1) + QLatin1Char('0'))});
     QStringList names;
     while (q.next())
         names.append(q.value(0).toString());

@@ -35,16 +35,16 @@ public:
 
     std::optional<StoredObject> find(const QString &bucket, const QString &name);
     /// Writes `object` in place of any object of its bucket and name, in one transaction, and gives the
-    /// one it replaced. An object that replaces another keeps that one's download tokens; a new one gets
-    /// `freshTokens`.
+    /// one it replaced. The object takes `freshTokens` as its download tokens, a replacing one too: the
+    /// tokens of the one replaced stop serving.
     std::optional<StoredObject> replace(StoredObject &object, const QString &freshTokens);
     /// Removes the row of `bucket` whose file is `storageKey` (an upload whose file could not be named).
     void removeByKey(const QString &bucket, const QString &storageKey);
     /// Removes the object `name` while its file is still `storageKey`.
     void remove(const QString &bucket, const QString &name, const QString &storageKey);
     /// The names of the bucket's objects that start with `prefix` (a folder: it ends with "/"), in name
-    /// order.
-    QStringList namesUnder(const QString &bucket, const QString &prefix);
+    /// order; only those from `from` on when it is given.
+    QStringList namesUnder(const QString &bucket, const QString &prefix, const QString &from = {});
     /// The file key of every object of every bucket.
     QSet<QString> storageKeys();
 

@@ -1,6 +1,7 @@
 #include "server/cloud/storage_routes.h"
 
 #include "server/cloud/backend_context.h"
+#include "server/cloud/document_values.h"
 #include "server/cloud/file_store.h"
 #include "server/cloud/identity_service.h"
 #include "server/cloud/org_access.h"
@@ -20,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 
 namespace backend {
@@ -120,6 +122,42 @@ StorageUpload storageReadUpload(const HttpRequest &request)
     return up;
 }
 
+/// "maxResults": the service's default and largest page, 1,000 entries (sub-folders and files together).
+qint64 storageListPageSize(const HttpRequest &request)
+{
+    constexpr qint64 largest = 1000;
+    if (!request.hasQuery(QStringLiteral("maxResults")))
+        return largest;
+    const QString text = request.queryValue(QStringLiteral("maxResults"));
+    if (text.isEmpty() || text.size() > 9)
+        storageFail(400, QStringLiteral("Invalid maxResults."));
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            storageFail(400, QStringLiteral("Invalid maxResults."));
+    }
+    const qint64 size = text.toLongLong();
+    if (size <= 0)
+        storageFail(400, QStringLiteral("Invalid maxResults."));
+    return std::min(size, largest);
+}
+
+/// "pageToken": the last entry of the page before (base64url), which must lie in the folder listed.
+std::optional<QString> storageListPageToken(const HttpRequest &request, const QString &prefix)
+{
+    if (!request.hasQuery(QStringLiteral("pageToken")))
+        return std::nullopt;
+    const QString text = request.queryValue(QStringLiteral("pageToken"));
+    if (text.size() > 4096)
+        storageFail(400, QStringLiteral("Invalid pageToken."));
+    const auto bytes =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals
+                                                            | QByteArray::AbortOnBase64DecodingErrors);
+    const auto entry = bytes ? values::decodeUtf8(*bytes) : std::nullopt;
+    if (!entry || entry->isEmpty() || !entry->startsWith(prefix) || *entry == prefix)
+        storageFail(400, QStringLiteral("Invalid pageToken."));
+    return *entry;
+}
+
 } // namespace
 
 StorageRoutes::StorageRoutes(BackendContext &context, IdentityService &identity)
@@ -202,6 +240,8 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             o.metadataJson = QString::fromStdString(up.customMetadata.dump());
             std::optional<StoredObject> previous;
             try {
+                // Every upload, a replacing one too, gets a token of its own: an address handed out for the
+                // bytes before stops serving them once they are replaced, as the service does it.
                 previous = files.replace(o, QUuid::createUuid().toString(QUuid::WithoutBraces));
             } catch (...) {
                 QFile::remove(pending);
@@ -225,28 +265,46 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
                 storageFail(
                     400,
                     QStringLiteral("The prefix parameter is required to be empty or ends with a single / character."));
+            // One character at most: then a folder's entries come in the order of its names (below).
+            if (delimiter.size() > 1)
+                storageFail(400, QStringLiteral("The delimiter must be a single character."));
             requireCaller();
             if (!storageNameAllowed(prefix, caller.uid))
                 storageFail(403, QStringLiteral("Permission denied."));
-            QStringList prefixes;
+            const qint64 pageSize = storageListPageSize(request);
+            const std::optional<QString> after = storageListPageToken(request, prefix);
+            // One level of the folder: each name is an entry of its own, or stands for its sub-folder. Names
+            // come in order and a sub-folder's names follow one another, so the entries come in order too and
+            // a page starts after the last entry of the page before.
+            Json prefixList = Json::array();
             Json items = Json::array();
-            for (const QString &name : files.namesUnder(bucket, prefix)) {
+            QString last;
+            qint64 taken = 0;
+            bool more = false;
+            for (const QString &name : files.namesUnder(bucket, prefix, after.value_or(QString()))) {
                 const QString tail = name.mid(prefix.size());
                 const qsizetype cut = delimiter.isEmpty() ? -1 : tail.indexOf(delimiter);
-                if (cut >= 0) {
-                    const QString folder = prefix + tail.left(cut + delimiter.size());
-                    if (!prefixes.contains(folder))
-                        prefixes.append(folder);
-                } else {
-                    items.push_back({{"name", name.toStdString()}, {"bucket", bucket.toStdString()}});
+                const QString entry = cut >= 0 ? prefix + tail.left(cut + delimiter.size()) : name;
+                if ((after && entry <= *after) || (taken > 0 && entry == last))
+                    continue;
+                if (taken == pageSize) {
+                    more = true;
+                    break;
                 }
+                if (cut >= 0)
+                    prefixList.push_back(entry.toStdString());
+                else
+                    items.push_back({{"name", name.toStdString()}, {"bucket", bucket.toStdString()}});
+                last = entry;
+                ++taken;
             }
             Json out = Json::object();
-            Json prefixList = Json::array();
-            for (const QString &p : prefixes)
-                prefixList.push_back(p.toStdString());
             out["prefixes"] = prefixList;
             out["items"] = items;
+            if (more)
+                out["nextPageToken"] = last.toUtf8()
+                                           .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+                                           .toStdString();
             return HttpResponse::json(200, out);
         }
 

@@ -19,11 +19,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-OrganizationModel organizationFromSnapshot(const DocumentSnapshot &snapshot)
+/// The document as stored, but with a logo address of the local back end's earlier start (or of the
+/// local back end an organisation moved away from) pointed at the file storage in use now.
+OrganizationModel organizationFromSnapshot(const DocumentSnapshot &snapshot, const FileStorage &files)
 {
     if (!snapshot.exists || snapshot.data.isEmpty())
         return OrganizationModel::empty();
-    return OrganizationModel::fromMap(snapshot.data, snapshot.id());
+    OrganizationModel org = OrganizationModel::fromMap(snapshot.data, snapshot.id());
+    if (org.logoUrl() && !org.logoUrl()->isEmpty()) {
+        const QUrl current = files.currentDownloadUrl(QUrl(*org.logoUrl()));
+        const QString text = current.toString(QUrl::FullyEncoded);
+        if (current.isValid() && text != *org.logoUrl())
+            org = org.copyWith(text);
+    }
+    return org;
 }
 
 } // namespace
@@ -31,14 +40,17 @@ OrganizationModel organizationFromSnapshot(const DocumentSnapshot &snapshot)
 QCoro::Task<OrganizationModel> OrganizationMixin::fetchOrganization()
 {
     const DocumentSnapshot snapshot = co_await store().getDocument(orgDoc(), readTimeoutMs);
-    co_return organizationFromSnapshot(snapshot);
+    co_return organizationFromSnapshot(snapshot, storage());
 }
 
 StoreValueStream<OrganizationModel> *OrganizationMixin::getOrganizationStream(QObject *owner)
 {
     const StorePath path = orgDoc();
     auto *stream = new StoreValueStream<OrganizationModel>(owner);
-    stream->followDocument(store().watchDocument(path, stream), organizationFromSnapshot);
+    const FileStorage *files = &storage();
+    stream->followDocument(store().watchDocument(path, stream), [files](const DocumentSnapshot &snapshot) {
+        return organizationFromSnapshot(snapshot, *files);
+    });
     return stream;
 }
 

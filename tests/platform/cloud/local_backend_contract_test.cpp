@@ -2,6 +2,7 @@
 #include "server/local_backend.h"
 
 #include "platform/cloud/cloud_error.h"
+#include "platform/cloud/cloud_http.h"
 #include "platform/cloud/document_query.h"
 #include "platform/cloud/document_watch.h"
 #include "platform/cloud/rest_callable_functions.h"
@@ -13,6 +14,8 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/wait_until.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -292,6 +295,73 @@ TEST_F(LocalBackendContract, FilesUploadListAddressAndDelete)
     EXPECT_TRUE(cloudtest::run(files.list(u"organization_logos/"_s + orgA)).files.isEmpty());
     const QString foreign = FileStorage::objectName({u"organization_logos"_s, orgB, u"logo_1.jpg"_s});
     EXPECT_EQ(contractErrorCode<FileStorageError>(files.upload(foreign, "x", u"image/jpeg"_s)), u"unauthorized"_s);
+}
+
+/// One plain GET over loopback, signed in with `idToken` when it is given.
+cloudhttp::Answer contractGet(const QUrl &url, const QString &idToken = {})
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    if (!idToken.isEmpty())
+        request.setRawHeader("Authorization", "Firebase " + idToken.toUtf8());
+    return cloudtest::run(cloudhttp::send(network, request, "GET", {}, 10000));
+}
+
+TEST_F(LocalBackendContract, AFolderOfMoreThanOnePageIsListedWhole)
+{
+    RestFileStorage files(options, auth.get());
+    const QString folder = u"organization_logos/"_s + orgA;
+    QStringList expected;
+    for (int i = 0; i < 1050; ++i)
+        expected.append(folder + u"/logo_%1.jpg"_s.arg(i, 4, 10, QLatin1Char('0')));
+    // Uploaded a few at a time: each one waits for its file to reach the disk.
+    for (qsizetype from = 0; from < expected.size(); from += 30) {
+        std::vector<QCoro::Task<StoredFile>> running;
+        for (qsizetype i = from; i < std::min(from + 30, expected.size()); ++i)
+            running.push_back(files.upload(expected[i], "x", u"image/jpeg"_s));
+        for (auto &task : running)
+            cloudtest::run(std::move(task));
+    }
+    cloudtest::run(files.upload(folder + u"/old/logo_0.jpg"_s, "x", u"image/jpeg"_s));
+
+    const FolderListing listing = cloudtest::run(files.list(folder));
+    EXPECT_EQ(listing.files, expected);
+    EXPECT_EQ(listing.folders, (QStringList{folder + u"/old/"_s}));
+
+    // The service's own page is 1,000 entries, then the rest after the token.
+    const QString token = cloudtest::run(auth->idToken());
+    cloudhttp::QueryBuilder query;
+    query.add(u"prefix"_s, folder + u'/');
+    query.add(u"delimiter"_s, u"/"_s);
+    const QUrl bucketUrl(server->baseUrl().toString() + u"/v0/b/"_s + server->defaultBucket() + u"/o"_s);
+    const cloudhttp::Answer first = contractGet(query.applyTo(bucketUrl), token);
+    ASSERT_EQ(first.status, 200) << first.body.toStdString();
+    const Json page = Json::parse(first.body.toStdString());
+    EXPECT_EQ(page["items"].size() + page["prefixes"].size(), 1000u);
+    ASSERT_TRUE(page.contains("nextPageToken"));
+    query.add(u"pageToken"_s, QString::fromStdString(page["nextPageToken"].get<std::string>()));
+    const Json rest = Json::parse(contractGet(query.applyTo(bucketUrl), token).body.toStdString());
+    EXPECT_EQ(rest["items"].size() + rest["prefixes"].size(), 51u);
+    EXPECT_FALSE(rest.contains("nextPageToken"));
+}
+
+TEST_F(LocalBackendContract, ReplacingAFileGivesItANewDownloadAddress)
+{
+    RestFileStorage files(options, auth.get());
+    const QString name = FileStorage::objectName({u"organization_logos"_s, orgA, u"logo_1.jpg"_s});
+    cloudtest::run(files.upload(name, "first bytes", u"image/jpeg"_s));
+    const QUrl before = cloudtest::run(files.downloadUrl(name));
+    EXPECT_EQ(contractGet(before).body, "first bytes");
+
+    const StoredFile replaced = cloudtest::run(files.upload(name, "second bytes", u"image/jpeg"_s));
+    const QUrl after = cloudtest::run(files.downloadUrl(name));
+    EXPECT_NE(after, before);
+    ASSERT_EQ(replaced.downloadTokens.size(), 1);
+    EXPECT_EQ(QUrlQuery(after).queryItemValue(u"token"_s), replaced.downloadTokens.first());
+    EXPECT_EQ(contractGet(after).body, "second bytes");
+    const cloudhttp::Answer stale = contractGet(before);
+    EXPECT_NE(stale.status, 200);
+    EXPECT_NE(stale.body, "second bytes");
 }
 
 TEST_F(LocalBackendContract, CallablesRunAsTheSignedInOrganisation)

@@ -114,5 +114,95 @@ TEST_F(RestFileStorageTest, NamesWithEmptyOrRelativeSegmentsAreRefusedBeforeAnyR
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
+TEST_F(RestFileStorageTest, EveryRequestEndsWithinItsTimeLimitWhenTheServiceNeverAnswers)
+{
+    StorageTimeouts quick;
+    quick.readMs = 150;
+    quick.uploadBaseMs = 150;
+    quick.uploadBytesPerSecond = 1024 * 1024;
+    RestFileStorage hurried(CloudOptions::loopback(server.baseUrl(), u"key-1"_s, u"proj-1"_s, u"bucket-1"_s), &auth,
+                            quick);
+    const QString name = u"organization_logos/o1/logo_1.jpg"_s;
+    const auto expectUnreachable = [&](auto start, const char *what) {
+        server.enqueue(ScriptedResponse::never());
+        try {
+            cloudtest::run(start());
+            ADD_FAILURE() << what << ": no error";
+        } catch (const FileStorageError &e) {
+            EXPECT_EQ(e.code(), u"network-request-failed"_s) << what;
+            EXPECT_EQ(e.message(), u"Could not reach the file storage"_s) << what;
+        }
+    };
+    expectUnreachable([&] { return hurried.upload(name, "abc", u"image/jpeg"_s); }, "upload");
+    expectUnreachable([&] { return hurried.downloadUrl(name); }, "downloadUrl");
+    expectUnreachable([&] { return hurried.list(u"organization_logos/o1"_s); }, "list");
+    expectUnreachable([&] { return hurried.remove(name); }, "remove");
+    EXPECT_EQ(server.requests().size(), 4);
+
+    // An upload's limit grows with its body; the defaults wait as long as a document read for the rest.
+    EXPECT_EQ(quick.uploadMs(0), 150);
+    EXPECT_EQ(quick.uploadMs(2 * 1024 * 1024), 2150);
+    EXPECT_EQ(StorageTimeouts{}.readMs, 10000);
+    EXPECT_GT(StorageTimeouts{}.uploadMs(5 * 1024 * 1024), StorageTimeouts{}.uploadMs(0));
+}
+
+TEST_F(RestFileStorageTest, AComputedContentTypeIsSentAndLeftToItsCaller)
+{
+    // A type built at run time lives on the heap: the upload must copy it, never release the caller's.
+    for (int i = 0; i < 8; ++i) {
+        server.enqueue(ScriptedResponse::json(200, {{"name", "organization_logos/o1/logo.png"}, {"size", "3"}}));
+        QString type = u"image/"_s;
+        type += (i % 2 == 0) ? u"png"_s : QString::number(i).prepend(u"x-"_s);
+        const QString expected = type;
+        const StoredFile file = cloudtest::run(storage.upload(u"organization_logos/o1/logo.png"_s, "abc", type));
+        EXPECT_EQ(file.size, 3);
+        EXPECT_EQ(server.last().headers.value("content-type"), expected.toUtf8());
+        EXPECT_EQ(type, expected);
+        type.append(u";charset=binary"_s); // the caller's text is still its own to change
+        EXPECT_TRUE(type.startsWith(expected));
+    }
+    server.enqueue(ScriptedResponse::json(200, {{"name", "a/b"}}));
+    cloudtest::run(storage.upload(u"a/b"_s, "abc", QString()));
+    EXPECT_EQ(server.last().headers.value("content-type"), "application/octet-stream");
+}
+
+TEST_F(RestFileStorageTest, SavedAddressesOfTheLocalBackEndAreRebasedOntoTheCurrentStorage)
+{
+    const QString base = server.baseUrl().toString();
+    struct Case
+    {
+        QString saved;
+        QString expected;
+    };
+    const Case cases[] = {
+        // the local back end on the port of an earlier start, under its own bucket
+        {u"http://127.0.0.1:41234/v0/b/demo.appspot.com/o/organization_logos%2Fo1%2Flogo_1.jpg?alt=media&token=t-1"_s,
+         base + u"/v0/b/bucket-1/o/organization_logos%2Fo1%2Flogo_1.jpg?alt=media&token=t-1"_s},
+        {u"http://localhost:9199/v0/b/b/o/a%2Fb%20c.png?alt=media&token=t-2"_s,
+         base + u"/v0/b/bucket-1/o/a%2Fb%20c.png?alt=media&token=t-2"_s},
+        // already current
+        {base + u"/v0/b/bucket-1/o/x.jpg?alt=media&token=t"_s, base + u"/v0/b/bucket-1/o/x.jpg?alt=media&token=t"_s},
+        // anything else stays as it was saved
+        {u"https://firebasestorage.googleapis.com/v0/b/p.appspot.com/o/x.jpg?alt=media&token=t"_s,
+         u"https://firebasestorage.googleapis.com/v0/b/p.appspot.com/o/x.jpg?alt=media&token=t"_s},
+        {u"http://192.0.2.7:8080/v0/b/b/o/x.jpg?alt=media&token=t"_s,
+         u"http://192.0.2.7:8080/v0/b/b/o/x.jpg?alt=media&token=t"_s},
+        {u"http://127.0.0.1:8080/images/logo.jpg"_s, u"http://127.0.0.1:8080/images/logo.jpg"_s},
+        {u"http://127.0.0.1:8080/v0/b/b/o/a/b.jpg?alt=media"_s, u"http://127.0.0.1:8080/v0/b/b/o/a/b.jpg?alt=media"_s},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(storage.currentDownloadUrl(QUrl(c.saved)).toString(QUrl::FullyEncoded), c.expected)
+            << c.saved.toStdString();
+
+    // After a move to a cloud project the same address reaches that project's bucket.
+    CloudOptions cloud;
+    cloud.storageBucket = u"acme-care.firebasestorage.app"_s;
+    RestFileStorage project(cloud, nullptr);
+    EXPECT_EQ(project.currentDownloadUrl(QUrl(cases[0].saved)).toString(QUrl::FullyEncoded),
+              u"https://firebasestorage.googleapis.com/v0/b/acme-care.firebasestorage.app/o/"
+              "organization_logos%2Fo1%2Flogo_1.jpg?alt=media&token=t-1"_s);
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

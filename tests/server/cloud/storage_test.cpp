@@ -116,6 +116,86 @@ TEST_F(StorageTest, ListingShowsOneLevelAndDeleteRemovesTheObject)
               400);
 }
 
+TEST_F(StorageTest, ListingPagesCountFoldersAndFilesAndFollowTheirTokens)
+{
+    const QString folder = QStringLiteral("organization_logos/") + m_org.uid + QLatin1Char('/');
+    // Entries in name order: a.jpg, b.jpg, b/ (two files), c/, d.jpg ("." sorts before "/").
+    for (const char *leaf : {"a.jpg", "b/1.jpg", "b/2.jpg", "b.jpg", "c/1.jpg", "d.jpg"})
+        ASSERT_EQ(upload(folder + QString::fromLatin1(leaf), "x", m_org.idToken).status, 200);
+    const QString list = m_bucket + QStringLiteral("?prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(folder))
+                         + QStringLiteral("&delimiter=%2F");
+    const auto entries = [&](const Json &page) {
+        QStringList out;
+        for (const Json &p : page["prefixes"])
+            out.append(QString::fromStdString(p.get<std::string>()).mid(folder.size()));
+        for (const Json &i : page["items"])
+            out.append(QString::fromStdString(i["name"].get<std::string>()).mid(folder.size()));
+        out.sort();
+        return out;
+    };
+    QStringList seen;
+    QString token;
+    int pages = 0;
+    do {
+        const QString target =
+            list + QStringLiteral("&maxResults=2")
+            + (token.isEmpty() ? QString()
+                               : QStringLiteral("&pageToken=") + QString::fromLatin1(QUrl::toPercentEncoding(token)));
+        const Reply r = send("GET", target, {}, {{"Authorization", auth(m_org.idToken)}});
+        ASSERT_EQ(r.status, 200) << r.body.toStdString();
+        const QStringList got = entries(r.json);
+        EXPECT_LE(got.size(), 2);
+        seen += got;
+        token = r.json.contains("nextPageToken") ? QString::fromStdString(r.json["nextPageToken"].get<std::string>())
+                                                 : QString();
+        ASSERT_LT(++pages, 10);
+    } while (!token.isEmpty());
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("b/"),
+                                 QStringLiteral("c/"), QStringLiteral("d.jpg")}));
+    // Without a delimiter every name below the folder is an entry of its own.
+    const Reply flat = send("GET",
+                            m_bucket + QStringLiteral("?prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(folder))
+                                + QStringLiteral("&maxResults=4"),
+                            {}, {{"Authorization", auth(m_org.idToken)}});
+    EXPECT_EQ(flat.json["items"].size(), 4u);
+    EXPECT_TRUE(flat.json.contains("nextPageToken"));
+
+    const QByteArray otherFolder = QByteArray("organization_logos/elsewhere/x")
+                                       .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    for (const QString &bad :
+         {QStringLiteral("&maxResults=0"), QStringLiteral("&maxResults=-1"), QStringLiteral("&maxResults=ten"),
+          QStringLiteral("&maxResults="), QStringLiteral("&pageToken=not*base64"), QStringLiteral("&pageToken="),
+          QString(QStringLiteral("&pageToken=") + QString::fromLatin1(otherFolder))})
+        EXPECT_EQ(send("GET", list + bad, {}, {{"Authorization", auth(m_org.idToken)}}).status, 400)
+            << bad.toStdString();
+    EXPECT_EQ(send("GET",
+                   m_bucket + QStringLiteral("?prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(folder))
+                       + QStringLiteral("&delimiter=ab"),
+                   {}, {{"Authorization", auth(m_org.idToken)}})
+                  .status,
+              400);
+    // A page larger than the service's largest is cut to it.
+    EXPECT_EQ(send("GET", list + QStringLiteral("&maxResults=5000"), {}, {{"Authorization", auth(m_org.idToken)}})
+                  .json["items"]
+                  .size(),
+              3u);
+}
+
+TEST_F(StorageTest, ReplacingAnObjectIssuesANewDownloadToken)
+{
+    const QString name = QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/logo.jpg");
+    const Reply first = upload(name, "first", m_org.idToken);
+    const Reply second = upload(name, "second", m_org.idToken);
+    ASSERT_EQ(second.status, 200);
+    const QString before = QString::fromStdString(first.json["downloadTokens"].get<std::string>());
+    const QString after = QString::fromStdString(second.json["downloadTokens"].get<std::string>());
+    EXPECT_FALSE(after.isEmpty());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(send("GET", objectPath(name) + QStringLiteral("?alt=media&token=") + after).body, "second");
+    EXPECT_EQ(send("GET", objectPath(name) + QStringLiteral("?alt=media&token=") + before).status, 401);
+}
+
 TEST_F(StorageTest, AccessStaysInsideTheAccountsOwnFolderAndUnsafeNamesAreRefused)
 {
     const Session other = makeOrg(QStringLiteral("other@example.org"));
