@@ -50,14 +50,20 @@ endfunction()
 # Applies the build-speed settings every target shares: the precompiled header of its kind (see above) and
 # unity batches. TAVRIN_UNIT names a namespace of each source file's own: a file's helpers live in
 # `namespace TAVRIN_UNIT { ... }` so two files of one unity batch may use the same helper names.
-#   tavrin_speed_up(target [PCH core|ui|tests|tests_ui])
+# A target that cannot share its kind's header builds one of its own (OWN_PCH): Qt Test's header reads the
+# folder of the target that includes it, so a test program outside tests/ cannot reuse the tests' header.
+#   tavrin_speed_up(target [PCH core|ui|tests|tests_ui] [OWN_PCH])
 function(tavrin_speed_up target)
-  cmake_parse_arguments(S "" "PCH" "" ${ARGN})
+  cmake_parse_arguments(S "OWN_PCH" "PCH" "" ${ARGN})
   if(NOT S_PCH)
     set(S_PCH core)
   endif()
-  tavrin_pch_host(${S_PCH})
-  target_precompile_headers(${target} REUSE_FROM tavrin_pch_${S_PCH})
+  if(S_OWN_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_${S_PCH}.h)
+  else()
+    tavrin_pch_host(${S_PCH})
+    target_precompile_headers(${target} REUSE_FROM tavrin_pch_${S_PCH})
+  endif()
   if(TAVRIN_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10
                           UNITY_BUILD_UNIQUE_ID TAVRIN_UNIT)

@@ -131,7 +131,8 @@ TEST_F(BackendThreadTest, RequestsSentBeforeTheDatabaseIsOpenWaitAndThenGoToThei
     ASSERT_TRUE(backend.open(&error)) << error.toStdString();
     EXPECT_TRUE(backend.isRunning());
     const std::vector<std::pair<QNetworkReply *, int>> cases = {{signedIn, 200}, {unknown, 404}};
-    for (const auto &[reply, status] : cases) {
+    for (const auto &[answer, status] : cases) {
+        QNetworkReply *reply = answer; // a lambda may not capture a structured binding under clang 14
         ASSERT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }, 30000));
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status)
             << reply->url().toString().toStdString() << " " << reply->readAll().toStdString();

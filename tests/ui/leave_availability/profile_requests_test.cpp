@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
