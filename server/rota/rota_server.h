@@ -62,7 +62,8 @@ struct StaffCaller
 void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwordIterations);
 
 /// Deletes the rota data of a deleted organisation account from the data folder (nothing when the folder
-/// holds no rota data). Opens its own connection. Throws on a storage failure.
+/// holds no rota data). Opens its own connection. Throws AccountKept, deleting nothing, while the
+/// organisation is under an organisation-wide legal hold; throws on a storage failure.
 void removeOrganisation(const QString &dataDir, const QString &orgUid);
 
 /// Seeds a new organisation of a running back end when a RotaServer serves it; a back end without the
