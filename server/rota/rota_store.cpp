@@ -277,7 +277,8 @@ QString officeStaffUsernameKey(const QString &username)
         else
             key += c;
     }
-    return key.normalized(QString::NormalizationForm_KC);
+    // Folded again: a capital that decomposes (the dotted capital I) folds only once its mark is gone.
+    return key.toCaseFolded().normalized(QString::NormalizationForm_KC);
 }
 
 std::optional<OfficeStaffRow> RotaStore::staffByUsername(const QString &orgUid, const QString &username)

@@ -76,6 +76,16 @@ TEST_F(BulkDeleteRaceTest, AWriteNamingAStaffMemberNeverOutlivesTheirDelete)
                                                                        {"date", "2026-02-01"},
                                                                        {"assigned_staff_ids", Json::array({staff})}}};
          }},
+        {"right-to-work-check", false,
+         [](const std::string &staff) {
+             return std::pair{QStringLiteral("/admin/right-to-work"), Json{{"staff_id", staff},
+                                                                           {"check_type", "manual_document"},
+                                                                           {"outcome", "pass"},
+                                                                           {"permission_type", "time_limited"},
+                                                                           {"checked_on", "2025-03-20"},
+                                                                           {"document_type", "brp"},
+                                                                           {"permission_expires_on", "2028-04-01"}}};
+         }},
         {"leave", false,
          [](const std::string &staff) {
              return std::pair{QStringLiteral("/admin/leave"), Json{{"staff_id", staff},
