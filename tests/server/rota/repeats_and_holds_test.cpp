@@ -235,6 +235,10 @@ TEST_F(RepeatsAndHoldsTest, NoteDetailsAreBoundedByWhatTheirAuditCopyHolds)
     EXPECT_EQ(api("PATCH", one, m_org.token, Json{{"details", Json{{"text", "plain"}}}}).status, 200);
     ASSERT_EQ(api("PATCH", one, m_org.token, Json{{"details", nested(32)}}).status, 200);
     EXPECT_EQ(api("DELETE", one, m_org.token).status, 204);
+    // The audit trail reads back every copy.
+    const Reply audit = api("GET", one + QStringLiteral("/audit-log"), m_org.token);
+    EXPECT_EQ(audit.status, 200) << audit.body.toStdString().substr(0, 300);
+    EXPECT_EQ(audit.body.count("\"leaf\""), 3) << audit.body.toStdString().substr(0, 300);
 }
 
 } // namespace TAVRIN_UNIT
