@@ -149,7 +149,7 @@ private:
     std::unique_ptr<WorkerCheckRoutes> m_workerChecks;
     std::unique_ptr<NotificationRoutes> m_notifications;
     std::unique_ptr<TimesheetRoutes> m_timesheets;
-    std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account (429 while one must wait)
+    std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account (429 while paced)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;
 };
