@@ -3,10 +3,10 @@
 #include "server/cloud/account_store.h"
 #include "server/cloud/backend_context.h"
 #include "server/cloud/document_store.h"
-#include "server/core/sql_database.h"
 #include "server/core/crypto.h"
 #include "server/core/json_input.h"
 #include "server/core/sign_in_throttle.h"
+#include "server/core/sql_database.h"
 #include "server/core/token_signer.h"
 
 #include <QJsonDocument>
