@@ -64,6 +64,7 @@ struct LocalBackend::Parts
         context.dataDir = options.dataDir;
         context.nowMicros = options.clock ? options.clock : std::function<qint64()>(systemMicros);
         context.passwordIterations = options.passwordIterations;
+        context.signInLimits = options.signInLimits;
         context.db = &db;
         context.signer = &signer;
         context.accounts = &accounts;

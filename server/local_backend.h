@@ -25,6 +25,7 @@
 #include "server/cloud/callable_functions.h"
 #include "server/cloud/identity_service.h"
 #include "server/core/http_frame.h"
+#include "server/core/sign_in_throttle.h"
 
 #include <QObject>
 #include <QString>
@@ -49,6 +50,8 @@ struct BackendOptions
     int passwordIterations = 310000;
     /// Handlers that may run at once; 0 lets the frame choose for the machine.
     int workers = 0;
+    /// How failed sign-ins are paced, on the organisation accounts' door and the office staff's.
+    SignInThrottle::Limits signInLimits;
 };
 
 /// The most a storage upload request may carry at the frame; the storage routes apply their own cap.
@@ -97,6 +100,8 @@ public:
     QString dataDir() const { return m_options.dataDir; }
     /// The back end's clock (the injected one, else the system's), in microseconds since the epoch.
     qint64 nowMicros() const;
+    /// How failed sign-ins are paced (the options').
+    SignInThrottle::Limits signInLimits() const { return m_options.signInLimits; }
 
     // --- seams for the rota server -------------------------------------------------------------------
     void addRoute(const QStringList &prefix, RouteHandler handler);

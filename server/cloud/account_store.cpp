@@ -80,11 +80,13 @@ Account AccountStore::createWithPassword(const QString &email, const QString &pa
 
 void AccountStore::setPassword(const QString &uid, const QString &password, int iterations, qint64 nowMs)
 {
+    // Tokens carry whole seconds: those issued in the second of the change are taken as issued before it
+    // (the ones issued after it carry the next second, see identityMintIdToken()).
     const QString hash = crypto::PasswordHash::make(password, iterations);
     m_db.transaction([&] {
         m_db.exec(QStringLiteral("UPDATE accounts SET password_hash = ?, password_updated_ms = ?, valid_since_s = ? "
                                  "WHERE uid = ?"),
-                  {hash, nowMs, nowMs / 1000, uid});
+                  {hash, nowMs, nowMs / 1000 + 1, uid});
         m_db.exec(QStringLiteral("DELETE FROM refresh_tokens WHERE uid = ?"), {uid});
     });
 }

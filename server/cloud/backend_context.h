@@ -1,12 +1,22 @@
 // What every part of the back end shares: the project, the clock, the database and the token signer.
 #pragma once
 
+#include "server/core/sign_in_throttle.h"
+
 #include <QReadWriteLock>
 #include <QString>
 
 #include <functional>
+#include <stdexcept>
 
 namespace backend {
+
+/// Thrown by BackendContext::accountDeleted to keep the account; its text says why, in the words the
+/// caller is given.
+struct AccountKept : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
 
 class AccountStore;
 class DocumentStore;
@@ -50,12 +60,14 @@ struct BackendContext
     QString dataDir;
     std::function<qint64()> nowMicros; ///< the clock (injectable for tests)
     int passwordIterations = 0;
+    SignInThrottle::Limits signInLimits; ///< how failed sign-ins are paced
     SqlDatabase *db = nullptr;
     TokenSigner *signer = nullptr;
     AccountStore *accounts = nullptr;
     DocumentStore *documents = nullptr;
     /// Called with the uid of an account about to be deleted, for the data other parts keep for it (the
-    /// rota server's accounts). May throw, which keeps the account.
+    /// rota server's accounts). May throw, which keeps the account (AccountKept: a refusal the caller is
+    /// told of).
     std::function<void(const QString &uid)> accountDeleted;
     const StaffGate *staffGate = nullptr; ///< none: no office staff
 

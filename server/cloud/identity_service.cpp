@@ -2,9 +2,11 @@
 
 #include "server/cloud/account_store.h"
 #include "server/cloud/backend_context.h"
+#include "server/cloud/document_store.h"
 #include "server/core/crypto.h"
 #include "server/core/json_input.h"
 #include "server/core/sign_in_throttle.h"
+#include "server/core/sql_database.h"
 #include "server/core/token_signer.h"
 
 #include <QJsonDocument>
@@ -201,7 +203,7 @@ struct IdentitySession
 
 IdentityService::IdentityService(BackendContext &context)
     : m_context(context)
-    , m_throttle(std::make_unique<SignInThrottle>(SignInThrottle::Limits{}, [&context] { return context.nowMillis(); }))
+    , m_throttle(std::make_unique<SignInThrottle>(context.signInLimits, [&context] { return context.nowMillis(); }))
 {
 }
 
@@ -221,7 +223,9 @@ namespace {
 QString identityMintIdToken(const BackendContext &ctx, const Account &account, const QString &provider,
                             const Json &customClaims, qint64 authTime)
 {
-    const qint64 now = ctx.nowSeconds();
+    // Never before the second the account's tokens are valid from: a token issued in the second of a
+    // password change, after it, carries the next second (those issued before it are revoked).
+    const qint64 now = std::max(ctx.nowSeconds(), account.validSinceSeconds);
     Json claims = identityFilterClaims(customClaims);
     claims["iss"] = "https://securetoken.google.com/" + ctx.projectId.toStdString();
     claims["aud"] = ctx.projectId.toStdString();
@@ -455,13 +459,19 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
                 identityFail("INVALID_EMAIL");
             if (password.isEmpty())
                 identityFail("MISSING_PASSWORD");
-            // Failures are counted per address; an attempt that comes too soon is refused before any hash
-            // is checked. Other addresses are never held back by it.
+            // Failures are counted per address. Past the free failures the address's passwords are checked
+            // one per turn: an attempt waits briefly for its turn (so the holder's right password still gets
+            // in under a flood), and one whose turn is too far off is refused before any hash is checked.
+            // Other addresses are never held back by it.
             const QString throttleKey = email.toLower();
-            if (const qint64 waitMs = m_throttle->admit(throttleKey); waitMs > 0)
+            const auto throttled = [](qint64 waitMs) {
                 identityFail(QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER : Too many failed sign-in attempts for this "
                                             "account. Please try again in %1.")
                                  .arg(SignInThrottle::describeWait(waitMs)));
+            };
+            const SignInThrottle::Admission admission = m_throttle->admitAndHold(throttleKey);
+            if (!admission.admitted())
+                throttled(admission.refusedMs);
             const auto account = accounts.byEmail(email);
             // The hash is checked even when no account (or no password) matches, so an unknown address
             // costs as much as a wrong password.
@@ -469,6 +479,8 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
             const bool passwordOk =
                 crypto::PasswordHash::verify(password, hasPassword ? account->passwordHash : dummyHash())
                 && hasPassword;
+            if (!passwordOk && admission.paced)
+                throttled(admission.nextCheckMs);
             if (!account)
                 identityFail("EMAIL_NOT_FOUND");
             if (!passwordOk)
@@ -564,9 +576,18 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
             const Account account = accountOfIdToken();
             // What other parts keep for the account goes first: should that fail, the account is still
             // there to delete again.
-            if (m_context.accountDeleted)
-                m_context.accountDeleted(account.uid);
-            accounts.remove(account.uid, m_context.nowMillis());
+            try {
+                if (m_context.accountDeleted)
+                    m_context.accountDeleted(account.uid);
+            } catch (const AccountKept &kept) {
+                throw IdentityError{QString::fromUtf8(kept.what()), 409, QStringLiteral("FAILED_PRECONDITION")};
+            }
+            // The organisation's documents go with it (its one-time bootstrap password among them).
+            m_context.db->transaction([&] {
+                m_context.documents->deleteTree(m_context.documentsRoot() + QStringLiteral("/organizations/")
+                                                + account.uid);
+                accounts.remove(account.uid, m_context.nowMillis());
+            });
             qCInfo(lcIdentity) << "account deleted" << account.uid;
             return HttpResponse::json(200, Json{{"kind", "identitytoolkit#DeleteAccountResponse"}});
         }

@@ -37,9 +37,11 @@ public:
     IdentityService &operator=(const IdentityService &) = delete;
 
     /// Routes "/identitytoolkit.googleapis.com/v1/accounts:{method}". Every call needs an API key ("?key="
-    /// or "X-Goog-Api-Key") and a JSON body. Failed password sign-ins are counted per address and per
-    /// peer; past the limit sign-in answers "TOO_MANY_ATTEMPTS_TRY_LATER" for a while without checking.
-    /// Deleting an account calls BackendContext::accountDeleted first; a deleted uid never signs in again.
+    /// or "X-Goog-Api-Key") and a JSON body. Failed password sign-ins are counted per address; past the
+    /// free failures the address's passwords are checked one per turn (SignInThrottle), a wrong one and
+    /// one refused unchecked answering "TOO_MANY_ATTEMPTS_TRY_LATER", while the right one still signs in.
+    /// Deleting an account calls BackendContext::accountDeleted first (AccountKept refuses it with 409),
+    /// then deletes the organisation's documents with it; a deleted uid never signs in again.
     HttpResponse handleAccounts(const HttpRequest &request);
     /// Routes "/securetoken.googleapis.com/v1/token" (API key required; a form or a JSON body).
     HttpResponse handleToken(const HttpRequest &request);

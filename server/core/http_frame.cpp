@@ -75,6 +75,24 @@ HttpRequest httpFrameTranslate(const QHttpServerRequest &request)
     return out;
 }
 
+// The back end listens on loopback only, but a web page whose name has been rebound to 127.0.0.1 still
+// reaches it under its own name: only the loopback names themselves, with or without a port, are served.
+bool httpFrameHostIsLoopback(const QByteArray &host)
+{
+    QByteArray name = host.trimmed().toLower();
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon >= 0 && !name.endsWith(']')) {
+        const QByteArray port = name.mid(colon + 1);
+        bool ok = false;
+        const int number = port.toInt(&ok);
+        if (!ok || number < 1 || number > 65535 || port.size() > 5
+            || !std::all_of(port.begin(), port.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            return false;
+        name.truncate(colon);
+    }
+    return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+}
+
 HttpResponse httpFrameTooLarge(qint64 limit)
 {
     return HttpResponse::error(413, "INVALID_ARGUMENT",
@@ -108,6 +126,8 @@ QByteArray httpFrameReason(int status)
         return "Precondition Failed";
     case 413:
         return "Payload Too Large";
+    case 421:
+        return "Misdirected Request";
     case 429:
         return "Too Many Requests";
     case 431:
@@ -541,7 +561,11 @@ bool HttpFrame::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     pending.request = httpFrameTranslate(request);
     pending.close = httpFrameHeaderHas(pending.request.header(QByteArrayLiteral("Connection")), "close");
     pending.route = routeFor(pending.request.segments);
-    if (!pending.route) {
+    if (!httpFrameHostIsLoopback(pending.request.header(QByteArrayLiteral("Host")))) {
+        pending.route.reset();
+        pending.answer = HttpResponse::error(421, "INVALID_ARGUMENT",
+                                             QStringLiteral("This server answers only for 127.0.0.1 and localhost."));
+    } else if (!pending.route) {
         pending.answer = HttpResponse::error(404, "NOT_FOUND", QStringLiteral("Not Found"));
     } else {
         pending.request.maxJsonDepth = pending.route->limits.maxJsonDepth;

@@ -20,6 +20,13 @@ Json readJson(QByteArrayView text, int maxDepth, JsonFault *fault)
             *fault = JsonFault::TooDeep;
         return Json(Json::value_t::discarded);
     }
+    // The parser takes a NUL byte as the end of its input, so a text with one and anything after it
+    // would pass as the JSON before it. No JSON text holds a raw NUL (not even inside a string).
+    if (text.contains('\0')) {
+        if (fault)
+            *fault = JsonFault::Malformed;
+        return Json(Json::value_t::discarded);
+    }
     Json out = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (out.is_discarded() && fault)
         *fault = JsonFault::Malformed;

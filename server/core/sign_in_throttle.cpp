@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
 
@@ -30,24 +31,7 @@ qint64 SignInThrottle::now() const
     return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
 }
 
-qint64 SignInThrottle::delayAfter(int failures) const
-{
-    if (failures < m_limits.freeFailures)
-        return 0;
-    qint64 delay = m_limits.firstDelayMs;
-    for (int i = m_limits.freeFailures; i < failures && delay < m_limits.maxDelayMs; ++i)
-        delay *= 2;
-    return std::min(delay, m_limits.maxDelayMs);
-}
-
-qint64 SignInThrottle::remaining(const Count &count, qint64 nowMs) const
-{
-    if (nowMs - count.lastMs >= m_limits.forgetAfterMs)
-        return 0;
-    return std::max<qint64>(0, count.lastMs + delayAfter(count.failures) - nowMs);
-}
-
-qint64 SignInThrottle::admit(const QString &rawKey)
+SignInThrottle::Admission SignInThrottle::admit(const QString &rawKey)
 {
     const QString key = throttleKey(rawKey);
     const qint64 nowMs = now();
@@ -60,11 +44,27 @@ qint64 SignInThrottle::admit(const QString &rawKey)
     } else if (nowMs - it->lastMs >= m_limits.forgetAfterMs) {
         *it = Count{};
     }
-    if (const qint64 wait = remaining(*it, nowMs); wait > 0)
-        return wait;
+    Admission out;
+    const qint64 turn = std::max(nowMs, it->nextTurnMs);
+    out.paced = it->failures >= m_limits.freeFailures;
+    if (out.paced && turn - nowMs > m_limits.maxHoldMs) {
+        out.refusedMs = turn - nowMs - m_limits.maxHoldMs;
+        return out;
+    }
+    out.holdMs = turn - nowMs;
     ++it->failures;
-    it->lastMs = nowMs;
-    return 0;
+    it->lastMs = turn;
+    it->nextTurnMs = it->failures >= m_limits.freeFailures ? turn + m_limits.checkGapMs : turn;
+    out.nextCheckMs = it->nextTurnMs - turn;
+    return out;
+}
+
+SignInThrottle::Admission SignInThrottle::admitAndHold(const QString &key)
+{
+    const Admission admission = admit(key);
+    if (admission.admitted() && admission.holdMs > 0)
+        QThread::msleep(static_cast<unsigned long>(admission.holdMs));
+    return admission;
 }
 
 qint64 SignInThrottle::waitMs(const QString &key) const
@@ -72,17 +72,20 @@ qint64 SignInThrottle::waitMs(const QString &key) const
     const qint64 nowMs = now();
     QMutexLocker lock(&m_mutex);
     const auto it = m_counts.constFind(throttleKey(key));
-    return it == m_counts.constEnd() ? 0 : remaining(*it, nowMs);
+    if (it == m_counts.constEnd() || nowMs - it->lastMs >= m_limits.forgetAfterMs)
+        return 0;
+    return std::max<qint64>(0, it->nextTurnMs - nowMs);
 }
 
 void SignInThrottle::prune(qint64 nowMs)
 {
     for (auto it = m_counts.begin(); it != m_counts.end();)
         it = nowMs - it->lastMs >= m_limits.forgetAfterMs ? m_counts.erase(it) : std::next(it);
-    // Still full of recent keys: forget those not waiting now, so memory stays bounded; waiting keys stay.
+    // Still full of recent keys: forget those that hold no turn ahead, so memory stays bounded; paced keys
+    // stay.
     if (m_counts.size() >= m_limits.maxKeys) {
         for (auto it = m_counts.begin(); it != m_counts.end();)
-            it = remaining(*it, nowMs) == 0 ? m_counts.erase(it) : std::next(it);
+            it = it->nextTurnMs <= nowMs ? m_counts.erase(it) : std::next(it);
     }
 }
 

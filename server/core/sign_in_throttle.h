@@ -1,8 +1,10 @@
-// Failed sign-ins counted per key (an account, or the bucket of names that match no account): after a few
-// failures in a row every further attempt on that key waits a little longer than the one before, up to a
-// ceiling, and an attempt that comes too soon is refused without any password being checked. Keys never
-// hold each other back, so a flood against one account (or against names nobody has) never keeps another
-// account from signing in. Thread-safe: one object serves concurrent request handlers.
+// Failed sign-ins counted per key (an account, or the bucket of names that match no account). After a few
+// failures in a row the key's passwords are checked at a bounded pace: each attempt takes the next turn,
+// one turn per check gap, and is held until its turn comes; one whose turn lies further off than a short
+// hold is refused without any password being checked (and without moving anything on). So a flood of
+// guesses against one account gets one check per gap, while the holder's right password still takes a
+// turn within a few gaps and signs in: another party's failures never lock the account. Keys never hold
+// each other back. Thread-safe: one object serves concurrent request handlers.
 #pragma once
 
 #include <QHash>
@@ -18,25 +20,36 @@ class SignInThrottle
 public:
     struct Limits
     {
-        int freeFailures = 5;                  ///< failures in a row that cost no wait
-        qint64 firstDelayMs = 1000;            ///< the wait after the first failure past the free ones
-        qint64 maxDelayMs = 5 * 60 * 1000;     ///< the wait doubles with each further failure, up to this
+        int freeFailures = 5;                  ///< failures in a row checked at once, without turns
+        qint64 checkGapMs = 1000;              ///< past them, one check of the key's passwords per gap
+        qint64 maxHoldMs = 3000;               ///< the longest an attempt is held for its turn
         qint64 forgetAfterMs = 60 * 60 * 1000; ///< a key without a failure for this long starts afresh
         int maxKeys = 10000;                   ///< keys kept; stale ones are dropped first
     };
     using Clock = std::function<qint64()>; ///< milliseconds since the epoch
+
+    /// What admit() decided for one attempt.
+    struct Admission
+    {
+        qint64 holdMs = 0;      ///< admitted: the password is checked once this long has passed
+        qint64 refusedMs = 0;   ///< refused unchecked: how long until an attempt would be taken again
+        bool paced = false;     ///< admitted past the free failures: a wrong password is answered as throttled
+        qint64 nextCheckMs = 0; ///< paced: how long after this check the key's next one comes
+        bool admitted() const { return refusedMs == 0; }
+    };
 
     /// The default limits on the system clock.
     SignInThrottle();
     /// Without a clock the system clock is used.
     explicit SignInThrottle(Limits limits, Clock clock = {});
 
-    /// 0 when an attempt on `key` may be checked now: the attempt is then counted as a failure at once
-    /// (so attempts running side by side cannot slip past the wait) until recordSuccess() clears it.
-    /// Otherwise how many milliseconds remain until one may; a refused attempt is not counted. `key` is
-    /// compared as given (callers normalise it).
-    qint64 admit(const QString &key);
-    /// How long an attempt on `key` would wait now, without counting anything.
+    /// Takes the next turn for an attempt on `key`, or refuses it. An admitted attempt is counted as a
+    /// failure at once (so attempts running side by side cannot slip past the pace) until recordSuccess()
+    /// clears it; a refused one changes nothing. `key` is compared as given (callers normalise it).
+    Admission admit(const QString &key);
+    /// admit(), then holds the calling thread until the attempt's turn (request handlers call this).
+    Admission admitAndHold(const QString &key);
+    /// How long until an attempt on `key` would be checked now, without counting anything.
     qint64 waitMs(const QString &key) const;
     /// A successful sign-in clears the key's count.
     void recordSuccess(const QString &key);
@@ -48,12 +61,11 @@ private:
     struct Count
     {
         int failures = 0;
-        qint64 lastMs = 0;
+        qint64 lastMs = 0;     ///< the turn of the latest admitted attempt
+        qint64 nextTurnMs = 0; ///< the earliest turn the next attempt may take
     };
 
     qint64 now() const;
-    qint64 delayAfter(int failures) const;
-    qint64 remaining(const Count &count, qint64 nowMs) const;
     void prune(qint64 nowMs);
 
     Limits m_limits;

@@ -25,9 +25,8 @@ namespace {
 
 // Bounds the bound values of one list query.
 constexpr qsizetype kRecordMaxFilterValues = 100;
-// How deep the objects and lists a record keeps whole may nest. Every walk over them (writing them out,
-// copying them, reading them back) recurses once a level, so they are bounded before any of these.
-constexpr int kRecordMaxValueDepth = 32;
+// kRecordMaxValueDepth bounds the objects and lists a record keeps whole. Every walk over them (writing them
+// out, copying them, reading them back) recurses once a level, so they are bounded before any of these.
 
 // Table and column names come from descriptors, never from outside; this keeps a typo from reaching SQL.
 QString recordIdentifier(const char *name)
@@ -613,6 +612,26 @@ bool RecordStore::remove(const QString &orgUid, const QString &id)
     return changed > 0;
 }
 
+void RecordStore::refuseRepeat(const QString &orgUid, const RotaJson &made, std::initializer_list<const char *> keys,
+                               const char *what)
+{
+    const auto madeId = made.find("id");
+    for (const RotaJson &row : list(orgUid)) {
+        if (madeId != made.end() && row.value("id", RotaJson()) == *madeId)
+            continue;
+        bool same = true;
+        for (const char *key : keys)
+            same = same && row.value(key, RotaJson()) == made.value(key, RotaJson());
+        if (!same)
+            continue;
+        const std::string id = row.value("id", std::string());
+        throw RotaRefusal(409, RotaJson{{"detail", QStringLiteral("This repeats %1 \"%2\", which is already kept.")
+                                                       .arg(QLatin1String(what), QString::fromStdString(id))
+                                                       .toStdString()},
+                                        {"repeats_id", id}});
+    }
+}
+
 RecordQuery RecordQuery::fromRequest(const RecordKind &kind, const HttpRequest &request)
 {
     RecordQuery query;
@@ -686,16 +705,20 @@ void addRecordRoutes(RouteTable &routes, RotaServer &server, const RecordKind &k
     if (ops & Create)
         routes.add(
             "POST", base, access,
-            [storeOf, k](const RotaCall &call) {
-                return HttpResponse::json(k->createStatus,
-                                          storeOf(call).create(call.caller, jsonObjectBody(call.request)));
+            [s, storeOf, k](const RotaCall &call) {
+                const RotaJson body = jsonObjectBody(call.request);
+                return HttpResponse::json(k->createStatus, RecordStore::checkedWrite(s->store().database(), [&] {
+                                              return storeOf(call).create(call.caller, body);
+                                          }));
             },
             k);
     if (ops & Patch)
         routes.add(
             "PATCH", one, access,
-            [storeOf, idParam, notFound](const RotaCall &call) {
-                const auto record = storeOf(call).patch(call.caller, call.param(idParam), jsonObjectBody(call.request));
+            [s, storeOf, idParam, notFound](const RotaCall &call) {
+                const RotaJson body = jsonObjectBody(call.request);
+                const auto record = RecordStore::checkedWrite(
+                    s->store().database(), [&] { return storeOf(call).patch(call.caller, call.param(idParam), body); });
                 if (!record)
                     throw notFound();
                 return HttpResponse::json(200, *record);

@@ -67,8 +67,11 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace wire {
@@ -84,6 +87,9 @@ namespace backend::rota {
 class RotaServer;
 struct RotaCall;
 struct StaffCaller;
+
+/// How deep a document or list value of a record may nest (a record's JSON reader refuses deeper ones).
+constexpr int kRecordMaxValueDepth = 32;
 
 /// What a key holds; each reads through wire::JsonReader.
 enum class FieldType {
@@ -225,6 +231,31 @@ public:
     bool set(const QString &orgUid, const QString &id, const RotaJson &values);
     /// False when the id is not the organisation's.
     bool remove(const QString &orgUid, const QString &id);
+
+    /// Refuses with 409 when another record (within the store's scope) holds the same values as `made` in
+    /// every one of `keys` (null matching null): `made` would repeat it. The answer names the record
+    /// repeated ("detail" with `what` and its id, and "repeats_id"). Call inside the transaction that
+    /// wrote `made`, so the refusal takes it back.
+    void refuseRepeat(const QString &orgUid, const RotaJson &made, std::initializer_list<const char *> keys,
+                      const char *what);
+
+    /// Runs `work` (the checks that each person, client, site or shift a write names is the caller
+    /// organisation's, then the write) in one transaction, which takes the write lock up front (BEGIN
+    /// IMMEDIATE): a delete of what a check found cannot come between the check and the write. Every
+    /// route that checks the ids a body names runs its checks and its write in here. Gives what `work`
+    /// gives; a refusal `work` throws leaves nothing written.
+    template<typename Work>
+    static auto checkedWrite(SqlDatabase &db, Work &&work) -> std::invoke_result_t<Work &>
+    {
+        using Result = std::invoke_result_t<Work &>;
+        if constexpr (std::is_void_v<Result>) {
+            db.transaction([&] { work(); });
+        } else {
+            std::optional<Result> out;
+            db.transaction([&] { out.emplace(work()); });
+            return std::move(*out);
+        }
+    }
 
 private:
     RotaJson readRow(const QSqlQuery &q) const;

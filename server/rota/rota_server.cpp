@@ -20,6 +20,7 @@
 #include "server/rota/sites/shift_type_routes.h"
 #include "server/rota/sites/site_routes.h"
 #include "server/rota/care/care_routes.h"
+#include "server/rota/care/document_routes.h"
 #include "server/rota/availability/important_date_routes.h"
 #include "server/rota/availability/availability_routes.h"
 #include "server/rota/leave/leave_routes.h"
@@ -136,7 +137,13 @@ void removeOrganisation(const QString &dataDir, const QString &orgUid)
     if (!QFile::exists(RotaStore::databasePath(dataDir)))
         return;
     RotaStore store(dataDir, QStringLiteral("rota-remove"));
-    store.removeOrganisation(orgUid);
+    // An organisation-wide legal hold keeps the account and everything of it, on this door as on the
+    // rota's own delete.
+    store.database().transaction([&] {
+        if (organisationUnderLegalHold(store.database(), orgUid))
+            throw AccountKept(organisationHeldText().toStdString());
+        store.removeOrganisation(orgUid);
+    });
 }
 
 void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwordIterations)
@@ -196,7 +203,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
     , m_notifications(std::make_unique<NotificationRoutes>(*this))
     , m_timesheets(std::make_unique<TimesheetRoutes>(*this))
     , m_throttle(
-          std::make_unique<SignInThrottle>(SignInThrottle::Limits{}, [&backend] { return backend.nowMicros() / 1000; }))
+          std::make_unique<SignInThrottle>(backend.signInLimits(), [&backend] { return backend.nowMicros() / 1000; }))
 {
     addRoutes();
     m_backend.setStaffCheck([this](const QString &orgUid, const QString &staffId, qint64 generation) {
@@ -352,26 +359,33 @@ HttpResponse RotaServer::staffLogin(const HttpRequest &request)
 
     // Failures are counted per account; names that match no account share one count per organisation
     // (and unknown codes one between them), so a flood of guesses holds back only what it guesses at and
-    // never another account's sign-in. A sign-in that comes too soon is refused before any hash is checked.
+    // never another account's sign-in. Past the free failures the passwords of a key are checked one per
+    // turn: an attempt waits briefly for its turn (so the holder's right password still gets in under a
+    // flood), and one whose turn is too far off is refused before any hash is checked.
     const QString throttleKey = staff    ? QStringLiteral("account\n") + staff->orgUid + QLatin1Char('\n') + staff->id
                                 : orgUid ? QStringLiteral("unknown-name\n") + *orgUid
                                          : QStringLiteral("unknown-code");
-    if (const qint64 waitMs = m_throttle->admit(throttleKey); waitMs > 0) {
+    const auto throttled = [&](qint64 waitMs) {
         const QString what = staff    ? QStringLiteral("for this account")
                              : orgUid ? QStringLiteral("with unknown user names for this organisation code")
                                       : QStringLiteral("with unknown organisation codes");
         HttpResponse refused = rotaRefusal(429, QStringLiteral("Too many failed sign-in attempts %1. Please try again "
                                                                "in %2.")
                                                     .arg(what, SignInThrottle::describeWait(waitMs)));
-        refused.headers.append({"Retry-After", QByteArray::number((waitMs + 999) / 1000)});
+        refused.headers.append({"Retry-After", QByteArray::number(std::max<qint64>(1, (waitMs + 999) / 1000))});
         return refused;
-    }
+    };
+    const SignInThrottle::Admission admission = m_throttle->admitAndHold(throttleKey);
+    if (!admission.admitted())
+        return throttled(admission.refusedMs);
 
     // The hash is checked even when nothing matched, so an unknown code or user costs as much as a wrong
     // password. A code that names no organisation says so (it is printed on the organisation's own sign-in
     // screen, and the attempts are throttled like any other); a user name is never confirmed.
     const bool passwordOk = crypto::PasswordHash::verify(*password, staff ? staff->passwordHash : dummyHash());
     if (!staff || !passwordOk) {
+        if (admission.paced)
+            return throttled(admission.nextCheckMs);
         if (!orgUid)
             return rotaRefusal(401, "No organisation has this code. Check the organisation code shown on your "
                                     "organisation's sign-in screen.");

@@ -62,7 +62,8 @@ struct StaffCaller
 void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwordIterations);
 
 /// Deletes the rota data of a deleted organisation account from the data folder (nothing when the folder
-/// holds no rota data). Opens its own connection. Throws on a storage failure.
+/// holds no rota data). Opens its own connection. Throws AccountKept, deleting nothing, while the
+/// organisation is under an organisation-wide legal hold; throws on a storage failure.
 void removeOrganisation(const QString &dataDir, const QString &orgUid);
 
 /// Seeds a new organisation of a running back end when a RotaServer serves it; a back end without the
@@ -148,7 +149,7 @@ private:
     std::unique_ptr<WorkerCheckRoutes> m_workerChecks;
     std::unique_ptr<NotificationRoutes> m_notifications;
     std::unique_ptr<TimesheetRoutes> m_timesheets;
-    std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account (429 while one must wait)
+    std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account (429 while paced)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;
 };

@@ -249,14 +249,36 @@ QString officeStaffUsernameKey(const QString &username)
         {u'\u03b9', u'i'}, {u'\u03ba', u'k'}, {u'\u03bd', u'v'}, {u'\u03c1', u'p'}, {u'\u03c4', u't'},
         {u'\u03c5', u'u'}, {u'\u03c7', u'x'}, {u'\u03b5', u'e'},
     };
-    QString key = username.trimmed()
-                      .normalized(QString::NormalizationForm_KC)
-                      .toCaseFolded()
-                      .normalized(QString::NormalizationForm_KC);
-    for (QChar &c : key)
-        if (const auto it = lookAlikes.constFind(c.unicode()); it != lookAlikes.cend())
-            c = QChar(*it);
-    return key;
+    // Marks placed on letters are dropped (so "admi\u0301n" and "adm\u00edn" are "admin"), and so is the
+    // missing dot of the dotless i and j: a name that differs from another only by them reads as that name.
+    const QString folded = username.trimmed()
+                               .normalized(QString::NormalizationForm_KC)
+                               .toCaseFolded()
+                               .normalized(QString::NormalizationForm_KD);
+    // Only on the alphabets whose letters look alike: the marks of other scripts are letters' parts.
+    QString key;
+    key.reserve(folded.size());
+    bool onLookAlikeLetter = false;
+    for (const QChar c : folded) {
+        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_Enclosing) {
+            if (!onLookAlikeLetter)
+                key += c;
+            continue;
+        }
+        const QChar::Script script = c.script();
+        onLookAlikeLetter =
+            script == QChar::Script_Latin || script == QChar::Script_Greek || script == QChar::Script_Cyrillic;
+        if (c == u'\u0131')
+            key += u'i';
+        else if (c == u'\u0237')
+            key += u'j';
+        else if (const auto it = lookAlikes.constFind(c.unicode()); it != lookAlikes.cend())
+            key += QChar(*it);
+        else
+            key += c;
+    }
+    // Folded again: a capital that decomposes (the dotted capital I) folds only once its mark is gone.
+    return key.toCaseFolded().normalized(QString::NormalizationForm_KC);
 }
 
 std::optional<OfficeStaffRow> RotaStore::staffByUsername(const QString &orgUid, const QString &username)

@@ -34,7 +34,10 @@ struct OfficeStaffRow
 };
 
 /// The form in which two user names are the same name: blanks around it dropped, compatibility forms
-/// folded (NFKC: full-width letters, ligatures) and case folded ("ADMIN" and "admin" are one name).
+/// folded (NFKC: full-width letters, ligatures) and case folded ("ADMIN" and "admin" are one name), and
+/// the look-alikes of Latin letters read as them: marks on Latin, Greek and Cyrillic letters dropped, the
+/// dotless i and j and Cyrillic and Greek letters drawn like Latin ones mapped to those ("adm\u0131n" and
+/// "admi\u0301n" are "admin").
 QString officeStaffUsernameKey(const QString &username);
 
 class RotaStore

@@ -66,23 +66,27 @@ void requireImportantDateClient(RotaServer &server, const RotaCall &call)
 
 HttpResponse createImportantDate(RotaServer &server, const RotaCall &call)
 {
-    requireImportantDateClient(server, call);
     RotaJson body = jsonObjectBody(call.request);
-    importantDateCheckStaff(server, call.caller.orgUid, body);
-    const RotaJson made = RecordStore(server.store().database(), importantDateKind())
-                              .within("client_id", call.param("siteId"))
-                              .create(call.caller, body);
+    SqlDatabase &db = server.store().database();
+    const RotaJson made = RecordStore::checkedWrite(db, [&] {
+        requireImportantDateClient(server, call);
+        importantDateCheckStaff(server, call.caller.orgUid, body);
+        return RecordStore(db, importantDateKind()).within("client_id", call.param("siteId")).create(call.caller, body);
+    });
     return HttpResponse::json(201, made);
 }
 
 HttpResponse patchImportantDate(RotaServer &server, const RotaCall &call)
 {
-    requireImportantDateClient(server, call);
     RotaJson body = jsonObjectBody(call.request);
-    importantDateCheckStaff(server, call.caller.orgUid, body);
-    const auto patched = RecordStore(server.store().database(), importantDateKind())
-                             .within("client_id", call.param("siteId"))
-                             .patch(call.caller, call.param("dateId"), body);
+    SqlDatabase &db = server.store().database();
+    const auto patched = RecordStore::checkedWrite(db, [&] {
+        requireImportantDateClient(server, call);
+        importantDateCheckStaff(server, call.caller.orgUid, body);
+        return RecordStore(db, importantDateKind())
+            .within("client_id", call.param("siteId"))
+            .patch(call.caller, call.param("dateId"), body);
+    });
     if (!patched)
         throw RotaRefusal(404, QString::fromLatin1(importantDateKind().notFound));
     return HttpResponse::json(200, *patched);

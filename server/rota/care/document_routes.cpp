@@ -83,6 +83,7 @@ RotaJson holdDefaults()
 // The body of a hold change: {"legal_hold": bool, "reason": text or null}; placing a hold needs a reason.
 RotaJson readHold(const RotaJson &body)
 {
+    refuseUnknownKeys(body, {"legal_hold", "reason"});
     const auto on = optFlag(body, "legal_hold");
     if (!on)
         careRefuseField("legal_hold", QStringLiteral("\"legal_hold\" must be true or false."));
@@ -99,8 +100,19 @@ RotaJson readHold(const RotaJson &body)
 
 bool organisationUnderLegalHold(RotaServer &server, const QString &orgUid)
 {
-    const RotaJson hold = OrganisationStore(server.store().database()).section(orgUid, holdSection, holdDefaults());
+    return organisationUnderLegalHold(server.store().database(), orgUid);
+}
+
+bool organisationUnderLegalHold(SqlDatabase &rotaDb, const QString &orgUid)
+{
+    const RotaJson hold = OrganisationStore(rotaDb).section(orgUid, holdSection, holdDefaults());
     return documentFlag(hold, "legal_hold");
+}
+
+QString organisationHeldText()
+{
+    return QStringLiteral("The organisation is under an organisation-wide legal hold, so it cannot be deleted until "
+                          "the hold is lifted.");
 }
 
 const RecordKind &documentKind()
@@ -179,6 +191,41 @@ HttpResponse DocumentRoutes::listDocuments(const RotaCall &call)
     return HttpResponse::json(200, out);
 }
 
+namespace {
+
+// A size in megabytes to one decimal; a file's size is rounded up, so a file over the limit never reads as
+// the limit itself.
+QString documentMegabytes(qint64 bytes, bool roundUp)
+{
+    const qint64 tenths = roundUp ? (bytes + 99999) / 100000 : bytes / 100000;
+    return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+// The name the browser or client sent, reduced to a plain base name kept as text (the stored file has an
+// id of its own): only its last path segment, without control or format characters (line breaks,
+// direction overrides), quotes, path or wildcard characters or undecodable bytes. None when nothing is left.
+QString documentPlainFileName(const QString &sent)
+{
+    const QString base = sent.mid(qMax(sent.lastIndexOf(QLatin1Char('/')), sent.lastIndexOf(QLatin1Char('\\'))) + 1);
+    QString out;
+    out.reserve(base.size());
+    for (const QChar c : base) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_Surrogate
+            || category == QChar::Other_NotAssigned || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph || c == QChar::ReplacementCharacter
+            || QStringView(u"\"'`:*?<>|").contains(c))
+            continue;
+        out += c;
+    }
+    out = out.trimmed().left(255);
+    if (out == QLatin1String(".") || out == QLatin1String(".."))
+        return {};
+    return out;
+}
+
+} // namespace
+
 HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
 {
     const Multipart form = readMultipart(call.request.header("Content-Type"), call.request.body, "form-data");
@@ -191,6 +238,8 @@ HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
     std::map<QByteArray, QString> fields;
     for (const MultipartPart &part : form.parts) {
         if (part.name == "file") {
+            if (file)
+                careRefuseField("file", QStringLiteral("Upload one file at a time."));
             file = &part;
         } else {
             if (part.bytes.size() > maxFieldBytes)
@@ -201,9 +250,9 @@ HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
     if (!file)
         careRefuseField("file", QStringLiteral("Choose a file to upload."));
     if (file->bytes.size() > maxDocumentBytes)
-        throw RotaRefusal(413, QStringLiteral("A document can be at most %1 MB; this file is %2.")
-                                   .arg(maxDocumentBytes / 1000000)
-                                   .arg(formatFileSize(file->bytes.size())));
+        throw RotaRefusal(413, QStringLiteral("A document can be at most %1 MB; this file is %2 MB.")
+                                   .arg(documentMegabytes(maxDocumentBytes, false))
+                                   .arg(documentMegabytes(file->bytes.size(), true)));
     if (file->bytes.isEmpty())
         careRefuseField("file", QStringLiteral("The file is empty."));
 
@@ -241,10 +290,7 @@ HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
         careRefuseField("file", QStringLiteral("The file must be a PDF, JPEG, PNG, WebP or HEIC file whose content "
                                                "matches its declared type."));
 
-    // Only the last path segment of the name the browser or client sent, kept as text; never a path of ours.
-    QString fileName = file->fileName.value_or(QString());
-    fileName = fileName.mid(qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1)
-                   .left(255);
+    const QString fileName = documentPlainFileName(file->fileName.value_or(QString()));
 
     RotaJson record = RotaJson::object();
     record["owner_type"] = ownerType.toStdString();

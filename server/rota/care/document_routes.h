@@ -13,6 +13,10 @@
 
 #include <QtGlobal>
 
+namespace backend {
+class SqlDatabase;
+}
+
 namespace backend::rota {
 
 class RotaServer;
@@ -25,6 +29,10 @@ const RecordKind &documentKind();
 /// Whether the organisation-wide legal hold is on: nothing of the organisation may then be disposed of,
 /// erased or deleted, the organisation itself included.
 bool organisationUnderLegalHold(RotaServer &server, const QString &orgUid);
+/// The same over a connection to the rota tables (for work outside a request).
+bool organisationUnderLegalHold(SqlDatabase &rotaDb, const QString &orgUid);
+/// What a refused deletion of an organisation under the hold says.
+QString organisationHeldText();
 
 class DocumentRoutes
 {

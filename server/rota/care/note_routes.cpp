@@ -351,6 +351,11 @@ RotaJson noteDetails(const RotaJson &body)
     const RotaJson &details = memberOr(body, "details");
     if (!details.is_object())
         careRefuseField("details", QStringLiteral("\"details\" must be an object."));
+    // Every later edit and the delete keep a copy in the note's audit trail, which holds records nested
+    // as deep as any record may be.
+    if (jsonTreeDepth(details, kRecordMaxValueDepth) > kRecordMaxValueDepth)
+        careRefuseField("details",
+                        QStringLiteral("\"details\" must be nested at most %1 levels deep.").arg(kRecordMaxValueDepth));
     if (details.dump().size() > 64 * 1024)
         careRefuseField("details", QStringLiteral("\"details\" is too large."));
     checkBodyTexts("details", details);
@@ -414,6 +419,26 @@ const RecordKind &handoverNoteAuditKind()
     };
     return kind;
 }
+
+namespace {
+
+// One row of a note's audit trail, with the note's details as they were. The details are copied as the
+// server already stores them, not read again as a body: a stored value is never refused on its way into
+// its own audit copy.
+void noteAudit(SqlDatabase &db, const StaffCaller &caller, const RotaJson &before, const char *action,
+               const QString &actorName)
+{
+    RecordStore audit(db, handoverNoteAuditKind());
+    const RotaJson row = audit.create(caller, RotaJson{{"note_id", textOf(before, "id").toStdString()},
+                                                       {"action_type", action},
+                                                       {"actor_type", "office_staff"},
+                                                       {"actor_id", caller.staffId.toStdString()},
+                                                       {"actor_name", actorName.toStdString()},
+                                                       {"occurred_at", rotaNowText().toStdString()}});
+    audit.set(caller.orgUid, textOf(row, "id"), RotaJson{{"previous_details", memberOr(before, "details")}});
+}
+
+} // namespace
 
 const RecordKind &handoverNoteSettingsKind()
 {
@@ -508,12 +533,7 @@ HttpResponse NoteRoutes::createNote(const RotaCall &call)
     RotaJson values = RotaJson::object();
     values["organisation_id"] = call.caller.orgUid.toStdString();
     values["is_deleted"] = false;
-    if (const auto site = optText(body, "site_id")) {
-        careRequireClient(m_server, call.caller.orgUid, *site, "site_id");
-        const auto client = PeopleStore(m_server.store().database()).client(call.caller.orgUid, *site);
-        values["site_id"] = site->toStdString();
-        values["client_name"] = client ? memberOr(*client, "name") : RotaJson();
-    }
+    const auto site = optText(body, "site_id");
     values["note_type"] = noteType.toStdString();
     values["details"] = details;
     values["author_type"] = "office_staff";
@@ -523,9 +543,16 @@ HttpResponse NoteRoutes::createNote(const RotaCall &call)
     const QString now = rotaNowText();
     values["created_at"] = now.toStdString();
     values["updated_at"] = now.toStdString();
-    RecordStore store(m_server.store().database(), handoverNoteKind());
+    SqlDatabase &db = m_server.store().database();
+    RecordStore store(db, handoverNoteKind());
     RotaJson note;
-    m_server.store().database().transaction([&] {
+    RecordStore::checkedWrite(db, [&] {
+        if (site) {
+            careRequireClient(m_server, call.caller.orgUid, *site, "site_id");
+            const auto client = PeopleStore(db).client(call.caller.orgUid, *site);
+            values["site_id"] = site->toStdString();
+            values["client_name"] = client ? memberOr(*client, "name") : RotaJson();
+        }
         const QString id = textOf(store.create(call.caller, RotaJson::object()), "id");
         store.set(call.caller.orgUid, id, values);
         note = *store.get(call.caller.orgUid, id);
@@ -552,30 +579,23 @@ HttpResponse NoteRoutes::patchNote(const RotaCall &call)
         values["note_type"] = noteType.toStdString();
         values["details"] = details;
     }
-    if (const auto site = nullableText(body, "site_id")) {
-        if (*site) {
-            careRequireClient(m_server, call.caller.orgUid, **site, "site_id");
-            const auto client = PeopleStore(m_server.store().database()).client(call.caller.orgUid, **site);
-            values["site_id"] = (*site)->toStdString();
-            values["client_name"] = client ? memberOr(*client, "name") : RotaJson();
-        } else {
-            values["site_id"] = nullptr; // "no client" clears the one the note had
-            values["client_name"] = nullptr;
-        }
+    const auto site = nullableText(body, "site_id");
+    if (site && !*site) {
+        values["site_id"] = nullptr; // "no client" clears the one the note had
+        values["client_name"] = nullptr;
     }
     noteFollowUp(body, values, &before);
     values["updated_at"] = rotaNowText().toStdString();
     SqlDatabase &db = m_server.store().database();
     RotaJson note;
-    db.transaction([&] {
-        RecordStore(db, handoverNoteAuditKind())
-            .create(call.caller, RotaJson{{"note_id", textOf(before, "id").toStdString()},
-                                          {"action_type", "edited"},
-                                          {"actor_type", "office_staff"},
-                                          {"actor_id", call.caller.staffId.toStdString()},
-                                          {"actor_name", noteStaffName(m_server, call.caller).toStdString()},
-                                          {"occurred_at", rotaNowText().toStdString()},
-                                          {"previous_details", memberOr(before, "details")}});
+    RecordStore::checkedWrite(db, [&] {
+        if (site && *site) {
+            careRequireClient(m_server, call.caller.orgUid, **site, "site_id");
+            const auto client = PeopleStore(db).client(call.caller.orgUid, **site);
+            values["site_id"] = (*site)->toStdString();
+            values["client_name"] = client ? memberOr(*client, "name") : RotaJson();
+        }
+        noteAudit(db, call.caller, before, "edited", noteStaffName(m_server, call.caller));
         RecordStore store(db, handoverNoteKind());
         store.set(call.caller.orgUid, textOf(before, "id"), values);
         note = *store.get(call.caller.orgUid, textOf(before, "id"));
@@ -591,14 +611,7 @@ HttpResponse NoteRoutes::deleteNote(const RotaCall &call)
     SqlDatabase &db = m_server.store().database();
     // The note stays, marked deleted, with its whole last details in the audit row.
     db.transaction([&] {
-        RecordStore(db, handoverNoteAuditKind())
-            .create(call.caller, RotaJson{{"note_id", textOf(before, "id").toStdString()},
-                                          {"action_type", "deleted"},
-                                          {"actor_type", "office_staff"},
-                                          {"actor_id", call.caller.staffId.toStdString()},
-                                          {"actor_name", noteStaffName(m_server, call.caller).toStdString()},
-                                          {"occurred_at", rotaNowText().toStdString()},
-                                          {"previous_details", memberOr(before, "details")}});
+        noteAudit(db, call.caller, before, "deleted", noteStaffName(m_server, call.caller));
         RecordStore(db, handoverNoteKind())
             .set(call.caller.orgUid, textOf(before, "id"),
                  RotaJson{{"is_deleted", true}, {"updated_at", rotaNowText().toStdString()}});

@@ -765,6 +765,12 @@ HttpResponse TaskRoutes::deleteTemplate(const RotaCall &call, bool tasks)
 HttpResponse TaskRoutes::createAssignment(const RotaCall &call, bool tasks)
 {
     const RotaJson body = jsonObjectBody(call.request);
+    SqlDatabase &db = m_server.store().database();
+    return RecordStore::checkedWrite(db, [&] { return writeAssignment(call, body, tasks); });
+}
+
+HttpResponse TaskRoutes::writeAssignment(const RotaCall &call, const RotaJson &body, bool tasks)
+{
     const char *templateKey = tasks ? "task_template_id" : "checklist_template_id";
     if (const auto it = body.find(templateKey); it != body.end() && it->is_string())
         careRequireRecord(m_server, tasks ? taskTemplateKind() : checklistTemplateKind(), call.caller.orgUid,
@@ -777,9 +783,12 @@ HttpResponse TaskRoutes::createAssignment(const RotaCall &call, bool tasks)
     if (const auto it = body.find("shift_pattern_id"); it != body.end() && it->is_string())
         careRequireShiftPattern(m_server, call.caller.orgUid, QString::fromStdString(it->get<std::string>()),
                                 "shift_pattern_id");
-    return HttpResponse::json(
-        201, RecordStore(m_server.store().database(), tasks ? taskAssignmentKind() : checklistAssignmentKind())
-                 .create(call.caller, body));
+    // The same template on the same shift type and client twice would put its items on a shift twice.
+    RecordStore store(m_server.store().database(), tasks ? taskAssignmentKind() : checklistAssignmentKind());
+    const RotaJson made = store.create(call.caller, body);
+    store.refuseRepeat(call.caller.orgUid, made, {templateKey, "shift_pattern_id", "site_id"},
+                       tasks ? "the task assignment" : "the checklist assignment");
+    return HttpResponse::json(201, made);
 }
 
 HttpResponse TaskRoutes::samples(const RotaCall &)

@@ -77,6 +77,8 @@ private:
     HttpResponse patchTemplate(const RotaCall &call, bool tasks);
     HttpResponse deleteTemplate(const RotaCall &call, bool tasks);
     HttpResponse createAssignment(const RotaCall &call, bool tasks);
+    /// The checks and the write of createAssignment(), inside its transaction.
+    HttpResponse writeAssignment(const RotaCall &call, const RotaJson &body, bool tasks);
     HttpResponse samples(const RotaCall &call);
     HttpResponse fromSample(const RotaCall &call);
     HttpResponse completions(const RotaCall &call);

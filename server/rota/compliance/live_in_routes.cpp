@@ -50,8 +50,14 @@ HttpResponse LiveInRoutes::create(const RotaCall &call)
             throw RotaRefusal(422, QStringLiteral("\"staff_id\" must be the staff member of the path."));
         body.erase("staff_id");
     }
-    const RotaJson made =
-        RecordStore(db, LiveInStore::agreementKind()).within("staff_id", employeeId).create(call.caller, body);
+    // An agreement over the same days as one already kept repeats it (both would feed the pay checks).
+    const RotaJson made = RecordStore::checkedWrite(db, [&] {
+        RecordStore store(db, LiveInStore::agreementKind());
+        store.within("staff_id", employeeId);
+        RotaJson created = store.create(call.caller, body);
+        store.refuseRepeat(call.caller.orgUid, created, {"effective_from", "effective_to"}, "the live-in agreement");
+        return created;
+    });
     return HttpResponse::json(201, made);
 }
 

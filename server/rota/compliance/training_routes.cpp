@@ -156,19 +156,25 @@ void trainingCheckStaff(RotaServer &server, const QString &orgUid, RotaJson &bod
 HttpResponse TrainingRoutes::createTraining(const RotaCall &call)
 {
     RotaJson body = jsonObjectBody(call.request);
-    trainingCheckStaff(m_server, call.caller.orgUid, body);
-    const RotaJson record = RecordStore(m_server.store().database(), trainingKind()).create(call.caller, body);
+    SqlDatabase &db = m_server.store().database();
+    const RotaJson record = RecordStore::checkedWrite(db, [&] {
+        trainingCheckStaff(m_server, call.caller.orgUid, body);
+        return RecordStore(db, trainingKind()).create(call.caller, body);
+    });
     return HttpResponse::json(201, record);
 }
 
 HttpResponse TrainingRoutes::patchTraining(const RotaCall &call)
 {
     RotaJson body = jsonObjectBody(call.request);
-    RecordStore store(m_server.store().database(), trainingKind());
+    SqlDatabase &db = m_server.store().database();
+    RecordStore store(db, trainingKind());
     if (!store.get(call.caller.orgUid, call.param("trainingId")))
         throw RotaRefusal(404, QStringLiteral("Training not found."));
-    trainingCheckStaff(m_server, call.caller.orgUid, body);
-    const auto record = store.patch(call.caller, call.param("trainingId"), body);
+    const auto record = RecordStore::checkedWrite(db, [&] {
+        trainingCheckStaff(m_server, call.caller.orgUid, body);
+        return store.patch(call.caller, call.param("trainingId"), body);
+    });
     if (!record)
         throw RotaRefusal(404, QStringLiteral("Training not found."));
     return HttpResponse::json(200, *record);
@@ -177,19 +183,24 @@ HttpResponse TrainingRoutes::patchTraining(const RotaCall &call)
 HttpResponse TrainingRoutes::createRecord(const RotaCall &call)
 {
     RotaJson body = jsonObjectBody(call.request);
-    trainingCheckStaff(m_server, call.caller.orgUid, body);
-    return HttpResponse::json(
-        201, RecordStore(m_server.store().database(), complianceRecordKind()).create(call.caller, body));
+    SqlDatabase &db = m_server.store().database();
+    return HttpResponse::json(201, RecordStore::checkedWrite(db, [&] {
+                                  trainingCheckStaff(m_server, call.caller.orgUid, body);
+                                  return RecordStore(db, complianceRecordKind()).create(call.caller, body);
+                              }));
 }
 
 HttpResponse TrainingRoutes::patchRecord(const RotaCall &call)
 {
     RotaJson body = jsonObjectBody(call.request);
-    RecordStore store(m_server.store().database(), complianceRecordKind());
+    SqlDatabase &db = m_server.store().database();
+    RecordStore store(db, complianceRecordKind());
     if (!store.get(call.caller.orgUid, call.param("recordId")))
         throw RotaRefusal(404, QStringLiteral("Compliance record not found."));
-    trainingCheckStaff(m_server, call.caller.orgUid, body);
-    const auto record = store.patch(call.caller, call.param("recordId"), body);
+    const auto record = RecordStore::checkedWrite(db, [&] {
+        trainingCheckStaff(m_server, call.caller.orgUid, body);
+        return store.patch(call.caller, call.param("recordId"), body);
+    });
     if (!record)
         throw RotaRefusal(404, QStringLiteral("Compliance record not found."));
     return HttpResponse::json(200, *record);

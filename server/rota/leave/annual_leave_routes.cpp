@@ -146,11 +146,11 @@ HttpResponse previewAnnualLeaveRecord(RotaServer &server, const RotaCall &call)
 
 HttpResponse createAnnualLeaveRecord(RotaServer &server, const RotaCall &call)
 {
-    const QString staffId = annualLeaveStaffOf(server, call);
     const LeaveYearWindow year = annualLeaveYearFor(server, call.caller.orgUid);
     const QString first = year.start.toString(Qt::ISODate);
     RotaJson saved;
-    server.store().database().transaction([&] {
+    RecordStore::checkedWrite(server.store().database(), [&] {
+        const QString staffId = annualLeaveStaffOf(server, call);
         if (annualLeaveHasLive(server, call.caller.orgUid, staffId, first))
             throw RotaRefusal(409, QStringLiteral("A record for this leave year is already kept; correct it instead."));
         const RotaJson record =

@@ -63,11 +63,11 @@ void refreshHolidayTaken(RotaServer &server, const QString &orgUid, const QStrin
 HttpResponse createLeave(RotaServer &server, const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
-    if (const auto staff = body.find("staff_id"); staff != body.end() && staff->is_string())
-        careRequireStaff(server, call.caller.orgUid, QString::fromStdString(staff->get<std::string>()), "staff_id");
     SqlDatabase &db = server.store().database();
     RotaJson made;
-    db.transaction([&] {
+    RecordStore::checkedWrite(db, [&] {
+        if (const auto staff = body.find("staff_id"); staff != body.end() && staff->is_string())
+            careRequireStaff(server, call.caller.orgUid, QString::fromStdString(staff->get<std::string>()), "staff_id");
         RecordStore store(db, leaveRequestKind());
         made = store.create(call.caller, body);
         LeaveStore(server).refuseOverlap(call.caller.orgUid, made);

@@ -3,6 +3,7 @@
 #include "app/models/wire_json.h"
 #include "app/services/core/organisation_sector.h"
 #include "server/rota/care/document_routes.h"
+#include "server/rota/record_store.h"
 #include "server/rota/care/note_routes.h"
 #include "server/rota/organisation/care_regulators.h"
 #include "server/rota/organisation/organisation_store.h"
@@ -144,6 +145,10 @@ RotaJson orgProfileValue(const std::string &key, const RotaJson &value, const Pr
         if (t.size() > max)
             orgRefuse(
                 QStringLiteral("\"%1\" must be at most %2 characters.").arg(QString::fromStdString(key)).arg(max));
+        // Then through the reader every record text goes through (no control characters: these texts go
+        // onto every printed report).
+        const RecordField field{.key = key.c_str(), .type = FieldType::Text, .nullable = false, .maxLength = max};
+        readRecordField(field, RotaJson{{key, t.toStdString()}});
         return t;
     };
     const auto number = [&](double min, double max, const char *expected) {
@@ -438,8 +443,7 @@ HttpResponse OrganisationRoutes::deleteOrganisation(const RotaCall &call, const 
     if (organisationId != call.caller.orgUid)
         throw RotaRefusal(404, QStringLiteral("Organisation not found."));
     if (organisationUnderLegalHold(m_server, call.caller.orgUid))
-        throw RotaRefusal(409, QStringLiteral("The organisation is under an organisation-wide legal hold, so it "
-                                              "cannot be deleted until the hold is lifted."));
+        throw RotaRefusal(409, organisationHeldText());
     m_server.store().removeOrganisation(call.caller.orgUid);
     OrganisationStore::removeAccount(m_server.dataDir(), call.caller.orgUid);
     return HttpResponse::empty(204);

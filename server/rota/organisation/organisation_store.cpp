@@ -1,6 +1,7 @@
 #include "server/rota/organisation/organisation_store.h"
 
 #include "server/cloud/account_store.h"
+#include "server/cloud/document_store.h"
 #include "server/core/backend_schema.h"
 #include "server/core/rfc3339.h"
 #include "server/core/token_signer.h"
@@ -138,7 +139,13 @@ void OrganisationStore::removeAccount(const QString &dataDir, const QString &org
 {
     SqlDatabase db(QDir(dataDir).filePath(QStringLiteral("backend.sqlite")), QStringLiteral("rota-account"),
                    backendMigrations());
-    db.transaction([&] { AccountStore(db).remove(orgUid, systemMicros() / 1000); });
+    // The organisation's documents go with the account (its one-time bootstrap password among them). Names
+    // are kept relative to the root, so any root of the same shape reaches them.
+    const QString root = QStringLiteral("projects/local/databases/(default)/documents");
+    db.transaction([&] {
+        DocumentStore(db, root).deleteTree(root + QStringLiteral("/organizations/") + orgUid);
+        AccountStore(db).remove(orgUid, systemMicros() / 1000);
+    });
 }
 
 } // namespace backend::rota

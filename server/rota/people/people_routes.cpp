@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -221,9 +222,29 @@ HttpResponse PeopleRoutes::listStaff(const RotaCall &call)
     return HttpResponse::json(200, people().listStaff(call.caller.orgUid));
 }
 
+namespace {
+
+// The keys a row of a staff resolve may hold.
+const QSet<QString> &peopleStaffRowKeys()
+{
+    static const QSet<QString> keys = {QStringLiteral("firestore_employee_id"),
+                                       QStringLiteral("full_name"),
+                                       QStringLiteral("username"),
+                                       QStringLiteral("employment_type"),
+                                       QStringLiteral("start_date"),
+                                       QStringLiteral("date_of_birth"),
+                                       QStringLiteral("email"),
+                                       QStringLiteral("phone"),
+                                       QStringLiteral("address")};
+    return keys;
+}
+
+} // namespace
+
 HttpResponse PeopleRoutes::resolveStaff(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
+    refuseUnknownKeys(body, {"authoritative_profile", "employees"});
     const bool authoritative = optFlag(body, "authoritative_profile").value_or(false);
     const RotaJson &employees = peopleRequireList(body, "employees");
 
@@ -232,6 +253,12 @@ HttpResponse PeopleRoutes::resolveStaff(const RotaCall &call)
     for (qsizetype i = 0; i < qsizetype(employees.size()); ++i) {
         const RotaJson &e = employees[i];
         StaffResolveRow row;
+        if (e.is_object())
+            for (auto it = e.begin(); it != e.end(); ++it)
+                if (!peopleStaffRowKeys().contains(QString::fromStdString(it.key())))
+                    peopleRefuseRow(
+                        "employees", i,
+                        QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(it.key()).left(100)));
         row.firestoreId = peopleRowId(e, "employees", i, "firestore_employee_id");
         const auto name = peopleRowText(e, "employees", i, "full_name");
         if (!name)
@@ -342,7 +369,9 @@ HttpResponse peopleBulkDeleteAnswer(const QList<BulkDeleteOutcome> &outcomes, co
 
 HttpResponse PeopleRoutes::deleteStaff(const RotaCall &call)
 {
-    const QStringList ids = requireTextList(jsonObjectBody(call.request), "staff_ids");
+    const RotaJson body = jsonObjectBody(call.request);
+    refuseUnknownKeys(body, {"staff_ids"});
+    const QStringList ids = requireTextList(body, "staff_ids");
     const QString &org = call.caller.orgUid;
     const ReferencedBy referencedBy = [&](const QString &id) {
         return personReferencedBy(m_server, PersonKind::Staff, org, id);
@@ -467,14 +496,25 @@ HttpResponse PeopleRoutes::uploadPhoto(const RotaCall &call, const QString &staf
     const Multipart form = readMultipart(call.request.header("Content-Type"), call.request.body, "form-data");
     if (form.fault == MultipartFault::TooManyParts)
         peopleRefusePhoto("The upload holds too many parts.");
-    const auto named = std::find_if(form.parts.begin(), form.parts.end(),
-                                    [](const MultipartPart &part) { return part.name == "file"; });
-    if (named == form.parts.end())
+    // One file part named "file" (a plain field of that name is not a file).
+    const MultipartPart *upload = nullptr;
+    for (const MultipartPart &part : form.parts) {
+        if (part.name != "file")
+            continue;
+        if (upload)
+            peopleRefusePhoto("Upload one photo at a time.");
+        upload = &part;
+    }
+    if (!upload || !upload->fileName)
         peopleRefusePhoto("A photo file is required.");
-    const MultipartPart *upload = &*named;
     const QByteArray type = upload->contentType.toLower();
     if (type != "image/jpeg" && type != "image/png")
         peopleRefusePhoto("The photo must be a JPEG or PNG image.");
+    // The bytes must be the picture the part says they are.
+    if (!upload->bytes.isEmpty()
+        && !upload->bytes.startsWith(type == "image/png" ? QByteArrayView("\x89PNG\r\n\x1A\n")
+                                                         : QByteArrayView("\xFF\xD8\xFF")))
+        peopleRefusePhoto("The photo's content is not the JPEG or PNG image its part declares.");
     if (upload->bytes.isEmpty())
         peopleRefusePhoto("The photo file is empty.");
     if (upload->bytes.size() > maxPhotoBytes)
@@ -609,7 +649,9 @@ HttpResponse PeopleRoutes::patchClient(const RotaCall &call, const QString &clie
 
 HttpResponse PeopleRoutes::deleteClients(const RotaCall &call)
 {
-    const QStringList ids = requireTextList(jsonObjectBody(call.request), "site_ids");
+    const RotaJson body = jsonObjectBody(call.request);
+    refuseUnknownKeys(body, {"site_ids"});
+    const QStringList ids = requireTextList(body, "site_ids");
     const QString &org = call.caller.orgUid;
     const ReferencedBy referencedBy = [&](const QString &id) {
         return personReferencedBy(m_server, PersonKind::Client, org, id);

@@ -169,7 +169,15 @@ HttpResponse AwakePeriodRoutes::create(const RotaCall &call)
         record[key] = period[key];
     record["source"] = "admin";
     record["recorded_by_office_staff_id"] = call.caller.staffId.toStdString();
-    return HttpResponse::json(201, ShiftChangeStore(db).addAwakePeriod(call.caller, shift.id, record));
+    // The same period sent twice is one period: a second would count its minutes twice in the pay checks.
+    return HttpResponse::json(
+        201, RecordStore::checkedWrite(db, [&] {
+            const RotaJson made = ShiftChangeStore(db).addAwakePeriod(call.caller, shift.id, record);
+            RecordStore(db, ShiftChangeStore::awakePeriodKind())
+                .within("shift_id", shift.id)
+                .refuseRepeat(call.caller.orgUid, made, {"started_at", "ended_at"}, "the awake period");
+            return made;
+        }));
 }
 
 HttpResponse AwakePeriodRoutes::amend(const RotaCall &call)

@@ -339,20 +339,22 @@ HttpResponse AdjustmentRoutes::createConstraint(const RotaCall &call)
         careCheckIdList(
             body, key, [&](const QString &id) { return records.get(org, id).has_value(); }, what);
     };
-    ids("site_ids", siteKind(), type == AdjustmentConstraintType::permittedSitesOnly,
-        "Choose at least one site this worker may be scheduled at.", "site");
-    ids("shift_pattern_ids", shiftPatternKind(), type == AdjustmentConstraintType::excludedShiftPatterns,
-        "Choose at least one shift pattern to avoid.", "shift pattern");
     const std::optional<QDate> from = workerCheckDate(body, "effective_from");
     const std::optional<QDate> to = workerCheckDate(body, "effective_to");
     if (from && to && *to < *from)
         careRefuseField("effective_to", QStringLiteral("The end date cannot be before the start date."));
-    const RotaJson record =
-        workerCheckCreate(m_server, adjustmentConstraintKind(), call.caller, body,
-                          RotaJson{{"staff_id", (*adjustment)["staff_id"]},
-                                   {"staff_name", (*adjustment)["staff_name"]},
-                                   {"summary", (*adjustment)["summary"]},
-                                   {"created_by_office_staff_id", call.caller.staffId.toStdString()}});
+    // The sites and shift patterns named are looked up inside the write's transaction.
+    const RotaJson record = RecordStore::checkedWrite(m_server.store().database(), [&] {
+        ids("site_ids", siteKind(), type == AdjustmentConstraintType::permittedSitesOnly,
+            "Choose at least one site this worker may be scheduled at.", "site");
+        ids("shift_pattern_ids", shiftPatternKind(), type == AdjustmentConstraintType::excludedShiftPatterns,
+            "Choose at least one shift pattern to avoid.", "shift pattern");
+        return workerCheckCreate(m_server, adjustmentConstraintKind(), call.caller, body,
+                                 RotaJson{{"staff_id", (*adjustment)["staff_id"]},
+                                          {"staff_name", (*adjustment)["staff_name"]},
+                                          {"summary", (*adjustment)["summary"]},
+                                          {"created_by_office_staff_id", call.caller.staffId.toStdString()}});
+    });
     return HttpResponse::json(201, adjustmentConstraintOut(record, org));
 }
 

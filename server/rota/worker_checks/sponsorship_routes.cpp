@@ -71,6 +71,27 @@ void sponsorshipCheckBody(const RotaJson &body)
     }
 }
 
+// A visa cannot run out before it starts, nor before the sponsorship it covers has begun (the record as it
+// will be written: a patch of one date is checked against the other stored).
+void sponsorshipCheckDates(const RotaJson &, RotaJson &record, const RotaJson *)
+{
+    const auto date = [&](const char *key) {
+        const auto it = record.find(key);
+        return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    const QString expires = date("visa_expires_on");
+    if (expires.isEmpty())
+        return;
+    for (const char *start : {"visa_start_on", "sponsorship_started_on"}) {
+        const QString from = date(start);
+        // "yyyy-MM-dd" texts compare as their dates do.
+        if (!from.isEmpty() && expires < from)
+            careRefuseField("visa_expires_on",
+                            QStringLiteral("\"visa_expires_on\" (%1) must not be before \"%2\" (%3).")
+                                .arg(expires, QLatin1String(start), from));
+    }
+}
+
 // Whether the worker's latest current right-to-work check establishes the statutory excuse; none when
 // they have no current check.
 std::optional<bool> sponsorshipRightToWork(const RotaJson &checks, const QString &staffId)
@@ -197,6 +218,7 @@ const RecordKind &sponsorshipKind()
                    RecordField::server("updated_by")},
         .filters = {{"staff_id", "staff_id"}},
         .order = {{"sponsorship_started_on", false}},
+        .check = sponsorshipCheckDates,
     };
     return kind;
 }

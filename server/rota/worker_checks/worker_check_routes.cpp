@@ -486,9 +486,16 @@ HttpResponse WorkerCheckRoutes::createOverride(const RotaCall &call)
     const std::optional<QDate> to = workerCheckDate(body, "effective_to");
     if (from && to && *to < *from)
         careRefuseField("effective_to", QStringLiteral("The end must not be before the start."));
-    const RotaJson record =
-        workerCheckCreate(m_server, rightToWorkOverrideKind(), call.caller, body,
-                          RotaJson{{"created_by_office_staff_id", call.caller.staffId.toStdString()}});
+    // An override of the same worker over the same days as one still standing repeats it.
+    SqlDatabase &db = m_server.store().database();
+    const RotaJson record = RecordStore::checkedWrite(db, [&] {
+        RotaJson made = workerCheckCreate(m_server, rightToWorkOverrideKind(), call.caller, body,
+                                          RotaJson{{"created_by_office_staff_id", call.caller.staffId.toStdString()}});
+        RecordStore(db, rightToWorkOverrideKind())
+            .refuseRepeat(call.caller.orgUid, made, {"staff_id", "effective_from", "effective_to", "revoked_at"},
+                          "the right-to-work override");
+        return made;
+    });
     return HttpResponse::json(201, rtwOverrideOut(record, workerCheckTodayUk()));
 }
 

@@ -79,7 +79,12 @@ RotaJson workerCheckCreate(RotaServer &server, const RecordKind &kind, const Sta
 {
     SqlDatabase &db = server.store().database();
     RotaJson record;
-    db.transaction([&] {
+    RecordStore::checkedWrite(db, [&] {
+        // The staff member the body names is looked up again inside the write's transaction, so a delete
+        // of them cannot come between the route's check and the write.
+        if (const std::optional<QString> staffId = workerCheckText(body, "staff_id");
+            staffId && kind.field(QStringLiteral("staff_id")) && !workerCheckStaffName(server, caller.orgUid, *staffId))
+            careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(*staffId));
         RecordStore store(db, kind);
         record = store.create(caller, body);
         if (!serverValues.empty())

@@ -263,8 +263,11 @@ TEST_F(LocalBackendContract, RepeatedWrongPasswordsEndInTooManyAttempts)
     RestCloudAuth other(options);
     for (int i = 0; i < 5; ++i)
         contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"b@example.org"_s, u"wrong-pw"_s));
-    EXPECT_EQ(contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"b@example.org"_s, u"secret-b"_s)),
+    EXPECT_EQ(contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"b@example.org"_s, u"wrong-pw"_s)),
               u"TOO_MANY_ATTEMPTS_TRY_LATER"_s);
+    // Someone else's wrong passwords never keep the right one out: it waits its turn and signs in.
+    EXPECT_EQ(contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"b@example.org"_s, u"secret-b"_s)),
+              u"(no error)"_s);
 }
 
 TEST_F(LocalBackendContract, CustomTokenSignInReachesTheSameOrganisationAndRefreshes)

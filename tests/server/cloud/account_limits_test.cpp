@@ -48,7 +48,9 @@ TEST_F(AccountLimitsTest, WrongPasswordsMakeOnlyThatAccountWaitThenLetItGo)
         EXPECT_EQ(code(signIn(QStringLiteral("owner@example.org"), QStringLiteral("wrong-%1").arg(i))),
                   "INVALID_PASSWORD")
             << i;
-    // A flood waits, right password included, in any spelling of the address; the text says for how long.
+    // A flood is throttled in any spelling of the address: checked one per turn, and once the turns
+    // within reach are taken (this clock stands still) refused unchecked, right password included; the
+    // text says for how long.
     for (int i = 0; i < 45; ++i) {
         const Reply held = signIn(i % 2 ? QStringLiteral(" OWNER@example.org ") : QStringLiteral("owner@example.org"),
                                   i == 44 ? QStringLiteral("correct-horse") : QStringLiteral("wrong"));
@@ -64,7 +66,8 @@ TEST_F(AccountLimitsTest, WrongPasswordsMakeOnlyThatAccountWaitThenLetItGo)
                   "EMAIL_NOT_FOUND");
     EXPECT_EQ(signIn(QStringLiteral("other@example.org"), QStringLiteral("correct-horse")).status, 200);
 
-    // The wait ends on its own, and a success clears the count: four more failures cost no wait.
+    // Once the turns taken have passed the right password is checked again, and a success clears the
+    // count: four more failures cost no wait.
     m_clockMicros += 1000 * 1000;
     EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).status, 200);
     for (int i = 0; i < 4; ++i)

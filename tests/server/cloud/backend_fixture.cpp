@@ -43,7 +43,9 @@ void BackendFixture::startBackend()
 {
     backend::BackendOptions options;
     options.dataDir = m_dir->filePath(QStringLiteral("data"));
-    options.clock = [this] { return m_clockMicros; };
+    if (!m_systemClock)
+        options.clock = [this] { return m_clockMicros; };
+    options.signInLimits = m_signInLimits;
     options.passwordIterations = 1000; // hashing cost is not under test here
     m_backend = std::make_unique<backend::LocalBackend>(options);
     QString error;

@@ -87,7 +87,15 @@ protected:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<backend::LocalBackend> m_backend;
     std::unique_ptr<QNetworkAccessManager> m_net;
-    qint64 m_clockMicros = 0; ///< the back end's clock; tests move it on
+    qint64 m_clockMicros = 0;   ///< the back end's clock; tests move it on
+    bool m_systemClock = false; ///< startBackend(): the back end reads the system clock, not m_clockMicros
+    /// startBackend(): sign-in pacing with short gaps, so an attempt held for its turn costs milliseconds.
+    backend::SignInThrottle::Limits m_signInLimits = [] {
+        backend::SignInThrottle::Limits l;
+        l.checkGapMs = 20;
+        l.maxHoldMs = 60;
+        return l;
+    }();
 };
 
 } // namespace backendtest

@@ -65,6 +65,10 @@ TEST(ReadJson, RefusesTextDeeperThanTheBoundWhateverItsFirstBytes)
         {"blank", blanks, JsonFault::Malformed},
         {"two texts", "{} {}", JsonFault::Malformed},
         {"cut", R"({"a":)", JsonFault::Malformed},
+        // The parser stops at a NUL byte; what comes after it must not pass for nothing.
+        {"a NUL then junk", QByteArray(R"({"writes":[]})") + QByteArray(1, '\0') + "[[[", JsonFault::Malformed},
+        {"a NUL at the end", QByteArray("{}") + QByteArray(1, '\0'), JsonFault::Malformed},
+        {"a NUL inside a string", QByteArray(R"({"a":")") + QByteArray(1, '\0') + R"("})", JsonFault::Malformed},
     };
     for (const Case &c : cases) {
         JsonFault fault = JsonFault::Malformed;

@@ -21,7 +21,8 @@ TEST_F(RotaAccountLimitsTest, AFloodOnOneAccountMakesOnlyThatAccountWait)
     addAccount(m_org, "carer", "carer-pass", false);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(staffLogin(m_org.orgCode, "admin", "wrong-" + std::to_string(i)).status, 401) << i;
-    // Past the free failures the account waits a little, right password included, and is told so.
+    // Past the free failures attempts are checked one per turn, and once the turns within reach are taken
+    // (this clock stands still) the rest are refused unchecked, right password included; each is told so.
     for (int i = 0; i < 45; ++i) {
         const Reply held = staffLogin(m_org.orgCode, "admin", i == 44 ? m_org.adminPassword : "wrong");
         ASSERT_EQ(held.status, 429) << i;
@@ -32,7 +33,7 @@ TEST_F(RotaAccountLimitsTest, AFloodOnOneAccountMakesOnlyThatAccountWait)
     EXPECT_EQ(staffLogin(m_org.orgCode, "carer", "carer-pass").status, 200);
     const OrgSession other = makeRotaOrg(QStringLiteral("other@example.org"));
     EXPECT_FALSE(other.token.isEmpty());
-    // The wait ends on its own; the right password then clears the count.
+    // Once the turns taken have passed the right password is checked again, and clears the count.
     m_clockMicros += 1000 * 1000;
     EXPECT_EQ(staffLogin(m_org.orgCode, "admin", m_org.adminPassword).status, 200);
     EXPECT_EQ(staffLogin(m_org.orgCode, "admin", "wrong").status, 401);

@@ -183,16 +183,64 @@ TEST_F(DocumentRoutesTest, UploadsAreRefusedNamingWhatIsWrong)
             ADD_FAILURE() << "no key named: " << r.body.toStdString();
         }
     }
-    const Reply large = upload(m_org.token, staffFields(staff), "%PDF-" + QByteArray(10'200'000, 'a'));
-    EXPECT_EQ(large.status, 413);
-    EXPECT_EQ(large.json["detail"], "A document can be at most 10 MB; this file is 10 MB.");
+    // The limit and the file's size to one decimal, the size rounded up (never reading as the limit).
+    for (const auto &[size, text] : {std::pair{10'484'764, "10.5"}, std::pair{10'000'001, "10.1"}}) {
+        const Reply large = upload(m_org.token, staffFields(staff), "%PDF-" + QByteArray(size - 5, 'a'));
+        EXPECT_EQ(large.status, 413);
+        EXPECT_EQ(large.json["detail"],
+                  std::string("A document can be at most 10.0 MB; this file is ") + text + " MB.");
+    }
     // A body that is not multipart form data.
     EXPECT_EQ(api("POST", QStringLiteral("/admin/documents"), m_org.token, Json{{"owner_type", "staff"}}).status, 422);
-    // A file name sent with a path keeps its last part only.
-    const Reply named = upload(m_org.token, staffFields(staff), pdf, "..\\..\\etc/passwd");
-    EXPECT_EQ(named.json["original_filename"], "passwd");
+    // A file name is kept as a plain base name: its last path segment, without control, format, quote or
+    // path characters and undecodable bytes (the stored file has its own id).
+    const struct
+    {
+        QByteArray sent;
+        Json kept;
+    } names[] = {
+        {"..\\..\\etc/passwd", "passwd"},
+        {"/etc/shadow", "shadow"},
+        {"C:\\Users\\a\\scan.pdf", "scan.pdf"},
+        {"../", nullptr},
+        {"..", nullptr},
+        {"esc\x1B[31mred.pdf", "esc[31mred.pdf"},
+        {"a%22quoted%22.pdf", "aquoted.pdf"},
+        {"what?<*>|.pdf", "what.pdf"},
+        {"invoice\xE2\x80\xAE"
+         "fdp.exe",
+         "invoicefdp.exe"},
+        {"bad\xFF\xFE"
+         "bytes.pdf",
+         "badbytes.pdf"},
+        {"tab\there.pdf", "tabhere.pdf"},
+    };
+    int kept = 0;
+    for (const auto &n : names) {
+        const Reply named = upload(m_org.token, staffFields(staff), pdf, n.sent);
+        ASSERT_EQ(named.status, 201) << n.sent.toStdString() << " " << named.body.toStdString();
+        EXPECT_EQ(named.json["original_filename"], n.kept) << n.sent.toStdString();
+        ++kept;
+    }
+    // Two file parts: which one is meant cannot be told, so neither is taken.
+    {
+        const QByteArray boundary = "----tavrin-test-boundary";
+        QByteArray body;
+        for (const FormField &f : staffFields(staff))
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + f.name + "\"\r\n\r\n"
+                    + QByteArray::fromStdString(f.value) + "\r\n";
+        for (const char *file : {"a.pdf", "b.pdf"})
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + file
+                    + "\"\r\nContent-Type: application/pdf\r\n\r\n" + pdf + "\r\n";
+        body += "--" + boundary + "--\r\n";
+        const Reply two = send("POST", QStringLiteral("/v1/ostrail/admin/documents"), body,
+                               {{"Content-Type", "multipart/form-data; boundary=" + boundary},
+                                {"Authorization", "Bearer " + m_org.token.toLatin1()}});
+        EXPECT_EQ(two.status, 422) << two.body.toStdString();
+        EXPECT_EQ(two.json["detail"][0]["loc"][1], "file") << two.body.toStdString();
+    }
     // Nothing refused was kept.
-    EXPECT_EQ(api("GET", QStringLiteral("/admin/documents"), m_org.token).json.size(), 1u);
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/documents"), m_org.token).json.size(), size_t(kept));
 }
 
 TEST_F(DocumentRoutesTest, DisposalWaitsForTheRetentionDateAndTheScheduleCountsWhatIsKept)

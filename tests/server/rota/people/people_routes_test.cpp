@@ -522,13 +522,24 @@ TEST_F(PeopleRoutesTest, PhotosRoundTripAndOddFilesAreRefusedAsValidation)
         QByteArray body;
         const char *message;
     };
-    for (const Form &f :
-         std::vector<Form>{{"a file named \"file\" in another field",
-                            part("image/jpeg", jpeg, "name=\"picture\"; filename=\"file\"") + "--XyZ--\r\n",
-                            "A photo file is required."},
-                           {"eleven parts", eleven, "The upload holds too many parts."},
-                           {"a cut body", part("image/jpeg", jpeg, "name=\"file\"; filename=\"p.jpg\""),
-                            "A photo file is required."}}) {
+    for (const Form &f : std::vector<Form>{
+             {"a file named \"file\" in another field",
+              part("image/jpeg", jpeg, "name=\"picture\"; filename=\"file\"") + "--XyZ--\r\n",
+              "A photo file is required."},
+             {"eleven parts", eleven, "The upload holds too many parts."},
+             {"GIF bytes declared a JPEG",
+              part("image/jpeg", "GIF89a\x01\x00", "name=\"file\"; filename=\"p.jpg\"") + "--XyZ--\r\n",
+              "The photo's content is not the JPEG or PNG image its part declares."},
+             {"JPEG bytes declared a PNG", part("image/png", jpeg, "name=\"file\"; filename=\"p.png\"") + "--XyZ--\r\n",
+              "The photo's content is not the JPEG or PNG image its part declares."},
+             {"two file parts",
+              part("image/jpeg", jpeg, "name=\"file\"; filename=\"a.jpg\"")
+                  + part("image/jpeg", jpeg, "name=\"file\"; filename=\"b.jpg\"") + "--XyZ--\r\n",
+              "Upload one photo at a time."},
+             {"a plain field named \"file\"", part("image/jpeg", jpeg, "name=\"file\"") + "--XyZ--\r\n",
+              "A photo file is required."},
+             {"a cut body", part("image/jpeg", jpeg, "name=\"file\"; filename=\"p.jpg\""),
+              "A photo file is required."}}) {
         const Reply r = sendForm(f.body);
         EXPECT_EQ(r.status, 422) << f.name;
         EXPECT_EQ(r.json["detail"][0].value("msg", std::string()), f.message) << f.name;
