@@ -834,7 +834,26 @@ private:
                             .arg(m_state.limits.maxFilledCells));
         m_cellDepth = depth;
         m_cellRow = m_rowNumber;
-        if (const char *r = attribute(attributes, "r")) {
+        // One pass over the attributes: a sheet has a cell element for each of up to millions of cells.
+        const char *r = nullptr, *t = nullptr, *s = nullptr;
+        for (const char **a = attributes; a[0]; a += 2) {
+            const char *name = a[0];
+            if (name[0] && name[1]) {
+                const char *colon = std::strchr(name, ':');
+                if (!colon || std::strncmp(name, "xmlns", 5) == 0)
+                    continue;
+                name = colon + 1;
+            }
+            if (name[0] && !name[1]) {
+                if (name[0] == 'r')
+                    r = a[1];
+                else if (name[0] == 't')
+                    t = a[1];
+                else if (name[0] == 's')
+                    s = a[1];
+            }
+        }
+        if (r) {
             const auto ref = cellRefOf(r);
             if (!ref || ref->row == 0)
                 return fail(badReference(r));
@@ -847,12 +866,12 @@ private:
                 return fail(beyondLastCell(m_sheet.name));
             ++m_column;
         }
-        const std::string_view type = view(attribute(attributes, "t"));
+        const std::string_view type = view(t);
         m_type = cellTypeOf(type);
         if (m_type == CellType::Unknown)
             m_unknownType = shortText(type);
-        const auto style = integerOf(view(attribute(attributes, "s")));
-        m_style = style && *style >= 0 && *style < kMaxStyles ? int(*style) : (style ? -1 : 0);
+        const auto style = s ? integerOf(s) : std::optional<std::int64_t>(0);
+        m_style = style && *style >= 0 && *style < kMaxStyles ? int(*style) : -1;
         m_value.clear();
         m_inlineText.clear();
         m_hasValue = m_hasFormula = m_hasInline = m_inValue = false;

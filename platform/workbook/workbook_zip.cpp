@@ -226,11 +226,13 @@ void WorkbookZip::walkCentralDirectory()
         damaged(QStringLiteral("its zip container's directory is not where its end record says"));
     }
     for (int i = 0; i < int(m_entries.size()); ++i) {
+        // Part names compare without case: two entries of one name would let two readers see two workbooks.
         const QString &name = m_entries[std::size_t(i)].name;
-        m_byName.insert(name, i);
         const QString folded = name.toLower();
-        if (!m_byFoldedName.contains(folded))
-            m_byFoldedName.insert(folded, i);
+        if (m_byFoldedName.contains(folded))
+            damaged(QStringLiteral("its zip container holds the part '%1' twice").arg(name));
+        m_byName.insert(name, i);
+        m_byFoldedName.insert(folded, i);
     }
 }
 

@@ -79,6 +79,8 @@ TEST(WorkbookCrafted, ForgedZipFieldsAreRefused)
         e.declaredSize = 0xFFFFFFF0u; // six parts each claiming 4 GB
     QList<RawEntry> hidden = bookEntries("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
     hidden << RawEntry{"xl/worksheets/sheet2.xml", QByteArray(4096, ' ')};
+    QList<RawEntry> twice = bookEntries("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    twice << RawEntry{"XL/worksheets/sheet1.xml", "<worksheet/>"};
     QByteArray pastEnd = forgedSheet([](RawEntry &e) { e.declaredCompressed = 1u << 20; });
     QByteArray tail = sheetBook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
     tail.append(QByteArray(10, 'x')); // a comment the end record does not declare: harmless, still read
@@ -118,6 +120,8 @@ TEST(WorkbookCrafted, ForgedZipFieldsAreRefused)
              e.declaredSize = 5;
          }),
          QStringLiteral("The workbook is damaged: the part 'xl/worksheets/sheet1.xml' declares two different sizes.")},
+        {"one part twice", rawZip(twice),
+         QStringLiteral("The workbook is damaged: its zip container holds the part 'XL/worksheets/sheet1.xml' twice.")},
         {"1-byte file", QByteArray("P"), QStringLiteral("This file is not an Excel workbook (.xlsx).")},
         {"renamed text file", QByteArray("Name,Role\nAnn,Carer\n"),
          QStringLiteral("This file is not an Excel workbook (.xlsx).")},
