@@ -19,9 +19,10 @@ struct WorkbookLimits
     std::int64_t maxInflatedBytes = 256LL * 1024 * 1024; ///< counted while inflating, all entries together
     std::int64_t maxFilledCells = 2'000'000; ///< cells of the sheets that are kept, formatted empty ones too
     std::int64_t maxSharedStrings = 2'000'000;
-    std::int64_t maxSharedStringBytes = 64LL * 1024 * 1024; ///< the texts of all shared strings, as UTF-8
-    std::int64_t maxCellTextBytes = 128 * 1024;             ///< one cell's or shared string's text, as UTF-8
-    int maxNesting = 64;                                    ///< elements inside elements, in any part
+    /// The texts of all shared strings, and apart from them those of all inline and formula texts, as UTF-8.
+    std::int64_t maxSharedStringBytes = 64LL * 1024 * 1024;
+    std::int64_t maxCellTextBytes = 128 * 1024; ///< one cell's or shared string's text, as UTF-8
+    int maxNesting = 64;                        ///< elements inside elements, in any part
 };
 
 struct WorkbookReadOptions

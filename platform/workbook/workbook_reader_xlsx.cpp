@@ -707,6 +707,7 @@ struct ReadState
 {
     const WorkbookLimits &limits;
     std::int64_t cells = 0;
+    std::int64_t cellTextBytes = 0; ///< of inline and formula texts, which each cell holds on its own
     int listedProblems = 0;
     int unlistedProblems = 0;
 };
@@ -888,6 +889,8 @@ private:
         if (m_type == CellType::Inline) {
             if (m_hasInline) {
                 cell.kind = WorkbookCellKind::Text;
+                if (!countText(m_inlineText.size()))
+                    return;
                 cell.text = workbook_cells::decodeEscapes(m_inlineText);
                 return keep(std::move(cell));
             }
@@ -923,6 +926,8 @@ private:
         }
         case CellType::Formula:
             cell.kind = WorkbookCellKind::Text;
+            if (!countText(value.size()))
+                return;
             cell.text = workbook_cells::decodeEscapes(value);
             return keep(std::move(cell));
         case CellType::Boolean: {
@@ -949,6 +954,17 @@ private:
             break;
         }
         addProblem(QStringLiteral("the cell has a type this reader does not know ('%1')").arg(m_unknownType));
+    }
+
+    /// Counts a cell's own text against the bound of all such texts; false when it is passed.
+    bool countText(std::size_t bytes)
+    {
+        m_state.cellTextBytes += std::int64_t(bytes);
+        if (m_state.cellTextBytes <= m_state.limits.maxSharedStringBytes)
+            return true;
+        fail(QStringLiteral("The workbook's cell texts come to more than %1, the most an import reads.")
+                 .arg(workbookSizeText(m_state.limits.maxSharedStringBytes)));
+        return false;
     }
 
     void addProblem(const QString &what) { m_problems.push_back({m_cellRow, m_column, what}); }

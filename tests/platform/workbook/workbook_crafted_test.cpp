@@ -79,6 +79,8 @@ TEST(WorkbookCrafted, ForgedZipFieldsAreRefused)
         e.declaredSize = 0xFFFFFFF0u; // six parts each claiming 4 GB
     QList<RawEntry> hidden = bookEntries("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
     hidden << RawEntry{"xl/worksheets/sheet2.xml", QByteArray(4096, ' ')};
+    QList<RawEntry> withPicture = bookEntries("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    withPicture << RawEntry{"xl/media/image1.png", QByteArray(3000, 'p'), true, {}, {}, false, 0, 7u};
     QList<RawEntry> twice = bookEntries("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
     twice << RawEntry{"XL/worksheets/sheet1.xml", "<worksheet/>"};
     QByteArray pastEnd = forgedSheet([](RawEntry &e) { e.declaredCompressed = 1u << 20; });
@@ -120,6 +122,10 @@ TEST(WorkbookCrafted, ForgedZipFieldsAreRefused)
              e.declaredSize = 5;
          }),
          QStringLiteral("The workbook is damaged: the part 'xl/worksheets/sheet1.xml' declares two different sizes.")},
+        {"checksum of a part read", forgedSheet([](RawEntry &e) { e.declaredCrc = 1; }),
+         QStringLiteral("The workbook is damaged: the part 'xl/worksheets/sheet1.xml' fails its checksum.")},
+        {"checksum of a part not read", rawZip(withPicture),
+         QStringLiteral("The workbook is damaged: the part 'xl/media/image1.png' fails its checksum.")},
         {"one part twice", rawZip(twice),
          QStringLiteral("The workbook is damaged: its zip container holds the part 'XL/worksheets/sheet1.xml' twice.")},
         {"1-byte file", QByteArray("P"), QStringLiteral("This file is not an Excel workbook (.xlsx).")},
@@ -202,6 +208,10 @@ TEST(WorkbookCrafted, EveryBoundIsCountedAsItReads)
          QStringLiteral("The workbook holds a text of more than 8 bytes in one cell, the most an import reads.")},
         {"inline text", sheetBook("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>123456789</t></is></c></row>"),
          QStringLiteral("The workbook holds a text of more than 8 bytes in one cell, the most an import reads.")},
+        {"inline texts together",
+         sheetBook("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>12345678</t></is></c><c r=\"B1\" t=\"str\">"
+                   "<f>A1</f><v>12345678</v></c><c r=\"C1\" t=\"inlineStr\"><is><t>12345</t></is></c></row>"),
+         QStringLiteral("The workbook's cell texts come to more than 20 bytes, the most an import reads.")},
         {"formatted empty cells count",
          sheetBook("<row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"1\"/><c r=\"C1\" s=\"1\"/><c r=\"D1\" s=\"1\"/>"
                    "<c r=\"E1\" s=\"1\"/></row>"),
@@ -344,4 +354,19 @@ TEST(WorkbookCrafted, PartsAreFoundByRelativeAndAbsoluteTargets)
     }
     EXPECT_EQ(outcome(withTargets("xl/workbook.xml", "../../sheet1.xml", "sharedStrings.xml")),
               QStringLiteral("The workbook is damaged: the part of its sheet 'Staff' is missing."));
+}
+
+TEST(WorkbookCrafted, ProblemsAreListedUpToAThousandThenCounted)
+{
+    using namespace TAVRIN_UNIT;
+    QByteArray rows;
+    for (int r = 1; r <= 1200; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                + "\" t=\"e\"><v>#N/A</v></c></row>";
+    Workbook book;
+    ASSERT_EQ(outcome(sheetBook(rows), {}, &book), QStringLiteral("(read)"));
+    ASSERT_EQ(book.cellProblems.size(), 1001);
+    EXPECT_EQ(book.cellProblems.front(),
+              QStringLiteral("Sheet 'Staff', row 1, column A: the cell holds the error #N/A — read as blank."));
+    EXPECT_EQ(book.cellProblems.back(), QStringLiteral("200 more cells could not be read (read as blank)."));
 }

@@ -54,6 +54,7 @@ struct RawEntry
     std::optional<std::uint64_t> declaredCompressed{}; ///< the packed size the directory claims
     bool zip64 = false;                                ///< sizes in a zip64 field, the 32-bit ones all ones
     std::uint16_t flags = 0;
+    std::optional<std::uint32_t> declaredCrc{};
 };
 
 inline void putLe(QByteArray &out, std::uint64_t v, int n)
@@ -70,7 +71,7 @@ inline QByteArray rawZip(const QList<RawEntry> &entries, int counted = -1)
     for (const RawEntry &e : entries) {
         const QByteArray packed = e.deflate ? deflated(e.data) : e.data;
         const std::uint64_t offset = std::uint64_t(out.size());
-        const std::uint32_t crc = crc32(e.data);
+        const std::uint32_t crc = e.declaredCrc.value_or(crc32(e.data));
         const std::uint64_t size = e.declaredSize.value_or(std::uint64_t(e.data.size()));
         const std::uint64_t compressed = e.declaredCompressed.value_or(std::uint64_t(packed.size()));
         const std::uint16_t method = e.deflate ? 8 : 0;
