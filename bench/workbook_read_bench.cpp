@@ -379,8 +379,9 @@ int main(int argc, char **argv)
             result = QStringLiteral("refused: ") + e.message().left(90);
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("crafted: %-40s %.3f s, +%.0f MB at peak, %s\n", c.name, seconds,
-                    std::max(0.0, statusMegabytes("VmHWM:") - before), qPrintable(result));
+        const double peak = statusMegabytes("VmHWM:");
+        std::printf("crafted: %-40s %.3f s, peak %.0f MB (+%.0f MB), %s\n", c.name, seconds, peak,
+                    std::max(0.0, peak - before), qPrintable(result));
     }
 
     const Workbook planned = shiftsAndTraining(1000);
