@@ -380,7 +380,7 @@ private:
 class SharedStrings final : public WorkbookXmlHandler
 {
 public:
-    SharedStrings(const WorkbookLimits &limits, QString part) : m_limits(limits), m_part(std::move(part)) {}
+    explicit SharedStrings(const WorkbookLimits &limits) : m_limits(limits) {}
 
     void start(std::string_view name, const char **, int depth) override
     {
@@ -432,7 +432,6 @@ public:
 
 private:
     const WorkbookLimits &m_limits;
-    QString m_part;
     std::string m_text;
     std::vector<std::uint32_t> m_starts;
     std::vector<QString> m_texts;
@@ -1210,7 +1209,7 @@ public:
             if (part.isEmpty())
                 part = QStringLiteral("xl/sharedStrings.xml");
             if (const int stringsEntry = zip.find(part); stringsEntry >= 0) {
-                strings.emplace(limits, zip.name(stringsEntry));
+                strings.emplace(limits);
                 parse(stringsEntry, *strings);
             }
         }
