@@ -3,6 +3,8 @@
 // (bench/peers/openpyxl_read.py), with the peak memory; the dry run of that sheet and of a 1,000-row shifts
 // and training workbook, the latter's import in rows a second; and a 1,000-staff import on the local back
 // end (document store, id bridge and rota server) in rows a second.
+// Then each crafted input the reader must refuse or read (forged zip fields, formulas, damaged parts, inputs
+// sized to exhaust memory), with its time and the peak memory it added.
 // The last line printed is "workbook: reader R s, openpyxl D s, read-only O s".
 #include "app/models/compliance/training_model.h"
 #include "app/models/employee_model.h"
@@ -31,6 +33,7 @@
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "tests/platform/workbook/workbook_test_zip.h"
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
@@ -48,6 +51,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -237,6 +241,93 @@ Workbook shiftsAndTraining(int rows)
     return book;
 }
 
+/// The process's resident memory now, and its peak since the last reset, in MB (Linux).
+double statusMegabytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+struct Crafted
+{
+    const char *name;
+    QByteArray bytes;
+};
+
+QList<Crafted> craftedInputs()
+{
+    using namespace workbook_test_zip;
+    const auto sheet = [](const QByteArray &data) { return rawZip(bookEntries(data)); };
+    const QByteArray one = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    QList<Crafted> out;
+    out.append(
+        {"array formula", sheet("<row r=\"1\"><c r=\"B1\"><f t=\"array\" ref=\"B1\">1+1</f><v>2</v></c></row>")});
+    out.append({"large array ref",
+                sheet("<row r=\"1\"><c r=\"B1\"><f t=\"array\" ref=\"B1:XFD1048576\">1+1</f><v>2</v></c></row>")});
+    QList<RawEntry> mangled = bookEntries(one);
+    entryNamed(mangled, "xl/worksheets/sheet1.xml")->data.chop(20);
+    entryNamed(mangled, "xl/worksheets/sheet1.xml")->data += QByteArray("<c r=\"B\x01\xFF<<", 10);
+    out.append({"mangled sheet tail", rawZip(mangled)});
+    QList<RawEntry> forged = bookEntries(one);
+    entryNamed(forged, "xl/worksheets/sheet1.xml")->declaredSize = 0xFFFFFFF0u;
+    out.append({"forged central size", rawZip(forged)});
+    QList<RawEntry> six = bookEntries(one);
+    for (RawEntry &e : six)
+        e.declaredSize = 0xFFFFFFF0u;
+    out.append({"six forged sizes", rawZip(six)});
+    QList<RawEntry> zip64 = bookEntries(one);
+    entryNamed(zip64, "xl/worksheets/sheet1.xml")->zip64 = true;
+    entryNamed(zip64, "xl/worksheets/sheet1.xml")->declaredSize = 1ULL << 40;
+    out.append({"zip64 sizes", rawZip(zip64)});
+    QList<RawEntry> hidden = bookEntries(one);
+    hidden << RawEntry{"xl/worksheets/sheet2.xml", QByteArray(1 << 20, ' ')};
+    out.append({"hidden central record", rawZip(hidden, int(hidden.size()) - 1)});
+    QList<RawEntry> stringless = bookEntries("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+    stringless.removeIf([](const RawEntry &e) { return e.name == "xl/sharedStrings.xml"; });
+    QByteArray block;
+    for (int i = 0; i < 1000; ++i)
+        block += "<si/>";
+    out.append({"52 million empty shared strings",
+                zipWithGeneratedPart(stringless, "xl/sharedStrings.xml",
+                                     repeated(
+                                         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">",
+                                         52'000, [block](std::int64_t) { return block; }, "</sst>"))});
+    QList<RawEntry> sheetless = bookEntries({});
+    sheetless.removeIf([](const RawEntry &e) { return e.name == "xl/worksheets/sheet1.xml"; });
+    const auto emptyCells = [&sheetless](std::int64_t rows) {
+        return zipWithGeneratedPart(
+            sheetless, "xl/worksheets/sheet1.xml",
+            repeated(
+                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>", rows,
+                [](std::int64_t r) -> QByteArray {
+                    const QByteArray n = QByteArray::number(r + 1);
+                    QByteArray row = "<row r=\"" + n + "\">";
+                    for (char c = 'A'; c < 'A' + 16; ++c)
+                        row += QByteArray("<c r=\"") + c + n + "\" s=\"1\"/>";
+                    return row + "</row>";
+                },
+                "</sheetData></worksheet>"));
+    };
+    out.append({"formatted empty cells past the bound", emptyCells(200'000)});
+    out.append({"formatted empty cells within the bound", emptyCells(120'000)});
+    out.append({"1-byte file", QByteArray("P")});
+    out.append({"renamed .txt", QByteArray("Name,Role\nAnn,Carer\n")});
+    out.append({"OLE file", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(4096, '\0')});
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -269,6 +360,29 @@ int main(int argc, char **argv)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("reader: %.3f s for %zu cells (first read %.3f s), peak memory %.0f MB\n", best, cells, first,
                 usage.ru_maxrss / 1024.0);
+
+    // The crafted inputs, each on its own: refused or read, its time and the memory it added at its peak.
+    for (const Crafted &c : craftedInputs()) {
+        const double before = statusMegabytes("VmRSS:");
+        resetPeakMemory();
+        QElapsedTimer timer;
+        timer.start();
+        QString result;
+        try {
+            const Workbook book = reader->read(c.bytes, {});
+            std::size_t filled = 0;
+            for (const WorkbookSheet &s : book.sheets)
+                for (const WorkbookRow &row : s.rows)
+                    filled += row.cells.size();
+            result = QStringLiteral("read (%1 cells)").arg(filled);
+        } catch (const WorkbookReadError &e) {
+            result = QStringLiteral("refused: ") + e.message().left(90);
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const double peak = statusMegabytes("VmHWM:");
+        std::printf("crafted: %-40s %.3f s, peak %.0f MB (+%.0f MB), %s\n", c.name, seconds, peak,
+                    std::max(0.0, peak - before), qPrintable(result));
+    }
 
     const Workbook planned = shiftsAndTraining(1000);
     auto backend = std::make_shared<MemoryBackend>();

@@ -19,7 +19,7 @@ set(rules
   "app/base           | (none)                                                   | Core            | std"
   "app/models         | app/base/ app/models/ app/services/core/                 | Core            | std nlohmann/"
   "app/services/core  | app/base/ app/models/ app/services/core/                 | Core            | std nlohmann/"
-  "platform           | app/base/ app/models/ platform/                          | * -Widgets -Gui | std nlohmann/ qcoro/ QCoro openssl/ qt6keychain/ orcus/ zip.h"
+  "platform           | app/base/ app/models/ platform/                          | * -Widgets -Gui | std nlohmann/ qcoro/ QCoro openssl/ qt6keychain/ expat.h zip.h"
   "server             | app/base/ app/models/ app/services/core/ server/         | * -Widgets -Gui | std nlohmann/ qcoro/ openssl/ unistd.h termios.h"
   "app/services       | app/base/ app/models/ app/services/ platform/            | * -Widgets      | std nlohmann/ qcoro/ QCoro openssl/ xlsxwriter zip.h libical/"
   "host/core          | (none)                                                   | (none)          | std stdint.h windows.h dlfcn.h unistd.h"

@@ -8,11 +8,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-httpserver-dev qt6-websockets-dev
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6 qt6-tools-dev
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev
-  libssl-dev libxlsxwriter-dev libzip-dev libical-dev liborcus-dev python3-openpyxl
+  libssl-dev libxlsxwriter-dev libzip-dev libical-dev libexpat1-dev python3-openpyxl
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-pdf-dev poppler-utils
-  fonts-dejavu-core fonts-symbola xvfb xauth clang-format clang-14
+  fonts-dejavu-core fonts-symbola xvfb xauth clang-format clang-14 libclang-rt-14-dev
   googletest g++-mingw-w64-x86-64-posix wine wine64
   nginx openssl  # the TLS reverse-proxy test starts nginx with a throw-away certificate
 )

@@ -17,7 +17,12 @@ struct WorkbookLimits
     std::int64_t maxFileBytes = 64LL * 1024 * 1024;      ///< checked before anything is read
     std::int64_t maxEntries = 4096;                      ///< read from the zip's end record first
     std::int64_t maxInflatedBytes = 256LL * 1024 * 1024; ///< counted while inflating, all entries together
-    std::int64_t maxFilledCells = 2'000'000;             ///< in the sheets that are kept
+    std::int64_t maxFilledCells = 2'000'000; ///< cells of the sheets that are kept, formatted empty ones too
+    std::int64_t maxSharedStrings = 2'000'000;
+    /// The texts of all shared strings, and apart from them those of all inline and formula texts, as UTF-8.
+    std::int64_t maxSharedStringBytes = 64LL * 1024 * 1024;
+    std::int64_t maxCellTextBytes = 128 * 1024; ///< one cell's or shared string's text, as UTF-8
+    int maxNesting = 64;                        ///< elements inside elements, in any part
 };
 
 struct WorkbookReadOptions
@@ -43,6 +48,5 @@ public:
     virtual Workbook read(const QByteArray &bytes, const WorkbookReadOptions &options) const = 0;
 };
 
-/// The reader of this build (the spreadsheet import library where it is available, else one that
-/// refuses every file with "Reading workbooks is not available on this build.").
+/// The workbook reader: libzip for the container, Expat for each part, every bound counted as it reads.
 std::unique_ptr<WorkbookReader> makeWorkbookReader();
