@@ -649,9 +649,7 @@ HttpResponse complianceCqcReport(RotaServer &server, const RotaCall &call)
     qint64 totalCancellations = 0;
     const RotaJson cancellations =
         cancellationCounts(shifts.cancellations(org, period.fromText, period.toText), &totalCancellations);
-    qint64 scheduledMinutes = 0;
-    for (const RotaShift &s : shifts.shiftsInRange(org, period.fromText, period.toText, ShiftSet::Published))
-        scheduledMinutes += s.netMinutes;
+    const qint64 scheduledMinutes = shifts.netMinutesInRange(org, period.fromText, period.toText, ShiftSet::Published);
 
     RotaJson notesByType = RotaJson::object();
     qint64 notes = 0;

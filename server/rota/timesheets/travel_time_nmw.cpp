@@ -40,11 +40,24 @@ QString nmwPairKey(const QString &a, const QString &b)
 // One shift line of a period as the travel walk reads it.
 struct NmwVisit
 {
-    QString day;
     QString clientId;
     QDateTime startsAt;
     QDateTime endsAt;
 };
+
+// The lines of a period by UK day, only the days with two lines or more: travel can only lie between
+// visits of one day, so a day of one visit needs neither its times read nor its client looked up.
+std::vector<std::vector<const RotaJson *>> nmwDaysOfSeveralVisits(const RotaJson &period)
+{
+    std::map<QString, std::vector<const RotaJson *>> byDay;
+    for (const RotaJson &entry : memberOr(period, "entries"))
+        byDay[textOf(entry, "shift_date")].push_back(&entry);
+    std::vector<std::vector<const RotaJson *>> out;
+    for (auto &[day, lines] : byDay)
+        if (lines.size() > 1)
+            out.push_back(std::move(lines));
+    return out;
+}
 
 // The pay that counts towards the minimum wage: the pay record's gross less the premium part of overtime
 // (paid at the basic rate only); allowances are kept apart on the record and never counted.
@@ -78,10 +91,22 @@ TravelTimeNmwCheck travelTimeNmwCheck(SqlDatabase &db, const QString &orgUid, co
     const RotaJson payRecords = timesheets.payRecordsOverlapping(orgUid, first, last);
     for (const RotaJson &record : payRecords)
         payByPeriod.insert(textOf(record, "timesheet_period_id"), &record);
-    QHash<QString, QString> clientOfShift;
-    for (const RotaShift &shift :
-         RotaShiftStore(db).shiftsInRange(orgUid, first, last, ShiftSet::PublishedWithCancelled))
-        clientOfShift.insert(shift.id, shift.clientId);
+    // The days of several visits of each period, and the clients of those visits' shifts.
+    std::vector<std::vector<std::vector<const RotaJson *>>> severalVisitDays;
+    severalVisitDays.reserve(periods.size());
+    QStringList shiftIds;
+    for (const RotaJson &period : periods) {
+        severalVisitDays.push_back(textOf(period, "status") == QLatin1String("rejected")
+                                       ? std::vector<std::vector<const RotaJson *>>()
+                                       : nmwDaysOfSeveralVisits(period));
+        for (const auto &lines : severalVisitDays.back())
+            for (const RotaJson *line : lines)
+                shiftIds << textOf(*line, "shift_id");
+    }
+    shiftIds.removeAll(QString());
+    shiftIds.removeDuplicates();
+    const QHash<QString, QString> clientOfShift =
+        RotaShiftStore(db).clientsOfShifts(orgUid, shiftIds, ShiftSet::PublishedWithCancelled);
     QHash<QString, std::optional<QDate>> birthOf;
     for (const RotaJson &person : PeopleStore(db).listStaff(orgUid))
         birthOf.insert(textOf(person, "id"), wire::parseIsoDate(textOf(person, "date_of_birth")));
@@ -92,7 +117,8 @@ TravelTimeNmwCheck travelTimeNmwCheck(SqlDatabase &db, const QString &orgUid, co
 
     std::map<std::pair<QDate, QString>, const StatutoryRule *> rowsUsed;
     bool anyWithoutBirth = false;
-    for (const RotaJson &period : periods) {
+    for (size_t p = 0; p < periods.size(); ++p) {
+        const RotaJson &period = periods[p];
         if (textOf(period, "status") == QLatin1String("rejected"))
             continue;
         const QString periodId = textOf(period, "id"), staffId = textOf(period, "staff_id");
@@ -100,28 +126,26 @@ TravelTimeNmwCheck travelTimeNmwCheck(SqlDatabase &db, const QString &orgUid, co
 
         // Travel: between consecutive visits of one UK day at different clients, the pair's minutes (else
         // the default, else none), never more than the gap between them.
-        std::vector<NmwVisit> visits;
-        for (const RotaJson &entry : memberOr(period, "entries")) {
-            const auto starts = wire::parseIsoDateTime(textOf(entry, "shift_starts_at"));
-            const auto ends = wire::parseIsoDateTime(textOf(entry, "shift_ends_at"));
-            if (!starts || !ends)
-                continue;
-            visits.push_back(
-                {textOf(entry, "shift_date"), clientOfShift.value(textOf(entry, "shift_id")), *starts, *ends});
-        }
-        std::sort(visits.begin(), visits.end(), [](const NmwVisit &a, const NmwVisit &b) {
-            return a.day != b.day ? a.day < b.day : a.startsAt < b.startsAt;
-        });
         qint64 travel = 0;
-        for (size_t i = 1; i < visits.size(); ++i) {
-            const NmwVisit &before = visits[i - 1], &next = visits[i];
-            if (before.day != next.day || before.clientId.isEmpty() || next.clientId.isEmpty()
-                || before.clientId == next.clientId)
-                continue;
-            const qint64 gap = std::max<qint64>(0, before.endsAt.secsTo(next.startsAt) / 60);
-            const auto pair = pairMinutes.constFind(nmwPairKey(before.clientId, next.clientId));
-            const qint64 minutes = pair != pairMinutes.cend() ? *pair : defaultTravelMinutes.value_or(0);
-            travel += std::min(minutes, gap);
+        for (const auto &lines : severalVisitDays[p]) {
+            std::vector<NmwVisit> visits;
+            for (const RotaJson *line : lines) {
+                const auto starts = wire::parseIsoDateTime(textOf(*line, "shift_starts_at"));
+                const auto ends = wire::parseIsoDateTime(textOf(*line, "shift_ends_at"));
+                if (starts && ends)
+                    visits.push_back({clientOfShift.value(textOf(*line, "shift_id")), *starts, *ends});
+            }
+            std::sort(visits.begin(), visits.end(),
+                      [](const NmwVisit &a, const NmwVisit &b) { return a.startsAt < b.startsAt; });
+            for (size_t i = 1; i < visits.size(); ++i) {
+                const NmwVisit &before = visits[i - 1], &next = visits[i];
+                if (before.clientId.isEmpty() || next.clientId.isEmpty() || before.clientId == next.clientId)
+                    continue;
+                const qint64 gap = std::max<qint64>(0, before.endsAt.secsTo(next.startsAt) / 60);
+                const auto pair = pairMinutes.constFind(nmwPairKey(before.clientId, next.clientId));
+                const qint64 minutes = pair != pairMinutes.cend() ? *pair : defaultTravelMinutes.value_or(0);
+                travel += std::min(minutes, gap);
+            }
         }
 
         const qint64 payable = nmwInt(period, "payable_minutes").value_or(0);
@@ -136,7 +160,10 @@ TravelTimeNmwCheck travelTimeNmwCheck(SqlDatabase &db, const QString &orgUid, co
         if (wage)
             rowsUsed.emplace(std::pair(wage->row->from.date(), QString::fromLatin1(wage->band)), wage->row);
         const auto payRecord = payByPeriod.value(periodId);
-        const std::optional<qint64> gross = payRecord ? nmwGross(*payRecord) : std::nullopt;
+        // Plain values rather than an optional: GCC's optimiser warns (wrongly) of an optional read here.
+        const std::optional<qint64> grossPay = payRecord ? nmwGross(*payRecord) : std::nullopt;
+        const bool hasGross = grossPay.has_value();
+        const qint64 gross = grossPay.value_or(0);
 
         RotaJson row = RotaJson::object();
         row["timesheet_period_id"] = stdText(periodId);
@@ -148,16 +175,17 @@ TravelTimeNmwCheck travelTimeNmwCheck(SqlDatabase &db, const QString &orgUid, co
         row["payable_minutes"] = payable;
         row["travel_minutes"] = travel;
         row["total_minutes"] = total;
-        row["gross_pay_pence"] = gross ? RotaJson(*gross) : RotaJson();
+        row["gross_pay_pence"] = hasGross ? RotaJson(gross) : RotaJson();
         row["nmw_rate_pence_per_hour"] = wage ? RotaJson(wage->pencePerHour) : RotaJson();
         std::optional<qint64> required;
         if (wage && total > 0)
             required = roundHalfAwayFromZero(wage->pencePerHour * total, 60);
         row["average_hourly_rate_pence"] =
-            gross && total > 0 ? RotaJson(static_cast<double>(*gross) * 60.0 / static_cast<double>(total)) : RotaJson();
+            hasGross && total > 0 ? RotaJson(static_cast<double>(gross) * 60.0 / static_cast<double>(total))
+                                  : RotaJson();
         row["required_pay_pence"] = required ? RotaJson(*required) : RotaJson();
-        row["shortfall_pence"] = required && gross ? RotaJson(std::max<qint64>(0, *required - *gross)) : RotaJson();
-        row["under_nmw"] = required && gross ? RotaJson(*gross < *required) : RotaJson();
+        row["shortfall_pence"] = required && hasGross ? RotaJson(std::max<qint64>(0, *required - gross)) : RotaJson();
+        row["under_nmw"] = required && hasGross ? RotaJson(gross < *required) : RotaJson();
         out.rows.push_back(std::move(row));
     }
 
