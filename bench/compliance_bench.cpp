@@ -1,6 +1,9 @@
 // The compliance reports of the local back end, routed in-process over a large organisation: 2,000
-// workers with 17 weeks published (five shifts a week each, 170,000 shifts) and 40,000 shift offers over
-// the last 12 months. Measures the 48-hour report and the 12-month inspection pack.
+// workers with 17 weeks published (five shifts a week each, 170,000 shifts) over two clients, 40,000
+// shift offers over the last 12 months, and the last four weeks' approved timesheets with their pay
+// records (8,000 periods of 40,000 shift lines). Measures the 48-hour report, the 12-month inspection
+// pack (with its travel-time rows), and the travel-time minimum wage check and the regulator report over
+// the month.
 //
 //   compliance_bench [Google Benchmark flags]
 #include "bench/bench_organisation.h"
@@ -10,6 +13,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/timesheets/timesheet_store.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -22,6 +26,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +36,7 @@ constexpr int kWorkers = 2000;
 constexpr int kWeeks = 17;
 constexpr int kShiftsPerWeek = 5;
 constexpr int kOffers = 40000;
+constexpr int kTimesheetWeeks = 4;
 
 struct ComplianceBench : benchkit::BenchOrganisation
 {
@@ -50,20 +56,29 @@ struct ComplianceBench : benchkit::BenchOrganisation
         QStringList staff;
         for (const auto &[staffId, site] : people.resolveStaff(org, rows))
             staff << staffId;
-        backend::rota::ClientResolveRow home;
+        backend::rota::ClientResolveRow home, lodge;
         home.firestoreId = QStringLiteral("client");
         home.name = QStringLiteral("Home");
-        const QString client = people.resolveClients(org, {home}).first();
+        lodge.firestoreId = QStringLiteral("client-2");
+        lodge.name = QStringLiteral("Lodge");
+        const QStringList clients = people.resolveClients(org, {home, lodge});
+        const QString client = clients.first();
         const QDate today = QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate);
         backend::rota::RotaShiftStore shifts(db);
+        backend::rota::TimesheetStore timesheets(db);
+        const backend::rota::StaffCaller office{org, QString(), true, QString()};
+        // The last four Monday-to-Sunday weeks before this one hold the timesheets.
+        const QDate firstMonday = today.addDays(1 - today.dayOfWeek() - 7 * kTimesheetWeeks);
         db.transaction([&] {
-            for (int w = 0; w < kWorkers; ++w)
+            for (int w = 0; w < kWorkers; ++w) {
+                std::vector<Json> weekEntries(kTimesheetWeeks, Json::array());
                 for (int k = 0; k < kWeeks * 7; ++k) {
                     if ((k + w) % 7 >= kShiftsPerWeek)
                         continue;
-                    const QString date = today.addDays(-k).toString(Qt::ISODate);
+                    const QDate day = today.addDays(-k);
+                    const QString date = day.toString(Qt::ISODate);
                     backend::rota::RotaShift s;
-                    s.clientId = client;
+                    s.clientId = clients[(k + w) % 2];
                     s.date = date;
                     s.shiftPatternId = QStringLiteral("pattern");
                     s.staffId = staff[w];
@@ -74,8 +89,46 @@ struct ComplianceBench : benchkit::BenchOrganisation
                     s.endsAt = date + QStringLiteral("T18:00:00.000Z");
                     s.netMinutes = 540 + (w % 5) * 60;
                     s.publishedAt = backend::rota::rotaNowText();
-                    shifts.insertPublished(org, s);
+                    const backend::rota::RotaShift made = shifts.insertPublished(org, s);
+                    const qint64 week = firstMonday.daysTo(day) / 7;
+                    if (firstMonday.daysTo(day) >= 0 && week < kTimesheetWeeks)
+                        weekEntries[size_t(week)].push_back(Json{{"shift_id", made.id.toStdString()},
+                                                                 {"shift_date", date.toStdString()},
+                                                                 {"shift_starts_at", made.startsAt.toStdString()},
+                                                                 {"shift_ends_at", made.endsAt.toStdString()},
+                                                                 {"scheduled_minutes", s.netMinutes},
+                                                                 {"payable_minutes", s.netMinutes},
+                                                                 {"needs_manual_entry", false}});
                 }
+                for (int week = 0; week < kTimesheetWeeks; ++week) {
+                    const QDate monday = firstMonday.addDays(7 * week);
+                    qint64 minutes = 0;
+                    for (const Json &e : weekEntries[size_t(week)])
+                        minutes += e["payable_minutes"].get<qint64>();
+                    const Json period = timesheets.addPeriod(
+                        office, Json{{"staff_id", staff[w].toStdString()},
+                                     {"staff_name", QStringLiteral("Worker %1").arg(w).toStdString()},
+                                     {"period_start", monday.toString(Qt::ISODate).toStdString()},
+                                     {"period_end", monday.addDays(6).toString(Qt::ISODate).toStdString()},
+                                     {"status", "approved"},
+                                     {"scheduled_minutes", minutes},
+                                     {"payable_minutes", minutes},
+                                     {"entries_needing_attention", 0},
+                                     {"entries", weekEntries[size_t(week)]}});
+                    const qint64 rate = 1265 + 10 * (w % 4);
+                    timesheets.addPayRecord(office, Json{{"staff_id", staff[w].toStdString()},
+                                                         {"timesheet_period_id", period["id"]},
+                                                         {"period_start", period["period_start"]},
+                                                         {"period_end", period["period_end"]},
+                                                         {"currency", "GBP"},
+                                                         {"payable_minutes", minutes},
+                                                         {"standard_minutes", minutes},
+                                                         {"overtime_minutes", 0},
+                                                         {"hourly_rate_pence", rate},
+                                                         {"gross_pay_pence", rate * minutes / 60},
+                                                         {"allowance_pence", 0}});
+                }
+            }
             for (int i = 0; i < kOffers; ++i) {
                 backend::rota::OfferLedgerRow offer;
                 offer.shiftId = QStringLiteral("shift-%1").arg(i);
@@ -90,10 +143,19 @@ struct ComplianceBench : benchkit::BenchOrganisation
         });
         from = today.addYears(-1).addDays(1);
         to = today;
+        monthFrom = firstMonday;
+        monthTo = firstMonday.addDays(7 * kTimesheetWeeks - 1);
+        const backend::HttpResponse on =
+            send("PATCH", QStringLiteral("/admin/travel-times/settings"),
+                 Json{{"travel_time_nmw_check_enabled", true}, {"default_travel_time_minutes", 15}});
+        if (on.status != 200)
+            throw std::runtime_error("the travel-time check could not be switched on");
     }
 
     QDate from;
     QDate to;
+    QDate monthFrom;
+    QDate monthTo;
 };
 
 ComplianceBench &bench()
@@ -131,6 +193,38 @@ void BM_InspectionPackTwelveMonths(benchmark::State &state)
     }
 }
 BENCHMARK(BM_InspectionPackTwelveMonths)->Unit(benchmark::kMillisecond);
+
+QString monthQuery(const ComplianceBench &b)
+{
+    return QStringLiteral("?from_date=") + b.monthFrom.toString(Qt::ISODate) + QStringLiteral("&to_date=")
+           + b.monthTo.toString(Qt::ISODate);
+}
+
+// Target: under 500 ms a call.
+void BM_TravelTimeNmwMonth(benchmark::State &state)
+{
+    ComplianceBench &b = bench();
+    const QString path = QStringLiteral("/admin/compliance/travel-time-nmw") + monthQuery(b);
+    for (auto _ : state) {
+        const backend::HttpResponse r = b.send("GET", path);
+        expectOk(state, r);
+        benchmark::DoNotOptimize(r.body.size());
+    }
+}
+BENCHMARK(BM_TravelTimeNmwMonth)->Unit(benchmark::kMillisecond);
+
+// Target: under 500 ms a call.
+void BM_RegulatorReportMonth(benchmark::State &state)
+{
+    ComplianceBench &b = bench();
+    const QString path = QStringLiteral("/admin/compliance/cqc-report") + monthQuery(b);
+    for (auto _ : state) {
+        const backend::HttpResponse r = b.send("GET", path);
+        expectOk(state, r);
+        benchmark::DoNotOptimize(r.body.size());
+    }
+}
+BENCHMARK(BM_RegulatorReportMonth)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -86,6 +86,13 @@ QCoro::Task<void> seedHandoverNotes(DemoContext &ctx);
 QCoro::Task<void> seedTasksAndChecklists(DemoContext &ctx);
 /// demo_org_timesheets.cpp: check-ins for last week, pay rates, timesheets generated and priced.
 QCoro::Task<void> seedTimesheets(DemoContext &ctx);
+/// demo_org_pay_history.cpp: the travel-time check with client pairs, thirteen weeks of timesheets and pay of
+/// two sponsored carers (one visiting two clients a day near the minimum wage and paid below her CoS salary,
+/// one whose timesheets stop a month ago), and a saved statutory leave record.
+QCoro::Task<void> seedPayHistory(DemoContext &ctx);
+/// demo_org_pay_history.cpp: prints what the seeded records add up to (travel-time shortfalls, sponsor
+/// events, notifications by due date), read back through the routes after every family is written.
+QCoro::Task<void> sayComputedAnswers(DemoContext &ctx);
 /// demo_org_documents.cpp: a staff file's documents (one on legal hold, one due) and a note type of its own.
 QCoro::Task<void> seedDocuments(DemoContext &ctx);
 /// demo_org_compliance.cpp: the regulator, staff documents in the vault and a labour-supply arrangement.

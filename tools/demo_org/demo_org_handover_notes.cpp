@@ -7,9 +7,11 @@
 // types (the night check made with the staff files, a fluid chart made here) hold their answers.
 #include "app/models/care_notes/care_note_records.h"
 #include "app/models/care_notes/handover_note_models.h"
+#include "app/models/compliance/statutory_notification_records.h"
 #include "app/models/wire_json.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
+#include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_tasks.h"
 #include "server/rota/care/note_routes.h"
@@ -219,9 +221,32 @@ QCoro::Task<void> seedHandoverNotes(DemoContext &ctx)
     first["immediate_action_taken"] = "Observed for 30 minutes, family told. Falls sensor to be fitted.";
     co_await notes.updateHandoverNote(incident.siteId, first, incident.id, incident.noteTypeText);
     co_await notes.deleteHandoverNote(ids.at(16));
+
+    // A serious injury six days ago that the Commission is still to be told of: raised from its note
+    // (aware when the note was written), not filed, so it stands overdue on the notifications board.
+    const NoteJson fall = NoteJson::parse(
+        demoDetailsText(R"({"note_type":"incident","title":"Fall on the garden steps",)"
+                        R"("incident_datetime":"@6T10:05:00Z","incident_type":"fall","severity":"major",)"
+                        R"("description":"Slipped on the wet garden steps; fractured wrist confirmed at A&E.",)"
+                        R"("immediate_action_taken":"First aid, ambulance called, family told.",)"
+                        R"("injuries_sustained":"Fractured left wrist","reported_to":"Ambulance service, family",)"
+                        R"("follow_up_required":false})",
+                        ctx.today)
+            .toStdString());
+    const std::optional<QString> fallSite = server.brokerClientId(ctx.clients.at(2).id());
+    const HandoverNoteModel fallNote = co_await notes.createHandoverNote(
+        fallSite, fall, handoverNoteTypeFromWire(u"incident"_s), u"incident"_s, std::nullopt, std::nullopt);
+    const QString fallWritten = wire::formatInstant(QDateTime(ctx.today.addDays(-6), QTime(10, 20)).toUTC());
+    records.set(
+        orgUid, fallNote.id,
+        backend::rota::RotaJson{{"created_at", fallWritten.toStdString()}, {"updated_at", fallWritten.toStdString()}});
+    RegulatoryNotificationDraft injury;
+    injury.notificationType = u"reg18_serious_injury"_s;
+    injury.description = u"Fractured wrist after a fall on the garden steps."_s;
+    co_await RotaApiNotifications::instance().createNotificationFromNote(fallNote.id, injury);
     say(u"handover notes: "_s + QString::number(ids.size())
         + u" written (four of the organisation's own two types), handovers countersigned, one edited twice, one "
-          u"deleted"_s);
+          u"deleted; a serious injury raised with the Commission and not yet filed"_s);
 }
 
 } // namespace demoorg

@@ -1,7 +1,8 @@
 // The demo organisation's visa sponsorship: three sponsored care workers (one whose permission runs out
-// within 90 days, one whose sponsorship has ended), two reportable events (one still open and past its
-// due date, one recorded as reported), and an office-staff account without sensitive HR access, to see
-// the sponsorship register refuse it.
+// within 90 days, one whose sponsorship has ended), a salary change recorded as reported, and an
+// office-staff account without sensitive HR access, to see the sponsorship register refuse it. The open
+// events (the absence of the carer whose timesheets stop, the early end) are detected from the records when
+// the events are read.
 #include "tools/demo_org/demo_org.h"
 
 #include "app/models/worker_checks/sponsor_event_records.h"
@@ -22,17 +23,6 @@ using namespace Qt::StringLiterals;
 namespace demoorg {
 
 namespace {
-
-/// The date `workingDays` weekdays before `day` (weekends skipped; the demo has no bank holidays).
-QDate sponsorshipDemoWorkingDaysBefore(QDate day, int workingDays)
-{
-    while (workingDays > 0) {
-        day = day.addDays(-1);
-        if (day.dayOfWeek() <= 5)
-            --workingDays;
-    }
-    return day;
-}
 
 std::string sponsorshipDemoDay(const QDate &day)
 {
@@ -95,16 +85,6 @@ QCoro::Task<void> seedSponsorship(DemoContext &ctx)
     }
 
     if (ctx.rotaServer) {
-        const QDate due = sponsorshipDemoWorkingDaysBefore(today, 2);
-        backend::rota::recordSponsorEvent(
-            *ctx.rotaServer, ctx.orgUid, ids.at(1),
-            {{"event_type", "unauthorised_absence_10_days"},
-             {"detected_on", sponsorshipDemoDay(sponsorshipDemoWorkingDaysBefore(today, 12))},
-             {"event_window_start", sponsorshipDemoDay(sponsorshipDemoWorkingDaysBefore(today, 24))},
-             {"event_window_end", sponsorshipDemoDay(sponsorshipDemoWorkingDaysBefore(today, 13))},
-             {"report_due_by", sponsorshipDemoDay(due)},
-             {"summary", "No check-in and no timesheet on 11 rostered working days in a row."},
-             {"evidence", {{"rests_on_roster_evidence", true}, {"rostered_days_missed", 11}}}});
         const nlohmann::ordered_json salary =
             backend::rota::recordSponsorEvent(*ctx.rotaServer, ctx.orgUid, ids.at(0),
                                               {{"event_type", "salary_change"},
@@ -133,7 +113,7 @@ QCoro::Task<void> seedSponsorship(DemoContext &ctx)
     if (!made)
         co_return;
     say(u"sponsorship: three sponsored workers (one permission ending within 90 days, one sponsorship ended), "
-        u"an open absence event past its due date and a reported salary change; office account "
+        u"a reported salary change; office account "
         u"\"rota.coordinator\" without sensitive HR access"_s);
 }
 

@@ -51,7 +51,8 @@ QCoro::Task<void> seedTimesheets(DemoContext &ctx)
         ctx.orgUid, lastMonday.toString(Qt::ISODate), lastSunday.toString(Qt::ISODate),
         backend::rota::ShiftSet::Published);
 
-    // Pay rates as the staff push keeps them: £12.60 an hour, overtime at time and a half beyond 48 hours;
+    // Pay rates as the staff push keeps them: from £12.75 an hour (just above the minimum wage, so travel
+    // between visits can take a carer below it), overtime at time and a half beyond 48 hours;
     // the last staff member on the rota has no rate (and the organisation no default), so one pay record
     // says so.
     backend::rota::PeopleStore people(db);
@@ -62,7 +63,7 @@ QCoro::Task<void> seedTimesheets(DemoContext &ctx)
     for (qsizetype i = 0; i + 1 < staffIds.size(); ++i) {
         nlohmann::ordered_json terms =
             people.staffTerms(ctx.orgUid, staffIds[i]).value_or(nlohmann::ordered_json::object());
-        terms["hourly_rate_pence"] = 1260 + 15 * (i % 4);
+        terms["hourly_rate_pence"] = 1275 + 15 * (i % 4);
         terms["overtime_threshold_hours"] = 48;
         terms["overtime_multiplier"] = 1.5;
         people.updateStaff(ctx.orgUid, staffIds[i], std::nullopt, std::nullopt, terms);

@@ -70,12 +70,14 @@ QCoro::Task<void> demoFillSteps(backend::rota::RotaServer *rotaServer, QString e
     co_await demoorg::seedLeave(ctx);
     co_await demoorg::seedTasksAndChecklists(ctx);
     co_await demoorg::seedTimesheets(ctx);
+    co_await demoorg::seedPayHistory(ctx);
     co_await demoorg::seedDocuments(ctx);
     // After the documents: the notes include some of the night check type made there.
     co_await demoorg::seedHandoverNotes(ctx);
     co_await demoorg::seedComplianceFiles(ctx);
     co_await demoorg::seedExtendedLiability(ctx);
     co_await demoorg::seedEvidence(ctx);
+    co_await demoorg::sayComputedAnswers(ctx);
     co_await auth.signOut();
 }
 

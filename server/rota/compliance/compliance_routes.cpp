@@ -19,10 +19,15 @@
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
 #include "server/rota/shift_changes/shift_change_store.h"
+#include "server/rota/timesheets/travel_time_nmw.h"
 #include "server/rota/compliance/training_routes.h"
+#include "server/rota/leave/annual_leave_routes.h"
+#include "server/rota/leave/leave_store.h"
+#include "server/rota/timesheets/timesheet_store.h"
 #include "server/rota/worker_checks/worker_check_routes.h"
 
 #include <QHash>
+#include <QSet>
 #include <QMap>
 
 #include <nlohmann/json.hpp>
@@ -49,8 +54,6 @@ constexpr const char *kNotAccredited =
     "This application is not accredited, approved or endorsed by the Care Quality Commission or any other "
     "regulator. It helps a provider assemble its own evidence; it holds no regulator status, and what it "
     "produces is not an assessment, rating or determination of regulatory compliance.";
-constexpr const char *kLeaveNotTakenOut =
-    "Leave is not taken out here: days of leave count as days without work, and no hours are carried forward.";
 
 double complianceRound2(double value)
 {
@@ -110,20 +113,25 @@ struct ComplianceStaff
     QString employmentType;
 };
 
-/// The organisation's staff by server id, and their ids by name.
+/// The organisation's staff by server id, their ids by name, and those whose service end date has passed.
 struct ComplianceStaffList
 {
     QHash<QString, ComplianceStaff> byId;
     QStringList ordered;
+    QSet<QString> leavers;
 };
 
 ComplianceStaffList complianceStaff(SqlDatabase &db, const QString &orgUid)
 {
     ComplianceStaffList out;
+    const QString today = rotaTodayUk();
     for (const RotaJson &s : PeopleStore(db).listStaff(orgUid)) {
         const QString id = textOf(s, "id");
         out.byId.insert(id, {textOf(s, "full_name"), textOf(s, "employment_type")});
         out.ordered << id;
+        const QString left = textOf(s, "end_date");
+        if (!left.isEmpty() && left < today)
+            out.leavers.insert(id);
     }
     std::stable_sort(out.ordered.begin(), out.ordered.end(), [&](const QString &a, const QString &b) {
         return out.byId.value(a).fullName < out.byId.value(b).fullName;
@@ -153,15 +161,52 @@ RotaJson wtrReportOf(RotaServer &server, const QString &orgUid)
     const ComplianceStaffList staff = complianceStaff(db, orgUid);
     const QHash<QString, RotaJson> optOuts = ComplianceStore(db).optOuts(orgUid);
     QList<WtrWorkerMinutes> workers = wtrPublishedMinutes(db, orgUid, window);
+    // Days of approved annual, sick and family leave in the window are left out; as many days worked
+    // after it are added in their place (Working Time Regulations 1998 reg 4(6) and (7)).
+    const QString from = window.from.toString(Qt::ISODate), to = window.to.toString(Qt::ISODate);
+    QHash<QString, QSet<QDate>> leaveDays;
+    {
+        const RecordKind &kind = leaveRequestKind();
+        RecordQuery query;
+        query.conditions.push_back(
+            {kind.field(QStringLiteral("status")), FilterOp::Equal, {QStringLiteral("approved")}});
+        query.conditions.push_back({kind.field(QStringLiteral("start_date")), FilterOp::AtMost, {to}});
+        query.conditions.push_back({kind.field(QStringLiteral("end_date")), FilterOp::AtLeast, {from}});
+        const RotaJson listed = RecordStore(db, kind).list(orgUid, query);
+        for (const RotaJson &r : listed.value("requests", RotaJson::array())) {
+            const QString type = textOf(r, "leave_type");
+            if (type != QLatin1String("annual") && type != QLatin1String("sick") && type != QLatin1String("family"))
+                continue;
+            const QDate first = std::max(window.from, QDate::fromString(textOf(r, "start_date"), Qt::ISODate));
+            const QDate last = std::min(window.to, QDate::fromString(textOf(r, "end_date"), Qt::ISODate));
+            for (QDate d = first; d.isValid() && d <= last; d = d.addDays(1))
+                leaveDays[textOf(r, "staff_id")].insert(d);
+        }
+    }
+    QHash<QString, std::map<QDate, qint64>> afterDays; // worker -> UK day after the window -> minutes
+    if (!leaveDays.isEmpty())
+        for (const RotaShift &shift :
+             RotaShiftStore(db).shiftsInRange(orgUid, window.to.addDays(1).toString(Qt::ISODate),
+                                              window.to.addDays(7 * 26).toString(Qt::ISODate), ShiftSet::Published))
+            if (leaveDays.contains(shift.staffId))
+                afterDays[shift.staffId][QDate::fromString(shift.date, Qt::ISODate)] += shift.netMinutes;
     std::stable_sort(workers.begin(), workers.end(), [&](const WtrWorkerMinutes &a, const WtrWorkerMinutes &b) {
         return staff.byId.value(a.staffId).fullName < staff.byId.value(b.staffId).fullName;
     });
-    const QString from = window.from.toString(Qt::ISODate), to = window.to.toString(Qt::ISODate);
     RotaJson rows = RotaJson::array();
     qint64 breaches = 0;
     for (const WtrWorkerMinutes &w : std::as_const(workers)) {
+        const qint64 excluded = leaveDays.value(w.staffId).size();
+        qint64 carriedMinutes = 0, carriedDays = 0;
+        for (const auto &[day, minutes] : afterDays.value(w.staffId)) {
+            if (carriedDays >= excluded)
+                break;
+            carriedMinutes += minutes;
+            ++carriedDays;
+        }
         const double total = complianceRound2(static_cast<double>(w.minutes) / 60.0);
-        const double average = wtrAverageWeeklyHours(w.minutes, window.weeks);
+        const double carried = complianceRound2(static_cast<double>(carriedMinutes) / 60.0);
+        const double average = wtrAverageWeeklyHours(w.minutes + carriedMinutes, window.weeks);
         const auto held = optOuts.find(w.staffId);
         const bool optedOut = held != optOuts.end() && (*held)["wtr_opt_out"] == true;
         const bool over = wtrOverLimit(average);
@@ -176,15 +221,20 @@ RotaJson wtrReportOf(RotaServer &server, const QString &orgUid)
                                 .arg(kWtrWeeklyLimitHours, 0, 'f', 0);
         if (over && optedOut)
             rationale += QStringLiteral(" Over the limit, but not a breach: a signed opt-out stands.");
-        rationale += QLatin1Char(' ') + QString::fromLatin1(kLeaveNotTakenOut);
+        if (excluded > 0)
+            rationale += QStringLiteral(" %1 day(s) of approved annual, sick or family leave are left out, and %2 "
+                                        "hours of the first %3 day(s) worked after the period are added.")
+                             .arg(excluded)
+                             .arg(carried, 0, 'f', 2)
+                             .arg(carriedDays);
         const ComplianceStaff person = staff.byId.value(w.staffId);
         rows.push_back(RotaJson{{"staff_id", stdText(w.staffId)},
                                 {"full_name", stdText(person.fullName)},
                                 {"employment_type", stdText(person.employmentType)},
                                 {"average_weekly_hours", average},
                                 {"total_working_hours", total},
-                                {"carried_forward_hours", 0},
-                                {"excluded_days", 0},
+                                {"carried_forward_hours", carried},
+                                {"excluded_days", excluded},
                                 {"limit_hours", kWtrWeeklyLimitHours},
                                 {"breach", breach},
                                 {"opted_out", optedOut},
@@ -237,9 +287,9 @@ constexpr const char *kSchedule3Basis =
     "Health and Social Care Act 2008 (Regulated Activities) Regulations 2014, regulation 19 and Schedule 3: the "
     "information a registered provider must hold about each person employed.";
 constexpr const char *kSchedule3Limits =
-    "Counts what is on file: a document filed against the person in the document vault, or a DBS compliance "
-    "record. Whether the evidence is adequate or still current is not judged here. Every staff member held on "
-    "this server is counted as currently employed.";
+    "Counts what is on file: a document filed against the person in the document vault, a DBS compliance record, "
+    "or for qualifications a training record or a finished training course. Whether the evidence is adequate or "
+    "still current is not judged here. Staff whose service end date has passed are left out.";
 
 // --- the regulator report ---
 
@@ -314,17 +364,20 @@ RotaJson periodRows(SqlDatabase &db, const RecordKind &kind, const QString &orgU
     return out;
 }
 
-RotaJson packNotificationRow(const RotaJson &record)
+RotaJson packNotificationRow(const RotaJson &record, BankHolidayNation nation)
 {
-    return RotaJson{{"id", record["id"]},
-                    {"notification_type", record["notification_type"]},
-                    {"status", record["status"]},
-                    {"identified_at", record["identified_at"]},
-                    {"authority", record["authority"]},
-                    {"event_at", record["event_at"]},
-                    {"submitted_at", record["submitted_at"]},
-                    {"reference", record["external_reference"]},
-                    {"decision_reason", record["decision_reason"]}};
+    const NoticeDeadline deadline = noticeDeadline(record, nation);
+    return RotaJson{
+        {"id", record["id"]},
+        {"notification_type", record["notification_type"]},
+        {"status", record["status"]},
+        {"identified_at", record["identified_at"]},
+        {"authority", record["authority"]},
+        {"event_at", record["event_at"]},
+        {"deadline_at", deadline.at ? RotaJson(stdText(deadline.at->toString(Qt::ISODateWithMs))) : RotaJson()},
+        {"submitted_at", record["submitted_at"]},
+        {"reference", record["external_reference"]},
+        {"decision_reason", record["decision_reason"]}};
 }
 
 RotaJson packCandourRow(const RotaJson &record)
@@ -442,6 +495,7 @@ HttpResponse complianceSetOptOut(RotaServer &server, const RotaCall &call)
 HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
+    const QString today = rotaTodayUk();
     SqlDatabase &db = server.store().database();
     const RotaJson profile = organisationProfile(server, org);
     const QString sector = textOf(profile, "sector");
@@ -487,7 +541,19 @@ HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
         QHash<QString, QList<std::pair<QString, QString>>> records; // staff id -> (type, id)
         for (const RotaJson &r : RecordStore(db, complianceRecordKind()).list(org))
             records[textOf(r, "staff_id")].append({textOf(r, "type"), textOf(r, "id")});
+        // Training finished by today: a course whose last day has passed, for each staff member on it.
+        QSet<QString> trained;
+        for (const RotaJson &t : RecordStore(db, trainingKind()).list(org)) {
+            const QString last = textOf(t, "end_date").isEmpty() ? textOf(t, "date") : textOf(t, "end_date");
+            if (last.isEmpty() || last >= today)
+                continue;
+            for (const RotaJson &staffId : memberOr(t, "assigned_staff_ids"))
+                trained.insert(textOf(staffId));
+        }
         for (const QString &id : staff.ordered) {
+            if (staff.leavers.contains(id))
+                continue; // no longer employed: their file is not the current staff's
+
             RotaJson items = RotaJson::array(), missing = RotaJson::array();
             qint64 satisfied = 0;
             for (const Schedule3Item &item : kSchedule3Items) {
@@ -499,7 +565,17 @@ HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
                     for (const auto &[type, recordId] : records.value(id))
                         if (type == QLatin1String(item.recordType))
                             recordIds.push_back(stdText(recordId));
-                const bool ok = !docIds.empty() || !recordIds.empty();
+                // Paragraph 5 is also met by training: a training record or a finished course.
+                bool byTraining = false;
+                if (item.paragraph == 5) {
+                    for (const auto &[type, recordId] : records.value(id))
+                        if (type == QLatin1String("training")) {
+                            recordIds.push_back(stdText(recordId));
+                            byTraining = true;
+                        }
+                    byTraining = byTraining || trained.contains(id);
+                }
+                const bool ok = !docIds.empty() || !recordIds.empty() || byTraining;
                 satisfied += ok ? 1 : 0;
                 if (!ok) {
                     missing.push_back(item.label);
@@ -511,7 +587,7 @@ HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
                                  {"satisfied", ok},
                                  {"evidence_document_ids", std::move(docIds)},
                                  {"evidence_compliance_record_ids", std::move(recordIds)},
-                                 {"satisfied_by_training", false},
+                                 {"satisfied_by_training", byTraining && docIds.empty()},
                                  {"contains_special_category_data", item.specialCategory}});
             }
             const bool isComplete = missing.empty();
@@ -524,7 +600,7 @@ HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
                             {"is_complete", isComplete}});
         }
     }
-    out["staff_count"] = reason ? 0 : staff.ordered.size();
+    out["staff_count"] = reason ? 0 : staff.ordered.size() - staff.leavers.size();
     out["complete_count"] = complete;
     out["gaps_by_item"] = std::move(gaps);
     out["staff"] = std::move(rows);
@@ -573,9 +649,7 @@ HttpResponse complianceCqcReport(RotaServer &server, const RotaCall &call)
     qint64 totalCancellations = 0;
     const RotaJson cancellations =
         cancellationCounts(shifts.cancellations(org, period.fromText, period.toText), &totalCancellations);
-    qint64 scheduledMinutes = 0;
-    for (const RotaShift &s : shifts.shiftsInRange(org, period.fromText, period.toText, ShiftSet::Published))
-        scheduledMinutes += s.netMinutes;
+    const qint64 scheduledMinutes = shifts.netMinutesInRange(org, period.fromText, period.toText, ShiftSet::Published);
 
     RotaJson notesByType = RotaJson::object();
     qint64 notes = 0;
@@ -599,17 +673,38 @@ HttpResponse complianceCqcReport(RotaServer &server, const RotaCall &call)
                                  {"records", std::move(records)},
                                  {"counts_by_status", complianceSorted(byStatus)},
                                  {"counts_by_type", complianceSorted(byType)}};
-    // Timesheets are not kept on this server yet: their figures are 0 and no coverage rate is given.
-    out["staffing_coverage"] = {{"from_date", from},
-                                {"to_date", to},
-                                {"regulation", "Regulation 18 (Staffing)"},
-                                {"total_shift_offers", offers.total},
-                                {"timesheet_periods_count", 0},
-                                {"scheduled_minutes", scheduledMinutes},
-                                {"scheduled_hours", complianceRound2(static_cast<double>(scheduledMinutes) / 60.0)},
-                                {"payable_minutes", 0},
-                                {"payable_hours", 0.0},
-                                {"entries_needing_attention", 0}};
+    // Timesheets of the period: those sharing a day with it; approved payable minutes and the shifts still
+    // needing hours are the lines dated in it. No period, no coverage rate.
+    qint64 periodsCount = 0, payableMinutes = 0, needingHours = 0;
+    for (const RotaJson &sheet : TimesheetStore(db).periodsOverlapping(org, period.fromText, period.toText)) {
+        const QString status = textOf(sheet, "status");
+        ++periodsCount;
+        if (status == QLatin1String("rejected"))
+            continue;
+        for (const RotaJson &entry : memberOr(sheet, "entries")) {
+            const QString day = textOf(entry, "shift_date");
+            if (day < period.fromText || day > period.toText)
+                continue;
+            const RotaJson &minutes = memberOr(entry, "payable_minutes");
+            if (status == QLatin1String("approved") && minutes.is_number_integer())
+                payableMinutes += minutes.get<qint64>();
+            needingHours += memberOr(entry, "needs_manual_entry") == true ? 1 : 0;
+        }
+    }
+    RotaJson coverage = {{"from_date", from},
+                         {"to_date", to},
+                         {"regulation", "Regulation 18 (Staffing)"},
+                         {"total_shift_offers", offers.total},
+                         {"timesheet_periods_count", periodsCount},
+                         {"scheduled_minutes", scheduledMinutes},
+                         {"scheduled_hours", complianceRound2(static_cast<double>(scheduledMinutes) / 60.0)},
+                         {"payable_minutes", payableMinutes},
+                         {"payable_hours", complianceRound2(static_cast<double>(payableMinutes) / 60.0)},
+                         {"entries_needing_attention", needingHours}};
+    if (periodsCount > 0 && scheduledMinutes > 0)
+        coverage["coverage_rate"] =
+            complianceRound2(100.0 * static_cast<double>(payableMinutes) / static_cast<double>(scheduledMinutes));
+    out["staffing_coverage"] = std::move(coverage);
     RotaJson notice = {{"from_date", from},
                        {"to_date", to},
                        {"regulation", "Regulation 17 (Good governance)"},
@@ -638,8 +733,9 @@ HttpResponse complianceInspectionPack(RotaServer &server, const RotaCall &call)
     RotaJson offers;
     RotaJson cancellations = packRegisterRows(db, org, period, &offers);
     RotaJson notifications = RotaJson::array(), candour = RotaJson::array();
+    const BankHolidayNation nation = organisationBankHolidayNation(server, org);
     for (const RotaJson &r : periodRows(db, regulatoryNotificationKind(), org, "identified_at", period))
-        notifications.push_back(packNotificationRow(r));
+        notifications.push_back(packNotificationRow(r, nation));
     for (const RotaJson &r : periodRows(db, dutyOfCandourKind(), org, "identified_at", period))
         candour.push_back(packCandourRow(r));
     RotaJson out = RotaJson::object();
@@ -651,11 +747,19 @@ HttpResponse complianceInspectionPack(RotaServer &server, const RotaCall &call)
     out["guaranteed_hours_assessments"] =
         periodRows(db, ShiftChangeStore::assessmentKind(), org, "assessed_at", period);
     out["disclaimer"] = complianceDisclaimer(complianceSettingsOf(server, org));
-    out["travel_time_nmw"] = RotaJson::array();
+    RotaJson notes = RotaJson::array();
+    const RotaJson travel = travelTimeSettings(server, org);
+    if (memberOr(travel, "travel_time_nmw_check_enabled") == true)
+        out["travel_time_nmw"] =
+            travelTimeNmwCheck(db, org, period.fromText, period.toText, defaultTravelMinutes(travel)).rows;
+    else {
+        out["travel_time_nmw"] = RotaJson::array();
+        notes.push_back("The travel-time minimum wage check is switched off for this organisation, so the pack holds "
+                        "no travel-time rows.");
+    }
     out["regulatory_notifications"] = std::move(notifications);
     out["duty_of_candour_records"] = std::move(candour);
-    out["coverage_notes"] = RotaJson::array(
-        {"Timesheets are not kept on this server yet, so the pack holds no travel-time minimum-wage rows."});
+    out["coverage_notes"] = std::move(notes);
     return HttpResponse::json(200, out);
 }
 
@@ -707,15 +811,49 @@ HttpResponse complianceFairWorkAgencyPack(RotaServer &server, const RotaCall &ca
     out["organisation_id"] = stdText(org);
     out["from_date"] = stdText(period.fromText);
     out["to_date"] = stdText(period.toText);
-    out["annual_leave_records"] = RotaJson::array();
+    // Saved, live annual-leave records of the leave years that meet the period; the notes name only what
+    // is truly missing.
+    RotaJson leaveRows = RotaJson::array();
+    QSet<QString> withRecord;
+    qint64 unevidenced = 0;
+    for (const RotaJson &stored : RecordStore(db, annualLeaveRecordKind()).list(org)) {
+        if (!stored["voided_at"].is_null() || textOf(stored, "leave_year_start") > period.toText
+            || textOf(stored, "leave_year_end") < period.fromText)
+            continue;
+        const RotaJson &record = memberOr(stored, "record");
+        RotaJson row = RotaJson::object();
+        row["id"] = stored["id"];
+        row["staff_id"] = stored["staff_id"];
+        row["staff_name"] = nameOf(textOf(stored, "staff_id"));
+        for (const char *key :
+             {"leave_year_start", "leave_year_end", "worker_leave_type", "accrual_method", "accrued_hours",
+              "taken_hours", "remaining_hours", "pay_method", "total_holiday_pay_pence", "unevidenced_weeks"})
+            row[key] = memberOr(record, key);
+        row["computed_at"] = stored["computed_at"];
+        row["retain_until"] = memberOr(record, "retain_until");
+        withRecord.insert(textOf(stored, "staff_id"));
+        const RotaJson &weeks = memberOr(record, "unevidenced_weeks");
+        unevidenced += weeks.is_number_integer() && weeks.get<qint64>() > 0 ? 1 : 0;
+        leaveRows.push_back(std::move(row));
+    }
+    RotaJson notes = RotaJson::array();
+    qint64 withoutRecord = 0;
+    for (const QString &id : staff.ordered)
+        withoutRecord += withRecord.contains(id) ? 0 : 1;
+    if (withoutRecord > 0)
+        notes.push_back(stdText(QStringLiteral("%1 staff member(s) have no saved annual-leave record for a leave year "
+                                               "in this period.")
+                                    .arg(withoutRecord)));
+    if (unevidenced > 0)
+        notes.push_back(stdText(QStringLiteral("%1 annual-leave record(s) hold approved leave without a holiday-pay "
+                                               "calculation.")
+                                    .arg(unevidenced)));
+    out["annual_leave_records"] = std::move(leaveRows);
     out["right_to_work_checks"] = std::move(checks);
     out["working_time_opt_outs"] = std::move(optOuts);
     out["offer_ledger"] = std::move(offers);
     out["cancellation_register"] = std::move(cancellations);
-    out["coverage_notes"] = RotaJson::array(
-        {"Statutory annual-leave records are not kept on this server yet, so the pack holds none.",
-         "Timesheets and pay records are not kept on this server yet, so hours worked and holiday pay paid are not "
-         "in the pack."});
+    out["coverage_notes"] = std::move(notes);
     out["disclaimer"] = complianceDisclaimer(complianceSettingsOf(server, org));
     return HttpResponse::json(200, out);
 }

@@ -8,6 +8,7 @@
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/statutory_rules.h"
 #include "server/rota/worker_checks/worker_check_support.h"
 
 #include <QDateTime>
@@ -51,6 +52,98 @@ const std::vector<NoticeType> &noticeTypes()
     return types;
 }
 
+// How a type's deadline is counted, from the instrument's own words.
+enum class NoticeCount {
+    AtAwareness,          ///< due when the provider becomes aware
+    DaysAfterEvent,       ///< a number of days after the event, ending 23:59 UK time
+    FirstWorkingDayAfter, ///< the end of the first working day after awareness
+    None,                 ///< no stated deadline
+};
+
+struct NoticeRule
+{
+    const char *type;
+    NoticeCount count;
+    bool immediate; ///< the words say "without delay"
+    std::optional<StatutoryRuleKey> days;
+    bool fromAwarenessWithoutEvent; ///< no event date: count from awareness rather than call it overdue
+    const char *basis;
+};
+
+const std::vector<NoticeRule> &noticeRules()
+{
+    using C = NoticeCount;
+    static const std::vector<NoticeRule> rules = {
+        {"reg16_death_of_service_user", C::AtAwareness, true, std::nullopt, false,
+         "Care Quality Commission (Registration) Regulations 2009 reg 16(1): the registered person \"must notify the "
+         "Commission without delay\" of the death of a service user."},
+        {"reg18_serious_injury", C::AtAwareness, true, std::nullopt, false,
+         "Care Quality Commission (Registration) Regulations 2009 reg 18(1) with (2)(a) and (b): the registered "
+         "person \"must notify the Commission without delay\" of a serious injury to a service user."},
+        {"reg18_abuse_allegation", C::AtAwareness, true, std::nullopt, false,
+         "Care Quality Commission (Registration) Regulations 2009 reg 18(1) with (2)(e): the registered person "
+         "\"must notify the Commission without delay\" of any abuse or allegation of abuse."},
+        {"reg18_police_involvement", C::AtAwareness, true, std::nullopt, false,
+         "Care Quality Commission (Registration) Regulations 2009 reg 18(1) with (2)(f): the registered person "
+         "\"must notify the Commission without delay\" of any incident reported to or investigated by the police."},
+        {"reg18_service_disruption", C::AtAwareness, true, std::nullopt, false,
+         "Care Quality Commission (Registration) Regulations 2009 reg 18(1) with (2)(g): the registered person "
+         "\"must notify the Commission without delay\" of an event that stops or may stop the service being carried "
+         "on safely."},
+        {"dols_outcome", C::AtAwareness, true, std::nullopt, false,
+         "Care Quality Commission (Registration) Regulations 2009 reg 18(1) with (2)(c): the registered person "
+         "\"must notify the Commission without delay\" of the outcome of a deprivation of liberty application."},
+        {"riddor_death", C::DaysAfterEvent, true, StatutoryRuleKey::RiddorReportDays, false,
+         "RIDDOR 2013 reg 6 and Schedule 1 paragraph 1: notify \"by the quickest practicable means without delay\" "
+         "and send a report \"within 10 days of the incident\" (calendar days, ending 23:59 UK time)."},
+        {"riddor_specified_injury", C::DaysAfterEvent, true, StatutoryRuleKey::RiddorReportDays, false,
+         "RIDDOR 2013 reg 4(1) and Schedule 1 paragraph 1: notify \"by the quickest practicable means without delay\" "
+         "and send a report \"within 10 days of the incident\" (calendar days, ending 23:59 UK time)."},
+        {"riddor_dangerous_occurrence", C::DaysAfterEvent, true, StatutoryRuleKey::RiddorReportDays, false,
+         "RIDDOR 2013 reg 7 and Schedule 1 paragraph 1: notify \"by the quickest practicable means without delay\" "
+         "and send a report \"within 10 days of the incident\" (calendar days, ending 23:59 UK time)."},
+        {"riddor_over_7_day", C::DaysAfterEvent, false, StatutoryRuleKey::RiddorOverSevenDayReportDays, true,
+         "RIDDOR 2013 reg 4(2) and Schedule 1: send a report \"within 15 days of the accident\" (calendar days, "
+         "ending 23:59 UK time)."},
+        {"riddor_occupational_disease", C::AtAwareness, true, std::nullopt, false,
+         "RIDDOR 2013 reg 8 and Schedule 1 paragraph 2: send a \"report of the diagnosis\" of the disease \"without "
+         "delay\"."},
+        {"safeguarding_adult_concern", C::FirstWorkingDayAfter, false, std::nullopt, false,
+         "Care Act 2014 statutory guidance and the local authority's safeguarding procedures: raise the concern by "
+         "the end of the first working day after becoming aware (weekends and bank holidays are not working days)."},
+        {"lado_allegation_against_staff", C::FirstWorkingDayAfter, false, std::nullopt, false,
+         "Working Together to Safeguard Children and the local authority's procedures: refer an allegation against "
+         "a member of staff to the LADO by the end of the first working day after becoming aware (weekends and "
+         "bank holidays are not working days)."},
+        {"other", C::None, false, std::nullopt, false, nullptr},
+    };
+    return rules;
+}
+
+const NoticeRule *noticeRuleOf(const QString &type)
+{
+    for (const NoticeRule &rule : noticeRules())
+        if (type == QLatin1String(rule.type))
+            return &rule;
+    return nullptr;
+}
+
+std::optional<QDateTime> noticeInstant(const RotaJson &value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    QDateTime at = QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODateWithMs);
+    if (!at.isValid())
+        return std::nullopt;
+    return at.toUTC();
+}
+
+// 23:59 UK time on `day`, as an instant.
+QDateTime noticeEndOfUkDay(const QDate &day)
+{
+    return ukWallClockToUtc(UkWallClock::at(day, QTime(23, 59)));
+}
+
 const char *noticeAuthorityName(const std::string &authority)
 {
     if (authority == "cqc")
@@ -74,9 +167,6 @@ constexpr const char *kNoticeNotAccredited =
     "This application is not accredited by the Care Quality Commission or any other authority.";
 constexpr const char *kNoticeDisclaimer =
     "These records help you keep track of what you reported and when; they are not legal advice.";
-constexpr const char *kNoticeDeadlineBasis =
-    "No statutory deadline rule is held on this server, so no deadline is worked out; check the authority's own "
-    "guidance for when this must be filed.";
 constexpr const char *kCandourBasis =
     "Regulation 20 of the Health and Social Care Act 2008 (Regulated Activities) Regulations 2014 (duty of candour).";
 constexpr const char *kCandourNotice =
@@ -115,19 +205,24 @@ bool noticeFiled(const RotaJson &record)
     throw RotaRefusal(409, QStringLiteral("This notification has been filed; what was filed is kept as it is."));
 }
 
-RotaJson noticeOut(const RotaJson &record)
+RotaJson noticeOut(const RotaJson &record, const NoticeDeadline &deadline)
 {
     RotaJson out = RotaJson::object();
     for (const char *key : {"id", "staff_id", "authority", "notification_type", "label", "event_at", "identified_at"})
         out[key] = record[key];
-    // No deadline rule is held, so "deadline_at" is left out rather than guessed.
-    out["deadline_basis"] = kNoticeDeadlineBasis;
-    out["due_immediately"] = false;
+    out["deadline_at"] = deadline.at ? RotaJson(stdText(deadline.at->toString(Qt::ISODateWithMs))) : RotaJson();
+    out["deadline_basis"] = jsonText(deadline.basis);
+    out["due_immediately"] = deadline.dueImmediately;
     for (const char *key : {"status", "submitted_at", "submission_channel", "external_reference", "decision_reason",
                             "acknowledged_at", "retain_until", "source_note_id", "payload", "created_at"})
         out[key] = record[key];
     out["filing_notice"] = kNoticeFilingNotice;
     return out;
+}
+
+RotaJson noticeOutFor(RotaServer &server, const QString &orgUid, const RotaJson &record)
+{
+    return noticeOut(record, noticeDeadline(record, organisationBankHolidayNation(server, orgUid)));
 }
 
 RotaJson candourOut(const RotaJson &record)
@@ -243,6 +338,46 @@ RotaJson noticeInstantField(const char *label, const RotaJson &value, const char
 
 } // namespace
 
+NoticeDeadline noticeDeadline(const RotaJson &record, BankHolidayNation nation)
+{
+    NoticeDeadline out;
+    const NoticeRule *rule = noticeRuleOf(textOf(record, "notification_type"));
+    if (!rule || rule->count == NoticeCount::None)
+        return out;
+    out.basis = QString::fromUtf8(rule->basis);
+    out.dueImmediately = rule->immediate;
+    const std::optional<QDateTime> aware = noticeInstant(memberOr(record, "identified_at"));
+    const std::optional<QDateTime> event = noticeInstant(memberOr(record, "event_at"));
+    switch (rule->count) {
+    case NoticeCount::AtAwareness:
+        out.at = aware;
+        break;
+    case NoticeCount::FirstWorkingDayAfter:
+        if (aware)
+            out.at = noticeEndOfUkDay(addWorkingDays(ukWallClockOf(*aware).date(), 1, nation));
+        break;
+    case NoticeCount::DaysAfterEvent: {
+        const std::optional<QDateTime> from = event ? event : rule->fromAwarenessWithoutEvent ? aware : std::nullopt;
+        if (!event && rule->fromAwarenessWithoutEvent)
+            *out.basis += QStringLiteral(" No date of the accident is recorded, so the days are counted from when you "
+                                         "became aware of it.");
+        if (!event && !rule->fromAwarenessWithoutEvent) {
+            out.eventDateMissing = true;
+            *out.basis += QStringLiteral(" No date of the incident is recorded, so the report's deadline cannot be "
+                                         "counted: notify without delay and record when it happened.");
+        }
+        if (from) {
+            const qint64 days = statutoryWhole(*rule->days, ukWallClockOf(*from).date(), 10);
+            out.at = noticeEndOfUkDay(ukWallClockOf(*from).date().addDays(days));
+        }
+        break;
+    }
+    case NoticeCount::None:
+        break;
+    }
+    return out;
+}
+
 const RecordKind &regulatoryNotificationKind()
 {
     static const RecordKind kind{
@@ -343,27 +478,48 @@ void NotificationRoutes::addRoutes(RouteTable &routes)
 
 HttpResponse NotificationRoutes::listNotifications(const RotaCall &call)
 {
+    const BankHolidayNation nation = organisationBankHolidayNation(m_server, call.caller.orgUid);
     RotaJson out = RotaJson::array();
     for (const RotaJson &record :
          RecordStore(m_server.store().database(), regulatoryNotificationKind()).list(call.caller.orgUid))
-        out.push_back(noticeOut(record));
+        out.push_back(noticeOut(record, noticeDeadline(record, nation)));
     return HttpResponse::json(200, out);
 }
 
 HttpResponse NotificationRoutes::dueBoard(const RotaCall &call)
 {
-    // Without a deadline rule every outstanding notification stands under "later" as having none.
-    RotaJson later = RotaJson::array();
+    // Days left are counted in UK calendar days from today to the deadline's UK day.
+    const BankHolidayNation nation = organisationBankHolidayNation(m_server, call.caller.orgUid);
+    const QDate today = ukWallClockOf(rotaNow()).date();
+    RotaJson overdue = RotaJson::array(), dueToday = RotaJson::array(), thisWeek = RotaJson::array(),
+             later = RotaJson::array();
     for (const RotaJson &record :
-         RecordStore(m_server.store().database(), regulatoryNotificationKind()).list(call.caller.orgUid))
-        if (record["status"] == "draft" || record["status"] == "due")
-            later.push_back(
-                {{"notification", noticeOut(record)}, {"days_remaining", nullptr}, {"bucket", "no_deadline"}});
+         RecordStore(m_server.store().database(), regulatoryNotificationKind()).list(call.caller.orgUid)) {
+        if (record["status"] != "draft" && record["status"] != "due")
+            continue;
+        const NoticeDeadline deadline = noticeDeadline(record, nation);
+        RotaJson entry = {{"notification", noticeOut(record, deadline)}, {"days_remaining", nullptr}};
+        if (deadline.eventDateMissing) {
+            entry["bucket"] = "immediate_no_event_date";
+            overdue.push_back(std::move(entry));
+            continue;
+        }
+        if (!deadline.at) {
+            entry["bucket"] = "no_deadline";
+            later.push_back(std::move(entry));
+            continue;
+        }
+        const qint64 days = today.daysTo(ukWallClockOf(*deadline.at).date());
+        entry["days_remaining"] = days;
+        RotaJson &list = days < 0 ? overdue : days == 0 ? dueToday : days <= 7 ? thisWeek : later;
+        entry["bucket"] = days < 0 ? "overdue" : days == 0 ? "due_today" : days <= 7 ? "due_this_week" : "later";
+        list.push_back(std::move(entry));
+    }
     RotaJson out = RotaJson::object();
-    out["as_at"] = rotaTodayUk().toStdString();
-    out["overdue"] = RotaJson::array();
-    out["due_today"] = RotaJson::array();
-    out["due_this_week"] = RotaJson::array();
+    out["as_at"] = stdText(today.toString(Qt::ISODate));
+    out["overdue"] = std::move(overdue);
+    out["due_today"] = std::move(dueToday);
+    out["due_this_week"] = std::move(thisWeek);
     out["later"] = std::move(later);
     out["filing_notice"] = kNoticeFilingNotice;
     out["not_cqc_accredited_notice"] = kNoticeNotAccredited;
@@ -378,7 +534,7 @@ HttpResponse NotificationRoutes::createNotification(const RotaCall &call)
     values["created_by"] = call.caller.staffId.toStdString();
     const RotaJson record =
         workerCheckCreate(m_server, regulatoryNotificationKind(), call.caller, RotaJson::object(), values);
-    return HttpResponse::json(201, noticeOut(record));
+    return HttpResponse::json(201, noticeOutFor(m_server, call.caller.orgUid, record));
 }
 
 HttpResponse NotificationRoutes::createFromNote(const RotaCall &call)
@@ -389,20 +545,46 @@ HttpResponse NotificationRoutes::createFromNote(const RotaCall &call)
     values["identified_at"] =
         note["created_at"].is_string() ? note["created_at"] : RotaJson(rotaNowText().toStdString());
     values["source_note_id"] = note["id"];
+    // When it happened: the incident time the note records, when it is an instant.
+    if (const auto happened = noticeInstant(memberOr(memberOr(note, "details"), "incident_datetime")))
+        values["event_at"] = stdText(happened->toString(Qt::ISODateWithMs));
     values["created_by"] = call.caller.staffId.toStdString();
     const RotaJson record =
         workerCheckCreate(m_server, regulatoryNotificationKind(), call.caller, RotaJson::object(), values);
-    return HttpResponse::json(201, noticeOut(record));
+    return HttpResponse::json(201, noticeOutFor(m_server, call.caller.orgUid, record));
 }
 
 HttpResponse NotificationRoutes::suggestions(const RotaCall &call)
 {
     const RotaJson note = noticeNote(m_server, call.caller.orgUid, call.param("noteId"));
-    // No rule maps a note to a notification type here, so nothing is suggested: the raise dialog offers its own list.
+    // An incident note suggests what it may need reporting as; CQC types only under the CQC (or no regulator).
+    const QString regulator = textOf(organisationProfile(m_server, call.caller.orgUid), "care_regulator");
+    const bool underCqc = regulator.isEmpty() || regulator == QLatin1String("cqc");
+    const RotaJson &details = memberOr(note, "details");
+    const QString incident = textOf(details, "incident_type");
+    QStringList types;
+    if (textOf(note, "note_type") == QLatin1String("incident")) {
+        if (incident == QLatin1String("safeguarding"))
+            types << QStringLiteral("reg18_abuse_allegation") << QStringLiteral("safeguarding_adult_concern");
+        if ((incident == QLatin1String("fall") || incident == QLatin1String("injury"))
+            && textOf(details, "severity") == QLatin1String("major"))
+            types << QStringLiteral("reg18_serious_injury");
+        if (textOf(details, "reported_to").contains(QLatin1String("police"), Qt::CaseInsensitive))
+            types << QStringLiteral("reg18_police_involvement");
+    }
+    RotaJson suggested = RotaJson::array();
+    for (const QString &key : types) {
+        const NoticeType *type = noticeTypeOf(key.toStdString());
+        const NoticeRule *rule = noticeRuleOf(key);
+        if (!type || !rule || (std::string(type->authority) == "cqc" && !underCqc))
+            continue;
+        suggested.push_back(
+            {{"notification_type", type->key}, {"label", type->label}, {"basis", rule->basis ? rule->basis : ""}});
+    }
     RotaJson out = RotaJson::object();
     out["note_id"] = note["id"];
     out["note_type"] = note["note_type"];
-    out["suggested_types"] = RotaJson::array();
+    out["suggested_types"] = std::move(suggested);
     out["filing_notice"] = kNoticeFilingNotice;
     out["not_cqc_accredited_notice"] = kNoticeNotAccredited;
     return HttpResponse::json(200, out);
@@ -461,7 +643,7 @@ HttpResponse NotificationRoutes::acknowledge(const RotaCall &call)
                 values["external_reference"] = reference.toStdString();
             return values;
         });
-    return HttpResponse::json(200, noticeOut(record));
+    return HttpResponse::json(200, noticeOutFor(m_server, call.caller.orgUid, record));
 }
 
 HttpResponse NotificationRoutes::notReportable(const RotaCall &call)
@@ -482,7 +664,7 @@ HttpResponse NotificationRoutes::notReportable(const RotaCall &call)
                 throw RotaRefusal(409, QStringLiteral("This notification is already decided not reportable."));
             return RotaJson{{"status", "not_reportable"}, {"decision_reason", reason->trimmed().toStdString()}};
         });
-    return HttpResponse::json(200, noticeOut(record));
+    return HttpResponse::json(200, noticeOutFor(m_server, call.caller.orgUid, record));
 }
 
 HttpResponse NotificationRoutes::submit(const RotaCall &call)
@@ -513,7 +695,7 @@ HttpResponse NotificationRoutes::submit(const RotaCall &call)
                                                                   {"submitted_at", submittedAt},
                                                                   {"external_reference", reference}};
                                               });
-    return HttpResponse::json(200, noticeOut(record));
+    return HttpResponse::json(200, noticeOutFor(m_server, call.caller.orgUid, record));
 }
 
 HttpResponse NotificationRoutes::markDue(const RotaCall &call)
@@ -534,7 +716,7 @@ HttpResponse NotificationRoutes::markDue(const RotaCall &call)
                 throw RotaRefusal(409, QStringLiteral("Only a draft notification can be marked due."));
             return RotaJson{{"status", "due"}};
         });
-    return HttpResponse::json(200, noticeOut(record));
+    return HttpResponse::json(200, noticeOutFor(m_server, call.caller.orgUid, record));
 }
 
 HttpResponse NotificationRoutes::listCandour(const RotaCall &call)

@@ -6,6 +6,13 @@
 #pragma once
 
 #include "server/core/http_frame.h"
+#include "server/rota/rota_http.h"
+#include "server/rota/statutory_rules.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
 
 namespace backend::rota {
 
@@ -16,6 +23,18 @@ struct RotaCall;
 
 const RecordKind &regulatoryNotificationKind();
 const RecordKind &dutyOfCandourKind();
+
+/// A notification's deadline as its type's rule gives it: the instant (dated ones end 23:59 UK time), the
+/// instrument's words with how the days are counted, whether the words say "without delay", and whether
+/// the event date the count needs is missing (such a one is overdue). No rule: nothing.
+struct NoticeDeadline
+{
+    std::optional<QDateTime> at;
+    std::optional<QString> basis;
+    bool dueImmediately = false;
+    bool eventDateMissing = false;
+};
+NoticeDeadline noticeDeadline(const RotaJson &record, BankHolidayNation nation);
 
 class NotificationRoutes
 {

@@ -10,6 +10,8 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
+#include "server/rota/statutory_rules.h"
+#include "server/rota/timesheets/timesheet_store.h"
 
 #include <QDate>
 #include <QHash>
@@ -252,6 +254,10 @@ RotaJson composeAnnualLeaveRecord(RotaServer &server, const QString &orgUid, con
     std::optional<double> entitlement;
     RotaJson reg13 = nullptr, reg13a = nullptr;
     double accrued = 0;
+    int accrualEvents = 0;
+    // Irregular-hours and part-year workers accrue a share of the hours of each approved timesheet that
+    // ends in the year, for leave years the rule covers.
+    const StatutoryRule *accrualRule = statutoryRuleOn(StatutoryRuleKey::HolidayAccrualPercent, yearStart);
     if (regular) {
         reg13 = annualLeaveRound2(4.0 * share);
         reg13a = annualLeaveRound2(1.6 * share);
@@ -259,6 +265,17 @@ RotaJson composeAnnualLeaveRecord(RotaServer &server, const QString &orgUid, con
             entitlement = annualLeaveRound2(5.6 * *contracted * share);
             accrued = *entitlement;
         }
+    } else if (accrualRule) {
+        for (const RotaJson &period :
+             TimesheetStore(db).periodsOverlapping(orgUid, firstDay, lastDay, staffId, QStringLiteral("approved"))) {
+            const QString end = textOf(period, "period_end");
+            if (end < firstDay || end > lastDay)
+                continue;
+            const RotaJson &minutes = memberOr(period, "payable_minutes");
+            accrued += (minutes.is_number() ? minutes.get<double>() : 0.0) / 60.0 * accrualRule->value / 100.0;
+            ++accrualEvents;
+        }
+        accrued = annualLeaveRound2(accrued);
     }
 
     // Approved annual leave inside the year, and the holiday pay that stands for each request.
@@ -318,11 +335,17 @@ RotaJson composeAnnualLeaveRecord(RotaServer &server, const QString &orgUid, con
                                        regular ? (entitlement ? std::nullopt : noHours) : accrues));
     coverage.push_back(annualLeaveItem("13A", "The additional 1.6 weeks of leave", !regular || entitlement.has_value(),
                                        regular ? (entitlement ? std::nullopt : noHours) : accrues));
-    coverage.push_back(annualLeaveItem(
-        "15B", "Leave accrued by irregular-hours and part-year workers", regular,
-        regular ? std::optional<QString>(QStringLiteral("Not required: a worker with regular hours."))
-                : std::optional<QString>(QStringLiteral(
-                    "No approved timesheets are kept here, so the hours worked in the year are not known."))));
+    std::optional<QString> accrualReason;
+    if (regular)
+        accrualReason = QStringLiteral("Not required: a worker with regular hours.");
+    else if (!accrualRule)
+        accrualReason = QStringLiteral("This leave year began before accrual at 12.07% of hours worked applied, so no "
+                                       "accrual is recorded for it.");
+    else if (accrualEvents == 0)
+        accrualReason =
+            QStringLiteral("No approved timesheet ends in this leave year, so no hours have accrued leave.");
+    coverage.push_back(annualLeaveItem("15B", "Leave accrued by irregular-hours and part-year workers",
+                                       regular || (accrualRule && accrualEvents > 0), accrualReason));
     coverage.push_back(
         annualLeaveItem("15", "The leave taken in the year", takenKnown,
                         takenKnown ? std::nullopt
@@ -367,7 +390,7 @@ RotaJson composeAnnualLeaveRecord(RotaServer &server, const QString &orgUid, con
     out["termination_payment_pence"] = nullptr;
     out["termination_date"] = termination ? RotaJson(termination->toString(Qt::ISODate).toStdString()) : RotaJson();
     out["unevidenced_weeks"] = unevidenced;
-    out["source_summary"] = RotaJson{{"accrual_events", 0},
+    out["source_summary"] = RotaJson{{"accrual_events", accrualEvents},
                                      {"approved_annual_leave_requests", requests},
                                      {"holiday_pay_calculations", calculations}};
     out["supersedes_id"] = nullptr;

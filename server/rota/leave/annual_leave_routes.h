@@ -2,9 +2,9 @@
 // one worker's previous completed leave year, composed from what this server holds (the worker's terms,
 // approved leave and the operative holiday pay calculations), previewed, saved, corrected (a new record
 // for the same year, the old one withdrawn in the same transaction) and withdrawn; records are kept six
-// years after their leave year. What the server cannot know is named as a gap, never filled in: this
-// server keeps no timesheets, so hours worked (the 12.07 % accrual of irregular-hours and part-year
-// workers) are not known.
+// years after their leave year. Irregular-hours and part-year workers accrue 12.07 % of the hours of
+// their approved timesheets in each pay period of the year; what the server cannot know is named as a
+// gap, never filled in.
 #pragma once
 
 #include "server/rota/rota_http.h"

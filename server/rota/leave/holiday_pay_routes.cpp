@@ -9,8 +9,11 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
+#include "server/rota/timesheets/timesheet_store.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 
 #include <nlohmann/json.hpp>
 
@@ -100,6 +103,45 @@ HolidayPayAsk holidayPayAsk(RotaServer &server, const RotaCall &call)
     return ask;
 }
 
+// The worker's pay records of the look-back before the leave: normal pay is the gross with its allowances
+// (Working Time Regulations reg 16 as amended in 2024; Employment Rights Act 1996 s.224), its days the
+// days of the timesheet's shifts that paid minutes. Pay records are made from approved timesheets only.
+QList<HolidayPayPayRecord> holidayPayRecordsOf(SqlDatabase &db, const QString &orgUid, const QString &staffId,
+                                               const QDate &leaveStart)
+{
+    const QString from = leaveStart.addDays(-7 * qint64(kHolidayPayLookBackWeeks)).toString(Qt::ISODate);
+    const QString to = leaveStart.addDays(-1).toString(Qt::ISODate);
+    TimesheetStore timesheets(db);
+    QHash<QString, double> daysOfPeriod;
+    for (const RotaJson &period : timesheets.periodsOverlapping(orgUid, from, to, staffId)) {
+        QSet<QString> days;
+        for (const RotaJson &entry : memberOr(period, "entries")) {
+            const RotaJson &minutes = memberOr(entry, "payable_minutes");
+            if (minutes.is_number() && minutes.get<double>() > 0)
+                days.insert(textOf(entry, "shift_date"));
+        }
+        daysOfPeriod.insert(textOf(period, "id"), double(days.size()));
+    }
+    QList<HolidayPayPayRecord> out;
+    for (const RotaJson &record : timesheets.payRecordsOverlapping(orgUid, from, to)) {
+        if (textOf(record, "staff_id") != staffId)
+            continue;
+        HolidayPayPayRecord r;
+        r.id = textOf(record, "id");
+        r.periodStart = QDate::fromString(textOf(record, "period_start"), Qt::ISODate);
+        r.periodEnd = QDate::fromString(textOf(record, "period_end"), Qt::ISODate);
+        const RotaJson &gross = memberOr(record, "gross_pay_pence");
+        const RotaJson &allowance = memberOr(record, "allowance_pence");
+        if (gross.is_number_integer())
+            r.grossPence = gross.get<qint64>() + (allowance.is_number_integer() ? allowance.get<qint64>() : 0);
+        const RotaJson &minutes = memberOr(record, "payable_minutes");
+        r.minutes = minutes.is_number_integer() ? minutes.get<qint64>() : 0;
+        r.days = daysOfPeriod.value(textOf(record, "timesheet_period_id"));
+        out.append(r);
+    }
+    return out;
+}
+
 // The calculation as the wire carries it, computed from what this server holds now.
 RotaJson holidayPayCompute(RotaServer &server, const StaffCaller &caller, const HolidayPayAsk &ask)
 {
@@ -122,7 +164,7 @@ RotaJson holidayPayCompute(RotaServer &server, const StaffCaller &caller, const 
     in.method = ask.method;
     const QString employmentType = textOf(staff, "employment_type");
     in.employmentType = employmentType.isEmpty() ? QStringLiteral("permanent") : employmentType;
-    // No pay records are kept on this server yet: every week is one without an approved timesheet.
+    in.payRecords = holidayPayRecordsOf(server.store().database(), caller.orgUid, staffId, in.leaveStart);
     const HolidayPayFigures f = computeHolidayPay(in);
 
     RotaJson out = RotaJson::object();

@@ -3,8 +3,9 @@
 // withdrawn), and the list over a range of leave dates. A calculation is never changed in place: a
 // correction saves a new one naming the one it replaces and withdraws that one in the same transaction.
 //
-// This server keeps no timesheets or pay records yet, so every week of the reference period is one
-// without an approved timesheet: the average says "noData" and only the contracted figure can be given.
+// The average is taken over the last 52 weeks with pay records, looking back no more than 104 weeks;
+// weeks without pay are skipped. With no pay records at all it says "noData" and only the contracted
+// figure can be given.
 #pragma once
 
 #include "server/rota/rota_http.h"

@@ -1,17 +1,22 @@
 #include "server/rota/organisation/organisation_routes.h"
 
 #include "app/models/wire_json.h"
+#include "app/services/core/leave/leave_year.h"
 #include "app/services/core/organisation_sector.h"
 #include "server/rota/care/document_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/care/note_routes.h"
+#include "server/rota/leave/leave_store.h"
+#include "server/rota/record_store.h"
 #include "server/rota/organisation/care_regulators.h"
 #include "server/rota/organisation/organisation_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
+#include "server/rota/timesheets/travel_time_nmw.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +32,30 @@ const char *const profileSection = "profile";
 const char *const featuresSection = "features";
 const char *const complianceSection = "compliance";
 const char *const travelSection = "travel";
+
+// Pending or approved leave requests ending in the current leave year or later: those a switch of unit
+// reads in the new unit.
+qint64 orgRequestsReadInNewUnit(RotaServer &server, const QString &orgUid, const RotaJson &profile)
+{
+    const QDate yearStart = QDate::fromString(textOf(profile, "leave_year_start"), Qt::ISODate);
+    const LeaveYearWindow year =
+        leaveYearContaining(QDate::fromString(rotaTodayUk(), Qt::ISODate), yearStart.isValid() ? yearStart.month() : 1);
+    const RecordKind &kind = leaveRequestKind();
+    RecordQuery query;
+    query.conditions.push_back(
+        {kind.field(QStringLiteral("end_date")), FilterOp::AtLeast, {year.start.toString(Qt::ISODate)}});
+    qint64 count = 0;
+    const RotaJson listed = RecordStore(server.store().database(), kind).list(orgUid, query);
+    for (const RotaJson &r : listed.value("requests", RotaJson::array()))
+        if (textOf(r, "status") == QLatin1String("pending") || textOf(r, "status") == QLatin1String("approved"))
+            ++count;
+    return count;
+}
+
+RotaJson orgTravelDefaults()
+{
+    return RotaJson{{"travel_time_nmw_check_enabled", false}, {"default_travel_time_minutes", nullptr}};
+}
 
 [[noreturn]] void orgRefuse(const QString &message)
 {
@@ -344,6 +373,24 @@ RotaJson organisationProfile(RotaServer &server, const QString &orgUid)
     return OrganisationStore(server.store().database()).section(orgUid, profileSection, orgProfileDefaults());
 }
 
+BankHolidayNation organisationBankHolidayNation(RotaServer &server, const QString &orgUid)
+{
+    return bankHolidayNation(textOf(organisationProfile(server, orgUid), "care_regulator"));
+}
+
+RotaJson travelTimeSettings(RotaServer &server, const QString &orgUid)
+{
+    return OrganisationStore(server.store().database()).section(orgUid, travelSection, orgTravelDefaults());
+}
+
+std::optional<qint64> defaultTravelMinutes(const RotaJson &travelSettings)
+{
+    const RotaJson &minutes = memberOr(travelSettings, "default_travel_time_minutes");
+    if (!minutes.is_number_integer())
+        return std::nullopt;
+    return minutes.get<qint64>();
+}
+
 RotaJson organisationFeatures(RotaServer &server, const QString &orgUid)
 {
     return OrganisationStore(server.store().database()).section(orgUid, featuresSection, orgFeatureDefaults());
@@ -428,7 +475,7 @@ HttpResponse OrganisationRoutes::patchProfile(const RotaCall &call)
         detail["from_unit"] = profile["holiday_unit"];
         detail["to_unit"] = changed["holiday_unit"];
         detail["affected_staff"] = store.staffCount(call.caller.orgUid);
-        detail["affected_requests"] = 0; // no leave requests are kept on this server yet
+        detail["affected_requests"] = orgRequestsReadInNewUnit(m_server, call.caller.orgUid, profile);
         detail["message"] = "Switching holiday units does not convert existing balances. Allowances and leave already "
                             "booked keep their numbers and will be read in the new unit.";
         throw RotaRefusal(409, RotaJson{{"detail", detail}});
@@ -553,11 +600,6 @@ HttpResponse OrganisationRoutes::patchCompliance(const RotaCall &call)
 
 namespace {
 
-RotaJson orgTravelDefaults()
-{
-    return RotaJson{{"travel_time_nmw_check_enabled", false}, {"default_travel_time_minutes", nullptr}};
-}
-
 RotaJson orgTravelAnswer(RotaJson settings)
 {
     settings["disclaimer"] = "Travel time between visits counts as working time for the National Minimum Wage. "
@@ -647,16 +689,17 @@ HttpResponse OrganisationRoutes::travelTimeNmwReport(const RotaCall &call)
     if (!settings.value("travel_time_nmw_check_enabled", false))
         throw RotaRefusal(403,
                           QStringLiteral("The travel-time minimum wage check is switched off for this organisation."));
+    const TravelTimeNmwCheck check =
+        travelTimeNmwCheck(m_server.store().database(), call.caller.orgUid, from, to, defaultTravelMinutes(settings));
     RotaJson out = RotaJson::object();
     out["from_date"] = from.toStdString();
     out["to_date"] = to.toStdString();
-    out["rows"] = RotaJson::array(); // timesheet periods are not kept on this server yet
+    out["rows"] = check.rows;
     RotaJson missing = RotaJson::array();
     for (const auto &[staffId, fullName] : store.staffMissingDateOfBirth(call.caller.orgUid))
         missing.push_back(RotaJson{{"staff_id", staffId.toStdString()}, {"full_name", fullName.toStdString()}});
     out["staff_missing_date_of_birth"] = std::move(missing);
-    out["rate_basis"] = "No timesheet period was checked: this server keeps no timesheets yet, so no minimum wage "
-                        "rate was applied.";
+    out["rate_basis"] = stdText(check.rateBasis);
     out["disclaimer"] = orgDisclaimer();
     return HttpResponse::json(200, out);
 }

@@ -8,6 +8,9 @@
 
 #include "server/core/http_frame.h"
 #include "server/rota/rota_http.h"
+#include "server/rota/statutory_rules.h"
+
+#include <optional>
 
 namespace backend::rota {
 
@@ -23,6 +26,11 @@ RotaJson complianceSettings(OrganisationStore &store, const QString &orgUid);
 /// families read (the sector, a feature flag) without a route of their own.
 RotaJson organisationProfile(RotaServer &server, const QString &orgUid);
 RotaJson organisationFeatures(RotaServer &server, const QString &orgUid);
+/// The bank holiday calendar of the organisation's care regulator's nation (England and Wales without one).
+BankHolidayNation organisationBankHolidayNation(RotaServer &server, const QString &orgUid);
+/// The travel-time settings as kept, and the default minutes they give a pair of clients without its own.
+RotaJson travelTimeSettings(RotaServer &server, const QString &orgUid);
+std::optional<qint64> defaultTravelMinutes(const RotaJson &travelSettings);
 
 class OrganisationRoutes
 {

@@ -255,6 +255,39 @@ QList<RotaShift> RotaShiftStore::shiftsInRange(const QString &orgUid, const QStr
                       {orgUid, fromDate, toDate}, QStringLiteral("staff_id, starts_at, id"));
 }
 
+QHash<QString, QString> RotaShiftStore::clientsOfShifts(const QString &orgUid, const QStringList &shiftIds,
+                                                        ShiftSet set)
+{
+    // In slices, to stay well inside SQLite's limit of bound values.
+    constexpr qsizetype kSlice = 500;
+    QHash<QString, QString> out;
+    for (qsizetype at = 0; at < shiftIds.size(); at += kSlice) {
+        const QStringList slice = shiftIds.mid(at, kSlice);
+        QVariantList values = {orgUid};
+        QStringList marks;
+        for (const QString &id : slice) {
+            values << id;
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, client_id FROM rota_shifts WHERE org_uid = ? AND id IN (%1) "
+                                               "AND %2")
+                                    .arg(marks.join(QStringLiteral(", ")), shiftSetCondition(set)),
+                                values);
+        while (q.next())
+            out.insert(q.value(0).toString(), q.value(1).toString());
+    }
+    return out;
+}
+
+qint64 RotaShiftStore::netMinutesInRange(const QString &orgUid, const QString &fromDate, const QString &toDate,
+                                         ShiftSet set)
+{
+    return count(QStringLiteral("SELECT COALESCE(SUM(net_minutes), 0) FROM rota_shifts WHERE org_uid = ? AND date >= ? "
+                                "AND date <= ? AND ")
+                     + shiftSetCondition(set),
+                 {orgUid, fromDate, toDate});
+}
+
 qint64 RotaShiftStore::shiftCountForStaff(const QString &orgUid, const QString &staffId)
 {
     return count(QStringLiteral("SELECT COUNT(*) FROM rota_shifts WHERE org_uid = ? AND staff_id = ?"),

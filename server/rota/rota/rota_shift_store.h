@@ -14,6 +14,7 @@
 
 #include "server/core/sql_database.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -115,6 +116,11 @@ public:
                                  const QString &toDate, ShiftSet set);
     /// Every client's shifts on the days from..to, by staff, start and id.
     QList<RotaShift> shiftsInRange(const QString &orgUid, const QString &fromDate, const QString &toDate, ShiftSet set);
+    /// The client of each of `shiftIds` in the set, by shift id (reports that only need where a shift was);
+    /// ids not found are left out.
+    QHash<QString, QString> clientsOfShifts(const QString &orgUid, const QStringList &shiftIds, ShiftSet set);
+    /// The net minutes of every client's shifts on the days from..to, added up.
+    qint64 netMinutesInRange(const QString &orgUid, const QString &fromDate, const QString &toDate, ShiftSet set);
 
     /// Counts of shifts (draft or published, any state) that refer to a staff member, a client or a pattern,
     /// for deletes that must not leave shifts pointing nowhere.

@@ -1,7 +1,6 @@
 #include "server/rota/timesheets/accounting_routes.h"
 
 #include "app/models/wire_json.h"
-#include "app/services/core/reports/csv_text.h"
 #include "server/core/token_signer.h"
 #include "server/rota/people/people_store.h"
 #include "server/rota/rota_server.h"
@@ -9,6 +8,7 @@
 #include "server/rota/route_table.h"
 #include "server/rota/timesheets/accounting_store.h"
 #include "server/rota/timesheets/timesheet_store.h"
+#include "server/rota/timesheets/wages_journal.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,17 +53,6 @@ QString accountingBodyDate(const RotaJson &body, const char *key)
     if (!date || text->size() != 10)
         throw RotaRefusal(422, QStringLiteral("\"%1\" must be a date (yyyy-MM-dd).").arg(name));
     return wire::formatDate(*date);
-}
-
-qint64 accountingInt(const RotaJson &record, const char *key)
-{
-    const RotaJson &value = memberOr(record, key);
-    return value.is_number_integer() ? value.get<qint64>() : 0;
-}
-
-QString accountingPounds(qint64 pence)
-{
-    return QStringLiteral("%1.%2").arg(pence / 100).arg(pence % 100, 2, 10, QLatin1Char('0'));
 }
 
 RotaJson accountingBlocker(const char *reason, const RotaJson &record)
@@ -135,7 +124,23 @@ HttpResponse accountingExport(RotaServer &server, const RotaCall &call)
                                               {"message", "This pay period has already been exported."}}}});
         RotaJson records = RotaJson::array();
         RotaJson blockers = RotaJson::array();
-        for (const RotaJson &record : TimesheetStore(db).payRecordsOverlapping(org, start, end)) {
+        // Nothing can be connected from this machine, so no journal can be posted and no account is
+        // chosen: the period stays unexported and the answer says what stands in the way, those first.
+        const bool connected = false;
+        if (!connected) {
+            blockers.push_back(RotaJson{{"reason", "not_connected"}, {"staff_id", nullptr}, {"staff_name", nullptr}});
+            blockers.push_back(
+                RotaJson{{"reason", "accounts_not_mapped"}, {"staff_id", nullptr}, {"staff_name", nullptr}});
+        }
+        const RotaJson overlapping = TimesheetStore(db).payRecordsOverlapping(org, start, end);
+        QSet<QString> seen;
+        for (const RotaJson &record : overlapping) {
+            const QString staffId = textOf(record, "staff_id");
+            if (!seen.contains(staffId) && !accounting.staffMapping(org, staffId))
+                blockers.push_back(accountingBlocker("unmapped", record));
+            seen.insert(staffId);
+        }
+        for (const RotaJson &record : overlapping) {
             if (textOf(record, "period_start") == start && textOf(record, "period_end") == end) {
                 records.push_back(record);
                 continue;
@@ -145,8 +150,8 @@ HttpResponse accountingExport(RotaServer &server, const RotaCall &call)
             b["period_end"] = memberOr(record, "period_end");
             blockers.push_back(std::move(b));
         }
-        if (records.empty() && blockers.empty())
-            blockers.push_back(RotaJson{{"reason", "no_pay_records"}});
+        if (records.empty() && overlapping.empty())
+            blockers.push_back(RotaJson{{"reason", "no_pay_records"}, {"staff_id", nullptr}, {"staff_name", nullptr}});
         const QString currency = records.empty() ? QString() : textOf(records.front(), "currency");
         for (const RotaJson &record : records) {
             if (!memberOr(record, "gross_pay_pence").is_number_integer())
@@ -157,36 +162,8 @@ HttpResponse accountingExport(RotaServer &server, const RotaCall &call)
         if (!blockers.empty())
             throw RotaRefusal(409, RotaJson{{"detail", {{"error", "EXPORT_BLOCKED"}, {"blockers", blockers}}}});
 
-        // The journal: one wages expense line per pay record, then the total owed as wages payable.
-        const QString expense = QStringLiteral("Wages Expense"), payable = QStringLiteral("Wages Payable");
-        RotaJson lines = RotaJson::array();
-        QList<CsvRow> csvRows;
-        qint64 total = 0;
-        for (const RotaJson &record : records) {
-            const qint64 pence = accountingInt(record, "gross_pay_pence") + accountingInt(record, "allowance_pence");
-            total += pence;
-            const auto contact = accounting.staffMapping(org, textOf(record, "staff_id"));
-            const QString name = textOf(record, "staff_name");
-            lines.push_back(RotaJson{{"account", stdText(expense)},
-                                     {"contact_id", jsonText(contact)},
-                                     {"description", stdText(name)},
-                                     {"debit_pence", pence},
-                                     {"credit_pence", 0}});
-            csvRows.append({end, expense, contact.value_or(QString()), name, accountingPounds(pence), QString()});
-        }
-        const QString narration = QStringLiteral("Wages %1 to %2").arg(start, end);
-        lines.push_back(RotaJson{{"account", stdText(payable)},
-                                 {"contact_id", nullptr},
-                                 {"description", stdText(narration)},
-                                 {"debit_pence", 0},
-                                 {"credit_pence", total}});
-        csvRows.append({end, payable, QString(), narration, QString(), accountingPounds(total)});
-        RotaJson journal = RotaJson::object();
-        journal["date"] = stdText(end);
-        journal["narration"] = stdText(narration);
-        journal["currency"] = stdText(currency);
-        journal["lines"] = std::move(lines);
-        journal["total_pence"] = total;
+        const WagesJournal built = buildWagesJournal(
+            records, start, end, [&](const QString &staffId) { return accounting.staffMapping(org, staffId); });
         const QString journalId = mintId();
         const QString now = rotaNowText();
         accounting.addPeriodExport(org, RotaJson{{"period_start", stdText(start)},
@@ -194,18 +171,14 @@ HttpResponse accountingExport(RotaServer &server, const RotaCall &call)
                                                  {"external_journal_id", stdText(journalId)},
                                                  {"exported_at", stdText(now)},
                                                  {"exported_by", stdText(call.caller.staffId)},
-                                                 {"journal", journal}});
+                                                 {"journal", built.journal}});
         answer = RotaJson::object();
         answer["external_journal_id"] = stdText(journalId);
         answer["period_start"] = stdText(start);
         answer["period_end"] = stdText(end);
         answer["exported_at"] = stdText(now);
-        answer["sent"] = false;
-        answer["journal"] = std::move(journal);
-        answer["csv"] = stdText(
-            csvtext::buildCsv({QStringLiteral("date"), QStringLiteral("account"), QStringLiteral("contact"),
-                               QStringLiteral("description"), QStringLiteral("debit"), QStringLiteral("credit")},
-                              csvRows));
+        answer["journal"] = built.journal;
+        answer["csv"] = stdText(built.csv);
     });
     return HttpResponse::json(200, answer);
 }

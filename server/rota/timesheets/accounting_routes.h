@@ -1,7 +1,7 @@
 // The accounting connection below "/admin/billing/accounting". No accounting system can be reached from
 // this machine: a sign-in attempt is recorded and refused (503), the connection stays "not connected", and
 // the account lists and account mapping are refused (409). Staff contact links are kept. A period's export
-// builds the wages journal from its pay records (nothing is sent) and marks the period exported.
+// is refused (409 "EXPORT_BLOCKED", the missing connection and account choice first) and marks nothing.
 #pragma once
 
 #include "server/rota/rota_http.h"

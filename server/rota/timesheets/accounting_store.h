@@ -1,6 +1,6 @@
 // What the accounting connection keeps here: the sign-in attempts (none can succeed from this machine),
 // each staff member's contact in the accounting system, and the pay periods whose wages journal was
-// built (never sent anywhere). Plain storage through the record store, always inside one organisation.
+// posted (none while nothing can be connected). Plain storage through the record store, always inside one organisation.
 #pragma once
 
 #include "server/core/sql_database.h"

@@ -109,4 +109,12 @@ qint64 roundHalfAwayFromZero(qint64 numerator, qint64 denominator)
     return numerator < 0 ? -rounded : rounded;
 }
 
+std::optional<qint64> basicPayPence(std::optional<qint64> grossPence, std::optional<qint64> hourlyRatePence,
+                                    qint64 standardMinutes, qint64 overtimeMinutes)
+{
+    if (!grossPence || !hourlyRatePence || overtimeMinutes <= 0)
+        return grossPence;
+    return std::min(*grossPence, roundHalfAwayFromZero(*hourlyRatePence * (standardMinutes + overtimeMinutes), 60));
+}
+
 } // namespace backend::rota

@@ -56,6 +56,12 @@ std::optional<qint64> overtimeHourlyRatePence(const PayTerms &terms);
 /// zero; none without a rate.
 std::optional<qint64> grossPayPence(const OvertimeSplit &split, const PayTerms &terms);
 
+/// The basic pay within a priced gross: the gross less the premium part of overtime (overtime minutes paid
+/// at the basic rate only), never more than the gross; none without a gross. Without a rate or overtime the
+/// gross is all basic.
+std::optional<qint64> basicPayPence(std::optional<qint64> grossPence, std::optional<qint64> hourlyRatePence,
+                                    qint64 standardMinutes, qint64 overtimeMinutes);
+
 /// numerator / denominator rounded to the nearest whole number, halves away from zero (denominator > 0).
 qint64 roundHalfAwayFromZero(qint64 numerator, qint64 denominator);
 

@@ -5,6 +5,7 @@
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/statutory_rules.h"
 #include "server/rota/worker_checks/worker_check_support.h"
 
 #include <nlohmann/json.hpp>
@@ -49,10 +50,17 @@ LiabilityRecords liabilityRecords(RotaServer &server, const QString &orgUid)
     return out;
 }
 
+// A periodic re-verification interval against the longest the draft code of practice allows; none for
+// a requirement without one.
 RotaJson liabilityRequirementOut(const RotaJson &record)
 {
     RotaJson out = record;
-    out["interval_within_code_stated_maximum"] = nullptr; // no maximum is given to judge against
+    const RotaJson &hours = memberOr(record, "reverification_interval_hours");
+    const bool periodic = textOf(record, "identity_verification_method") == QLatin1String("periodic_reverification");
+    const StatutoryRule *maximum = statutoryRuleOn(StatutoryRuleKey::IdentityCheckMaximumHours, workerCheckTodayUk());
+    out["interval_within_code_stated_maximum"] = periodic && hours.is_number() && hours.get<double>() > 0 && maximum
+                                                     ? RotaJson(hours.get<double>() <= maximum->value)
+                                                     : RotaJson();
     return out;
 }
 

@@ -3,9 +3,13 @@
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "server/rota/care/care_support.h"
 #include "server/rota/care/document_routes.h"
+#include "server/rota/organisation/organisation_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/statutory_rules.h"
+#include "server/rota/timesheets/timesheet_pricing.h"
+#include "server/rota/worker_checks/sponsor_event_detection.h"
 #include "server/rota/worker_checks/worker_check_routes.h"
 #include "server/rota/worker_checks/worker_check_support.h"
 
@@ -45,7 +49,7 @@ RotaJson sponsorshipOut(const RotaJson &record, const QString &orgUid)
     return out;
 }
 
-RotaJson sponsorEventOut(const RotaJson &record, const QString &orgUid)
+RotaJson sponsorEventOut(const RotaJson &record, const QString &orgUid, BankHolidayNation nation)
 {
     RotaJson out = RotaJson::object();
     out["id"] = record["id"];
@@ -53,8 +57,9 @@ RotaJson sponsorEventOut(const RotaJson &record, const QString &orgUid)
     for (auto it = record.begin(); it != record.end(); ++it)
         if (it.key() != "id")
             out[it.key()] = it.value();
-    // No bank-holiday calendar is kept here, so working days are not counted.
-    out["working_days_remaining"] = nullptr;
+    // Working days from today to the report-by date: weekdays that are not bank holidays of the nation.
+    const std::optional<QDate> due = workerCheckDate(record, "report_due_by");
+    out["working_days_remaining"] = due ? RotaJson(workingDaysBetween(workerCheckTodayUk(), *due, nation)) : RotaJson();
     out["disclaimer"] = SponsorshipReading::defaultDisclaimer().toStdString();
     return out;
 }
@@ -139,7 +144,7 @@ bool sponsorshipHoldsDocument(const RotaJson &documents, const RotaJson &checks,
 // The checklist of one sponsorship, from what this server can look at (its right-to-work checks, the
 // CoS entries and the document vault); everything else is unknown.
 RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &checks, const RotaJson &documents,
-                              const QDate &today)
+                              const QDate &today, qint64 payRecords)
 {
     const QString staffId = workerCheckText(sponsorship, "staff_id").value_or(QString());
     const auto held = [&](const char *key) { return !sponsorship[key].is_null() && sponsorship[key] != ""; };
@@ -161,11 +166,11 @@ RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &check
         sponsorshipAppendixItem("Certificate of sponsorship", "Salary and weekly hours",
                                 held("cos_salary_pence") && held("cos_hours_per_week") ? "satisfied" : "missing",
                                 "sponsorship_record", RotaJson()));
-    const bool pay = sponsorshipHoldsDocument(documents, checks, staffId, "nmw_pay");
+    const bool pay = payRecords > 0 || sponsorshipHoldsDocument(documents, checks, staffId, "nmw_pay");
     items.push_back(sponsorshipAppendixItem(
         "Pay", "Payslips and pay records", pay ? "satisfied" : "unknown", "pay_records",
         pay ? RotaJson()
-            : RotaJson("No pay records are kept on this server and no pay document is filed for the worker.")));
+            : RotaJson("No pay record of the sponsorship is held and no pay document is filed for the worker.")));
     const bool identity = sponsorshipHoldsDocument(documents, checks, staffId, "rtw_check");
     items.push_back(sponsorshipAppendixItem(
         "Documents", "Copies of the worker's identity and immigration documents", identity ? "satisfied" : "missing",
@@ -187,6 +192,10 @@ RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &check
                     {"sponsorship_id", sponsorship["id"]},
                     {"staff_id", staffId.toStdString()}};
 }
+
+// Records every event the sponsorships' records show that is not held yet: one per sponsorship, type and
+// window start.
+void sponsorDetect(RotaServer &server, const QString &orgUid, BankHolidayNation nation);
 
 } // namespace
 
@@ -287,6 +296,38 @@ nlohmann::ordered_json recordSponsorEvent(RotaServer &server, const QString &org
         RotaJson{{"staff_id", record["staff_id"]}, {"staff_name", record["staff_name"]}, {"status", "detected"}});
 }
 
+namespace {
+
+void sponsorDetect(RotaServer &server, const QString &orgUid, BankHolidayNation nation)
+{
+    SqlDatabase &db = server.store().database();
+    const QDate today = workerCheckTodayUk();
+    db.transaction([&] {
+        QSet<QString> held;
+        for (const RotaJson &event : RecordStore(db, sponsorEventKind()).list(orgUid))
+            held.insert(textOf(event, "sponsorship_id") + QLatin1Char('|') + textOf(event, "event_type")
+                        + QLatin1Char('|') + textOf(event, "event_window_start"));
+        for (const RotaJson &sponsorship : RecordStore(db, sponsorshipKind()).list(orgUid))
+            for (const DetectedSponsorEvent &e : detectSponsorEvents(db, orgUid, sponsorship, today, nation)) {
+                const QString key = sponsorshipId(sponsorship) + QLatin1Char('|') + e.type + QLatin1Char('|')
+                                    + e.windowStart.toString(Qt::ISODate);
+                if (held.contains(key))
+                    continue;
+                held.insert(key);
+                recordSponsorEvent(server, orgUid, sponsorshipId(sponsorship),
+                                   RotaJson{{"event_type", stdText(e.type)},
+                                            {"detected_on", stdText(today.toString(Qt::ISODate))},
+                                            {"event_window_start", stdText(e.windowStart.toString(Qt::ISODate))},
+                                            {"event_window_end", stdText(e.windowEnd.toString(Qt::ISODate))},
+                                            {"report_due_by", stdText(e.reportDueBy.toString(Qt::ISODate))},
+                                            {"summary", stdText(e.summary)},
+                                            {"evidence", e.evidence}});
+            }
+    });
+}
+
+} // namespace
+
 void SponsorshipRoutes::addRoutes(RouteTable &routes)
 {
     m_server.registerKind(sponsorshipKind());
@@ -363,9 +404,42 @@ HttpResponse SponsorshipRoutes::salaryEvidence(const RotaCall &call)
 {
     const RotaJson record =
         workerCheckFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
-    // No pay records are kept on this server, so no period can be compared yet.
-    return HttpResponse::json(200, RotaJson{{"periods", RotaJson::array()},
-                                            {"periods_below_cos_salary", 0},
+    // Each pay record of the sponsorship: its basic pay (gross less overtime premium; allowances are kept
+    // apart and never counted, as the sponsor guidance measures salary) brought to a year, and its hours to
+    // a week, against the CoS.
+    const RotaJson &salary = memberOr(record, "cos_salary_pence");
+    const RotaJson &hours = memberOr(record, "cos_hours_per_week");
+    RotaJson periods = RotaJson::array();
+    qint64 below = 0;
+    for (const RotaJson &pay :
+         sponsorshipPayRecords(m_server.store().database(), call.caller.orgUid, record, workerCheckTodayUk())) {
+        const QDate start = QDate::fromString(textOf(pay, "period_start"), Qt::ISODate);
+        const QDate end = QDate::fromString(textOf(pay, "period_end"), Qt::ISODate);
+        const qint64 days = start.daysTo(end) + 1;
+        const auto whole = [&](const char *key) -> std::optional<qint64> {
+            const RotaJson &v = memberOr(pay, key);
+            return v.is_number_integer() ? std::optional(v.get<qint64>()) : std::nullopt;
+        };
+        const std::optional<qint64> basic =
+            basicPayPence(whole("gross_pay_pence"), whole("hourly_rate_pence"), whole("standard_minutes").value_or(0),
+                          whole("overtime_minutes").value_or(0));
+        std::optional<qint64> annualised;
+        if (basic && days > 0)
+            annualised = roundHalfAwayFromZero(*basic * 365, days);
+        const bool underSalary = annualised && salary.is_number() && double(*annualised) < salary.get<double>();
+        const double weeklyHours =
+            days > 0 ? double(whole("payable_minutes").value_or(0)) / 60.0 * 7.0 / double(days) : 0.0;
+        const bool underHours = hours.is_number() && weeklyHours + 1e-9 < hours.get<double>();
+        below += underSalary ? 1 : 0;
+        periods.push_back(RotaJson{{"pay_record_id", pay["id"]},
+                                   {"period_start", pay["period_start"]},
+                                   {"period_end", pay["period_end"]},
+                                   {"annualised_pence", annualised ? RotaJson(*annualised) : RotaJson()},
+                                   {"below_cos_salary", underSalary},
+                                   {"hours_below_cos_hours", underHours}});
+    }
+    return HttpResponse::json(200, RotaJson{{"periods", std::move(periods)},
+                                            {"periods_below_cos_salary", below},
                                             {"reconcilable", !record["cos_salary_pence"].is_null()},
                                             {"sponsorship_id", record["id"]},
                                             {"cos_salary_pence", record["cos_salary_pence"]},
@@ -379,7 +453,9 @@ HttpResponse SponsorshipRoutes::appendixD(const RotaCall &call)
     SqlDatabase &db = m_server.store().database();
     const RotaJson checks = RecordStore(db, rightToWorkCheckKind()).list(call.caller.orgUid);
     const RotaJson documents = RecordStore(db, documentKind()).list(call.caller.orgUid);
-    return HttpResponse::json(200, sponsorshipAppendixD(record, checks, documents, workerCheckTodayUk()));
+    const QDate today = workerCheckTodayUk();
+    const qint64 payRecords = qint64(sponsorshipPayRecords(db, call.caller.orgUid, record, today).size());
+    return HttpResponse::json(200, sponsorshipAppendixD(record, checks, documents, today, payRecords));
 }
 
 HttpResponse SponsorshipRoutes::selfCheck(const RotaCall &call)
@@ -387,6 +463,7 @@ HttpResponse SponsorshipRoutes::selfCheck(const RotaCall &call)
     SqlDatabase &db = m_server.store().database();
     const QString &org = call.caller.orgUid;
     const QDate today = workerCheckTodayUk();
+    sponsorDetect(m_server, org, organisationBankHolidayNation(m_server, org));
     const RotaJson checks = RecordStore(db, rightToWorkCheckKind()).list(org);
     const RotaJson events = RecordStore(db, sponsorEventKind()).list(org);
     const RotaJson documents = RecordStore(db, documentKind()).list(org);
@@ -398,7 +475,8 @@ HttpResponse SponsorshipRoutes::selfCheck(const RotaCall &call)
             continue;
         ++checked;
         RotaJson missing = RotaJson::array();
-        const RotaJson checklist = sponsorshipAppendixD(sponsorship, checks, documents, today);
+        const RotaJson checklist = sponsorshipAppendixD(
+            sponsorship, checks, documents, today, qint64(sponsorshipPayRecords(db, org, sponsorship, today).size()));
         for (const RotaJson &item : checklist["items"])
             if (item["status"] == "missing")
                 missing.push_back(item["label"]);
@@ -430,9 +508,11 @@ HttpResponse SponsorshipRoutes::selfCheck(const RotaCall &call)
 
 HttpResponse SponsorshipRoutes::listEvents(const RotaCall &call)
 {
+    const BankHolidayNation nation = organisationBankHolidayNation(m_server, call.caller.orgUid);
+    sponsorDetect(m_server, call.caller.orgUid, nation);
     RotaJson out = RotaJson::array();
     for (const RotaJson &record : RecordStore(m_server.store().database(), sponsorEventKind()).list(call.caller.orgUid))
-        out.push_back(sponsorEventOut(record, call.caller.orgUid));
+        out.push_back(sponsorEventOut(record, call.caller.orgUid, nation));
     return HttpResponse::json(200, out);
 }
 
@@ -448,7 +528,8 @@ HttpResponse SponsorshipRoutes::dismissEvent(const RotaCall &call)
                             {"dismissed_reason", reason.toStdString()},
                             {"decided_by_office_staff_id", call.caller.staffId.toStdString()}};
         });
-    return HttpResponse::json(200, sponsorEventOut(record, call.caller.orgUid));
+    return HttpResponse::json(
+        200, sponsorEventOut(record, call.caller.orgUid, organisationBankHolidayNation(m_server, call.caller.orgUid)));
 }
 
 HttpResponse SponsorshipRoutes::reportEvent(const RotaCall &call)
@@ -467,7 +548,8 @@ HttpResponse SponsorshipRoutes::reportEvent(const RotaCall &call)
                             {"sms_reference", jsonText(reference)},
                             {"decided_by_office_staff_id", call.caller.staffId.toStdString()}};
         });
-    return HttpResponse::json(200, sponsorEventOut(record, call.caller.orgUid));
+    return HttpResponse::json(
+        200, sponsorEventOut(record, call.caller.orgUid, organisationBankHolidayNation(m_server, call.caller.orgUid)));
 }
 
 } // namespace backend::rota

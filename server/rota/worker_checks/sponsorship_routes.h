@@ -1,9 +1,10 @@
 // The visa sponsorship routes below "/v1/ostrail/admin": sponsorships as records corrected in place,
 // the salary evidence and Appendix D checklist of one sponsorship from what this server holds, the
 // sponsor self-check, and reportable sponsor events with their dismissal or reporting, once each.
-// Every route is for admins whose account may see sensitive HR records. No event is detected here
-// (the rules give the kinds, not the deadlines); stored events come from recordSponsorEvent. Appendix D
-// looks at the right-to-work checks, the CoS entries and the document vault.
+// Every route is for admins whose account may see sensitive HR records. Reading the events or the
+// self-check records what the worker's records show (sponsor_event_detection.h), once per sponsorship,
+// type and window; the salary evidence compares the worker's pay records with the CoS. Appendix D looks
+// at the right-to-work checks, the CoS entries, the pay records and the document vault.
 #pragma once
 
 #include "server/core/http_frame.h"

@@ -5,8 +5,12 @@
 
 #include "server/rota/rota_http.h"
 #include "server/rota/rota/rota_shift_store.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/timesheets/timesheet_store.h"
 
 #include <nlohmann/json.hpp>
+
+#include <map>
 
 namespace {
 namespace TAVRIN_UNIT {
@@ -158,7 +162,7 @@ TEST_F(ComplianceRoutesTest, TheFortyEightHourMeasureCountsPublishedShiftsAndSta
         EXPECT_EQ(row["carried_forward_hours"], 0);
         EXPECT_EQ(row["excluded_days"], 0);
         EXPECT_EQ(row["unmeasured_shifts"], 0);
-        EXPECT_NE(row["rationale"].get<std::string>().find("Leave is not taken out here"), std::string::npos);
+        EXPECT_EQ(row["rationale"].get<std::string>().find("leave"), std::string::npos) << "no leave: none named";
     }
     EXPECT_EQ(call("GET", QStringLiteral("/admin/compliance/dashboard")).json["wtr_breach_count_today"], 1);
 
@@ -169,6 +173,108 @@ TEST_F(ComplianceRoutesTest, TheFortyEightHourMeasureCountsPublishedShiftsAndSta
     ASSERT_EQ(check.status, 200) << check.body.toStdString();
     for (const Json &row : check.json["staff"])
         EXPECT_EQ(row["opted_out"], row["staff_id"] == optedOut) << row.dump();
+}
+
+// Approved annual, sick and family leave is left out of the reference period and as many days worked
+// after it are counted instead; unpaid leave and pending requests are not.
+TEST_F(ComplianceRoutesTest, LeaveDaysAreLeftOutAndTheDaysWorkedAfterThePeriodCountInstead)
+{
+    const std::string client = resolveClient(m_org, "client-1");
+    const std::string dee = resolveStaff(m_org, "emp-4", "Dee Leave");
+    publishWeeks(dee, client, 4, 12 * 60); // 48 h a week: at the limit, not over it
+    // Shifts after the period: 14 hours on each of the next five days.
+    backend::rota::RotaShiftStore store(m_rota->store().database());
+    for (int k = 1; k <= 5; ++k) {
+        const QDate date = m_today.addDays(k);
+        backend::rota::RotaShift shift;
+        shift.clientId = QString::fromStdString(client);
+        shift.date = date.toString(Qt::ISODate);
+        shift.shiftPatternId = QStringLiteral("pattern");
+        shift.staffId = QString::fromStdString(dee);
+        shift.shiftType = QStringLiteral("standard");
+        shift.startTime = QStringLiteral("06:00");
+        shift.endTime = QStringLiteral("20:00");
+        shift.startsAt = date.toString(Qt::ISODate) + QStringLiteral("T06:00:00.000Z");
+        shift.endsAt = date.toString(Qt::ISODate) + QStringLiteral("T20:00:00.000Z");
+        shift.netMinutes = 14 * 60;
+        shift.publishedAt = backend::rota::rotaNowText();
+        store.insertPublished(m_org.owner.uid, shift);
+    }
+    // Days without shifts in the period: 25 to 27 days ago (sick, approved), 32 to 34 (unpaid, approved),
+    // 39 to 41 (family, still pending).
+    const auto leave = [&](const char *type, qint64 from, qint64 to, bool approve) {
+        const Reply r = call("POST", QStringLiteral("/admin/leave"),
+                             Json{{"staff_id", dee},
+                                  {"start_date", day(from)},
+                                  {"end_date", day(to)},
+                                  {"leave_type", type},
+                                  {"paid_days", 0},
+                                  {"note", ""}});
+        ASSERT_EQ(r.status, 201) << r.body.toStdString();
+        if (approve) {
+            const Reply decided =
+                call("POST", QStringLiteral("/admin/leave/") + seg(r.json["id"]) + QStringLiteral("/decide"),
+                     Json{{"decision", "approve"}});
+            ASSERT_EQ(decided.status, 200) << decided.body.toStdString();
+        }
+    };
+    leave("sick", 27, 25, true);
+    leave("unpaid", 34, 32, true);
+    leave("family", 41, 39, false);
+
+    const Reply report = call("GET", QStringLiteral("/admin/compliance/wtr/48h"));
+    ASSERT_EQ(report.status, 200) << report.body.toStdString();
+    ASSERT_EQ(report.json["staff"].size(), 1u);
+    const Json &row = report.json["staff"][0];
+    EXPECT_EQ(row["excluded_days"], 3);
+    EXPECT_DOUBLE_EQ(row["carried_forward_hours"].get<double>(), 42.0); // the first three days after
+    EXPECT_DOUBLE_EQ(row["average_weekly_hours"].get<double>(), 50.47); // (816 + 42) / 17
+    EXPECT_EQ(row["breach"], true);
+    EXPECT_NE(row["rationale"].get<std::string>().find("3 day(s) of approved"), std::string::npos);
+}
+
+// The staff-file check leaves leavers out, and qualifications are also evidenced by training: a training
+// record or a course that has finished.
+TEST_F(ComplianceRoutesTest, Schedule3LeavesOutLeaversAndCountsTrainingForQualifications)
+{
+    ASSERT_EQ(call("PATCH", QStringLiteral("/admin/organisation"),
+                   Json{{"sector", "care"}, {"care_regulator", "cqc"}, {"sector_change_confirmed", true}})
+                  .status,
+              200);
+    const std::string ann = resolveStaff(m_org, "emp-1", "Ann Record");
+    const std::string bea = resolveStaff(m_org, "emp-2", "Bea Course");
+    const std::string cal = resolveStaff(m_org, "emp-3", "Cal Leaver");
+    const std::string dan = resolveStaff(m_org, "emp-4", "Dan Soon");
+    ASSERT_EQ(call("PATCH", QStringLiteral("/admin/staff/") + seg(cal), Json{{"end_date", day(1)}}).status, 200);
+    ASSERT_EQ(call("PATCH", QStringLiteral("/admin/staff/") + seg(dan), Json{{"end_date", day(-5)}}).status, 200);
+    ASSERT_EQ(call("POST", QStringLiteral("/admin/compliance-records"),
+                   Json{{"staff_id", ann}, {"type", "training"}, {"name", "Care Certificate"}, {"issue_date", day(90)}})
+                  .status,
+              201);
+    for (const auto &[name, last] :
+         std::vector<std::pair<const char *, qint64>>{{"Moving and handling", 3}, {"First aid", -2}})
+        ASSERT_EQ(call("POST", QStringLiteral("/admin/trainings"),
+                       Json{{"name", name},
+                            {"date", day(last + 1)},
+                            {"end_date", day(last)},
+                            {"assigned_staff_ids", Json::array({bea, dan})}})
+                      .status,
+                  201);
+
+    const Reply status = call("GET", QStringLiteral("/admin/schedule3/status"));
+    ASSERT_EQ(status.status, 200) << status.body.toStdString();
+    EXPECT_EQ(status.json["staff_count"], 3); // Cal has left; Dan leaves in five days
+    std::map<std::string, bool> byTraining;
+    for (const Json &person : status.json["staff"])
+        for (const Json &item : person["items"])
+            if (item["paragraph"] == 5) {
+                byTraining[person["full_name"]] = item["satisfied_by_training"];
+                EXPECT_EQ(item["satisfied"], item["satisfied_by_training"]) << person["full_name"];
+            }
+    EXPECT_EQ(byTraining,
+              (std::map<std::string, bool>{{"Ann Record", true}, {"Bea Course", true}, {"Dan Soon", true}}));
+    EXPECT_EQ(status.json["gaps_by_item"]["qualifications"], 0);
+    EXPECT_EQ(status.json["gaps_by_item"]["dbs"], 3);
 }
 
 TEST_F(ComplianceRoutesTest, APeriodNeedsBothDatesInOrder)
@@ -258,7 +364,86 @@ TEST_F(ComplianceRoutesTest, TheDashboardWindowAndThePackPeriodKeepToTheirDays)
     EXPECT_EQ(pack.json["working_time_opt_outs"][0]["staff_name"], "Cal Over");
     EXPECT_TRUE(pack.json["offer_ledger"].empty());
     EXPECT_EQ(pack.json["annual_leave_records"], Json::array());
-    EXPECT_FALSE(pack.json["coverage_notes"].empty());
+    EXPECT_EQ(pack.json["coverage_notes"],
+              Json::array({"3 staff member(s) have no saved annual-leave record for a leave year in this period."}));
+
+    // A saved leave record of the year before stands in a pack of that year; a withdrawn one does not.
+    ASSERT_EQ(call("PATCH", QStringLiteral("/admin/staff/") + seg(signedLate), Json{{"contracted_hours", 30}}).status,
+              200);
+    const Reply saved = call("POST", QStringLiteral("/admin/annual-leave-records"), Json{{"staff_id", signedLate}});
+    ASSERT_EQ(saved.status, 201) << saved.body.toStdString();
+    const Reply withdrawn = call("POST", QStringLiteral("/admin/annual-leave-records"), Json{{"staff_id", endedEarly}});
+    ASSERT_EQ(withdrawn.status, 201) << withdrawn.body.toStdString();
+    ASSERT_EQ(call("DELETE", QStringLiteral("/admin/annual-leave-records/") + seg(withdrawn.json["id"])).status, 204);
+    const Json lastYear =
+        call("GET", QStringLiteral("/admin/compliance/fair-work-agency-pack?from_date=2025-06-01&to_date=2025-06-30"))
+            .json;
+    ASSERT_EQ(lastYear["annual_leave_records"].size(), 1u) << lastYear.dump();
+    const Json &row = lastYear["annual_leave_records"][0];
+    EXPECT_EQ(row["id"], saved.json["id"]);
+    EXPECT_EQ(row["staff_name"], "Ann Late");
+    EXPECT_EQ(row["leave_year_start"], "2025-01-01");
+    EXPECT_DOUBLE_EQ(row["accrued_hours"].get<double>(), 168.0); // 5.6 weeks of 30 hours
+    EXPECT_EQ(lastYear["coverage_notes"],
+              Json::array({"2 staff member(s) have no saved annual-leave record for a leave year in this period."}))
+        << lastYear.dump();
+}
+
+// The regulator report's staffing figures come from the timesheets of the period: approved payable
+// minutes of the shifts dated in it, the shifts still needing hours, and coverage against the rota.
+TEST_F(ComplianceRoutesTest, TheRegulatorReportCountsTheTimesheetsOfItsPeriod)
+{
+    const auto report = [&] {
+        return call("GET", QStringLiteral("/admin/compliance/cqc-report?from_date=2026-06-01&to_date=2026-06-30"))
+            .json["staffing_coverage"];
+    };
+    Json coverage = report();
+    EXPECT_EQ(coverage["timesheet_periods_count"], 0);
+    EXPECT_FALSE(coverage.contains("coverage_rate")) << "no period, no rate";
+
+    const std::string client = resolveClient(m_org, "client-1");
+    const std::string ann = resolveStaff(m_org, "emp-1", "Ann");
+    backend::rota::RotaShiftStore shifts(m_rota->store().database());
+    for (const char *date : {"2026-06-29", "2026-06-30", "2026-07-01"}) {
+        backend::rota::RotaShift shift;
+        shift.clientId = QString::fromStdString(client);
+        shift.date = QString::fromLatin1(date);
+        shift.shiftPatternId = QStringLiteral("pattern");
+        shift.staffId = QString::fromStdString(ann);
+        shift.shiftType = QStringLiteral("standard");
+        shift.startTime = QStringLiteral("08:00");
+        shift.endTime = QStringLiteral("16:00");
+        shift.startsAt = QString::fromLatin1(date) + QStringLiteral("T07:00:00.000Z");
+        shift.endsAt = QString::fromLatin1(date) + QStringLiteral("T15:00:00.000Z");
+        shift.netMinutes = 480;
+        shift.publishedAt = backend::rota::rotaNowText();
+        shifts.insertPublished(m_org.owner.uid, shift);
+    }
+    const backend::rota::StaffCaller caller{m_org.owner.uid, QString(), true, QString()};
+    backend::rota::TimesheetStore timesheets(m_rota->store().database());
+    const auto entry = [](const char *date, Json payable) {
+        return Json{{"shift_date", date}, {"payable_minutes", payable}, {"needs_manual_entry", payable.is_null()}};
+    };
+    timesheets.addPeriod(
+        caller,
+        Json{{"staff_id", ann},
+             {"period_start", "2026-06-29"},
+             {"period_end", "2026-07-05"},
+             {"status", "approved"},
+             {"entries", Json::array({entry("2026-06-29", 450), entry("2026-06-30", 420), entry("2026-07-01", 480)})}});
+    timesheets.addPeriod(caller,
+                         Json{{"staff_id", ann},
+                              {"period_start", "2026-06-22"},
+                              {"period_end", "2026-06-28"},
+                              {"status", "draft"},
+                              {"entries", Json::array({entry("2026-06-23", 300), entry("2026-06-24", nullptr)})}});
+    coverage = report();
+    EXPECT_EQ(coverage["timesheet_periods_count"], 2);
+    EXPECT_EQ(coverage["scheduled_minutes"], 960); // the two published shifts of June
+    EXPECT_EQ(coverage["payable_minutes"], 870);   // approved lines dated in June only
+    EXPECT_DOUBLE_EQ(coverage["payable_hours"].get<double>(), 14.5);
+    EXPECT_EQ(coverage["entries_needing_attention"], 1);
+    EXPECT_DOUBLE_EQ(coverage["coverage_rate"].get<double>(), 90.63); // 870 / 960
 }
 
 } // namespace TAVRIN_UNIT

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+
 namespace {
 namespace TAVRIN_UNIT {
 
@@ -67,7 +69,7 @@ TEST_F(NotificationRoutesTest, ANotificationsLifeFromANote)
     const Reply suggestions = call("GET", QStringLiteral("/admin/regulatory-notifications/from-note/") + seg(noteId)
                                               + QStringLiteral("/suggestions"));
     ASSERT_EQ(suggestions.status, 200) << suggestions.body.toStdString();
-    EXPECT_EQ(suggestions.json["suggested_types"], Json::array());
+    EXPECT_EQ(suggestions.json["suggested_types"], Json::array()); // a minor fall needs no notification
     EXPECT_EQ(suggestions.json["note_type"], "incident");
 
     const Reply raised = call("POST", QStringLiteral("/admin/regulatory-notifications/from-note/") + seg(noteId),
@@ -78,16 +80,18 @@ TEST_F(NotificationRoutesTest, ANotificationsLifeFromANote)
     EXPECT_EQ(made.authority, QStringLiteral("cqc"));
     EXPECT_EQ(made.label, QStringLiteral("Serious injury to a person using the service (CQC reg 18)"));
     EXPECT_EQ(raised.json["identified_at"], m_noteCreatedAt);
-    EXPECT_FALSE(raised.json.contains("deadline_at"));
-    EXPECT_TRUE(made.deadlineBasis.has_value());
+    // The Commission is notified without delay: due when the provider became aware.
+    EXPECT_EQ(raised.json["deadline_at"], m_noteCreatedAt);
+    EXPECT_EQ(raised.json["due_immediately"], true);
+    EXPECT_NE(made.deadlineBasis.value_or(QString()).indexOf(QStringLiteral("without delay")), -1);
     const std::string id = raised.json["id"];
 
     const Reply board = call("GET", QStringLiteral("/admin/regulatory-notifications/due"));
     const NotificationDueBoard due = NotificationDueBoard::fromJson(board.json);
-    ASSERT_EQ(due.later.size(), 1);
-    EXPECT_EQ(due.later[0].bucket, QStringLiteral("no_deadline"));
-    EXPECT_EQ(due.later[0].daysRemaining, std::nullopt);
-    EXPECT_TRUE(due.overdue.isEmpty() && due.dueToday.isEmpty() && due.dueThisWeek.isEmpty());
+    ASSERT_EQ(due.dueToday.size(), 1);
+    EXPECT_EQ(due.dueToday[0].bucket, QStringLiteral("due_today"));
+    EXPECT_EQ(due.dueToday[0].daysRemaining, 0);
+    EXPECT_TRUE(due.overdue.isEmpty() && due.later.isEmpty() && due.dueThisWeek.isEmpty());
 
     const Reply form = call("GET", one(id, "/form"));
     ASSERT_EQ(form.status, 200) << form.body.toStdString();
@@ -129,7 +133,161 @@ TEST_F(NotificationRoutesTest, ANotificationsLifeFromANote)
          {file(id), call("POST", one(id, "/not-reportable"), Json{{"decision_reason", "x"}}),
           call("PATCH", one(id), Json{{"status", "due"}}), call("POST", one(id, "/acknowledge"))})
         EXPECT_EQ(refused.status, 409) << refused.body.toStdString();
-    EXPECT_EQ(call("GET", QStringLiteral("/admin/regulatory-notifications/due")).json["later"], Json::array());
+    EXPECT_EQ(call("GET", QStringLiteral("/admin/regulatory-notifications/due")).json["due_today"], Json::array());
+}
+
+// Each type's deadline from its rule: without delay at awareness, days after the event ending 23:59 UK
+// time, the end of the first working day after awareness (weekends and the nation's bank holidays
+// skipped), or none; the board counts the UK days left.
+TEST_F(NotificationRoutesTest, DeadlinesFollowEachTypesRuleAndTheBoardCountsUkDays)
+{
+    struct Case
+    {
+        const char *what;
+        const char *regulator; // the organisation's care regulator ("" none)
+        const char *type;
+        const char *raisedAt;   // the clock when raised (awareness)
+        const char *incidentAt; // the note's incident time, null: raised by hand
+        Json deadline;          // "deadline_at"
+        bool immediate;
+        const char *bucket; // on the board on 1 July 2026
+        Json days;
+        const char *basisSays;
+    };
+    const std::vector<Case> cases = {
+        {"a concern at 23:30 on the Friday before a bank holiday", "cqc", "safeguarding_adult_concern",
+         "2026-05-22T22:30:00Z", nullptr, "2026-05-26T22:59:00.000Z", false, "overdue", -36, "first working day"},
+        // The board reads the calendar of the regulator set last (the Commission's: England and Wales).
+        {"the same in Scotland, where that Monday is worked", "care_inspectorate", "lado_allegation_against_staff",
+         "2026-08-28T22:30:00Z", nullptr, "2026-08-31T22:59:00.000Z", false, "later", 62, "first working day"},
+        {"England and Wales keep the Monday", "", "safeguarding_adult_concern", "2026-08-28T22:30:00Z", nullptr,
+         "2026-09-01T22:59:00.000Z", false, "later", 62, "first working day"},
+        {"a specified injury with its date", "cqc", "riddor_specified_injury", "2026-06-26T09:00:00Z",
+         "2026-06-25T10:00:00.000Z", "2026-07-05T22:59:00.000Z", true, "due_this_week", 4, "within 10 days"},
+        {"a specified injury without a date is overdue", "cqc", "riddor_specified_injury", "2026-06-30T09:00:00Z", "",
+         nullptr, true, "immediate_no_event_date", nullptr, "No date of the incident"},
+        {"over seven days without a date counts from awareness", "cqc", "riddor_over_7_day", "2026-06-20T09:00:00Z", "",
+         "2026-07-05T22:59:00.000Z", false, "due_this_week", 4, "counted from when you became aware"},
+        {"the Commission, told yesterday", "cqc", "reg16_death_of_service_user", "2026-06-30T08:00:00Z", nullptr,
+         "at awareness", true, "overdue", -1, "without delay"},
+        {"another notification has no deadline", "cqc", "other", "2026-06-30T08:00:00Z", nullptr, nullptr, false,
+         "no_deadline", nullptr, nullptr},
+    };
+    const std::string client = resolveClient(m_org, "c9", "Oak Lodge");
+    for (const Case &c : cases) {
+        m_clock.set(rotatest::fixedNow());
+        ASSERT_EQ(api("PATCH", QStringLiteral("/admin/organisation"), m_org.token,
+                      Json{{"care_regulator", *c.regulator ? Json(c.regulator) : Json()}})
+                      .status,
+                  200);
+        m_clock.set(QDateTime::fromString(QString::fromLatin1(c.raisedAt), Qt::ISODate));
+        Reply raised;
+        if (c.incidentAt) {
+            Json details = Json::parse(R"({"note_type":"incident","title":"Fall","incident_type":"fall",)"
+                                       R"("severity":"major","description":"d"})");
+            if (*c.incidentAt)
+                details["incident_datetime"] = c.incidentAt;
+            const Reply madeNote = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                                       Json{{"note_type", "incident"}, {"site_id", client}, {"details", details}});
+            ASSERT_EQ(madeNote.status, 201) << madeNote.body.toStdString();
+            raised =
+                call("POST", QStringLiteral("/admin/regulatory-notifications/from-note/") + seg(madeNote.json["id"]),
+                     Json{{"notification_type", c.type}});
+            EXPECT_EQ(raised.json["event_at"], *c.incidentAt ? Json(c.incidentAt) : Json()) << c.what;
+        } else {
+            raised =
+                call("POST", QStringLiteral("/admin/regulatory-notifications"), Json{{"notification_type", c.type}});
+        }
+        ASSERT_EQ(raised.status, 201) << c.what << raised.body.toStdString();
+        EXPECT_EQ(raised.json["deadline_at"], c.deadline == "at awareness" ? raised.json["identified_at"] : c.deadline)
+            << c.what;
+        EXPECT_EQ(raised.json["due_immediately"], c.immediate) << c.what;
+        if (c.basisSays) {
+            EXPECT_NE(raised.json["deadline_basis"].get<std::string>().find(c.basisSays), std::string::npos)
+                << c.what << ": " << raised.json["deadline_basis"];
+        } else {
+            EXPECT_EQ(raised.json["deadline_basis"], nullptr) << c.what;
+        }
+    }
+
+    m_clock.set(rotatest::fixedNow());
+    const Json board = call("GET", QStringLiteral("/admin/regulatory-notifications/due")).json;
+    EXPECT_EQ(board["as_at"], "2026-07-01");
+    std::map<std::string, std::pair<std::string, Json>> placed; // deadline basis + type -> bucket, days
+    size_t count = 0;
+    for (const char *list : {"overdue", "due_today", "due_this_week", "later"})
+        for (const Json &entry : board[list]) {
+            ++count;
+            // The test clock moves on a little with each reading: the minute names the moment.
+            const std::string key = entry["notification"]["notification_type"].get<std::string>() + "|"
+                                    + entry["notification"]["identified_at"].get<std::string>().substr(0, 16);
+            placed[key] = {entry["bucket"], entry["days_remaining"]};
+            const std::string bucket = entry["bucket"];
+            const bool inList = bucket == list
+                                || (bucket == "immediate_no_event_date" && std::string(list) == "overdue")
+                                || (bucket == "no_deadline" && std::string(list) == "later");
+            EXPECT_TRUE(inList) << bucket << " in " << list;
+        }
+    EXPECT_EQ(count, cases.size());
+    for (const Case &c : cases) {
+        const QDateTime raisedAt = QDateTime::fromString(QString::fromLatin1(c.raisedAt), Qt::ISODate);
+        const auto it =
+            placed.find(std::string(c.type) + "|" + raisedAt.toString(Qt::ISODate).toStdString().substr(0, 16));
+        ASSERT_NE(it, placed.end()) << c.what;
+        EXPECT_EQ(it->second.first, c.bucket) << c.what;
+        EXPECT_EQ(it->second.second, c.days) << c.what;
+    }
+}
+
+// A care note's incident suggests the notifications it may need, each with its basis; the Commission's
+// only under the Commission (or no regulator chosen).
+TEST_F(NotificationRoutesTest, AnIncidentNoteSuggestsWhatItMayNeedReportingAs)
+{
+    struct Case
+    {
+        const char *what;
+        const char *regulator;
+        Json details;
+        std::vector<std::string> types;
+    };
+    const auto incident = [](const char *type, const char *severity, Json reportedTo = nullptr) {
+        Json d{{"note_type", "incident"},
+               {"title", "t"},
+               {"incident_type", type},
+               {"severity", severity},
+               {"description", "d"}};
+        if (!reportedTo.is_null())
+            d["reported_to"] = reportedTo;
+        return d;
+    };
+    const std::vector<Case> cases = {
+        {"safeguarding", "", incident("safeguarding", "low"), {"reg18_abuse_allegation", "safeguarding_adult_concern"}},
+        {"a major fall", "cqc", incident("fall", "major"), {"reg18_serious_injury"}},
+        {"a minor injury", "cqc", incident("injury", "minor"), {}},
+        {"the police told", "cqc", incident("behavioural", "low", "Manager and Police"), {"reg18_police_involvement"}},
+        {"safeguarding in Wales", "ciw", incident("safeguarding", "major"), {"safeguarding_adult_concern"}},
+        {"a major fall in Scotland", "care_inspectorate", incident("fall", "major"), {}},
+    };
+    const std::string client = resolveClient(m_org, "c8", "Elm Court");
+    for (const Case &c : cases) {
+        ASSERT_EQ(api("PATCH", QStringLiteral("/admin/organisation"), m_org.token,
+                      Json{{"care_regulator", *c.regulator ? Json(c.regulator) : Json()}})
+                      .status,
+                  200);
+        const Reply madeNote = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                                   Json{{"note_type", "incident"}, {"site_id", client}, {"details", c.details}});
+        ASSERT_EQ(madeNote.status, 201) << madeNote.body.toStdString();
+        const Json got = call("GET", QStringLiteral("/admin/regulatory-notifications/from-note/")
+                                         + seg(madeNote.json["id"]) + QStringLiteral("/suggestions"))
+                             .json;
+        std::vector<std::string> types;
+        for (const Json &t : got["suggested_types"]) {
+            types.push_back(t["notification_type"]);
+            EXPECT_FALSE(t["basis"].get<std::string>().empty()) << c.what;
+            EXPECT_FALSE(t["label"].get<std::string>().empty()) << c.what;
+        }
+        EXPECT_EQ(types, c.types) << c.what;
+    }
 }
 
 TEST_F(NotificationRoutesTest, NotReportableThenFiledAndTheRefusals)

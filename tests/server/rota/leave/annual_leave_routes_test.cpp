@@ -1,10 +1,12 @@
 // Statutory leave records over loopback, for the previous completed leave year: a regular worker's full
 // year (entitlement from contracted hours, leave taken, holiday pay from the operative calculation), a
-// part-year starter and a leaver pro rata, an irregular-hours worker whose accrual cannot be known here
-// (named as a gap), then save, the refusal of a second live record, correction and withdrawal.
+// part-year starter and a leaver pro rata, an irregular-hours worker with no timesheets (named as a gap)
+// and one accruing 12.07% of the hours of approved timesheets, then save, the refusal of a second live record,
+// correction and withdrawal.
 #include "tests/server/rota/rota_routes_fixture.h"
 
 #include "app/services/core/leave/leave_year.h"
+#include "server/rota/timesheets/timesheet_store.h"
 
 #include <QDate>
 
@@ -141,6 +143,39 @@ TEST_F(AnnualLeaveRoutesTest, RecordsAreComposedFromTermsLeaveAndHolidayPayWithG
     const Reply irregular = preview(worker("w9", nullptr, Json{{"worker_leave_type", "part_year"}}));
     EXPECT_EQ(irregular.json["accrual_method"], "percent_12_07");
     EXPECT_EQ(irregular.json["pay_method"], "brazel_52_week");
+
+    // 12.07% of the hours of each approved timesheet that ends in the year, one accrual event each.
+    const std::string iris = worker("iris", nullptr, Json{{"worker_leave_type", "irregular_hours"}});
+    const backend::rota::StaffCaller caller{m_org.owner.uid, QString(), true, QString()};
+    backend::rota::TimesheetStore timesheets(m_rota->store().database());
+    const int y = m_year.start.year();
+    const auto day = [](int year, int month, int d) {
+        return QDate(year, month, d).toString(Qt::ISODate).toStdString();
+    };
+    const struct
+    {
+        std::string start, end;
+        const char *status;
+        qint64 minutes;
+    } periods[] = {
+        {day(y, 3, 3), day(y, 3, 9), "approved", 600},        // counts: 10 hours
+        {day(y - 1, 12, 30), day(y, 1, 5), "approved", 1200}, // ends in the year: 20 hours
+        {day(y, 12, 29), day(y + 1, 1, 4), "approved", 1200}, // ends in the next year
+        {day(y, 6, 2), day(y, 6, 8), "draft", 600},           // not approved
+    };
+    for (const auto &p : periods)
+        timesheets.addPeriod(caller, Json{{"staff_id", iris},
+                                          {"period_start", p.start},
+                                          {"period_end", p.end},
+                                          {"status", p.status},
+                                          {"payable_minutes", p.minutes},
+                                          {"entries", Json::array()}});
+    const Reply accrued = preview(iris);
+    ASSERT_EQ(accrued.status, 200) << accrued.body.toStdString();
+    EXPECT_DOUBLE_EQ(accrued.json["accrued_hours"].get<double>(), 3.62); // 30 x 12.07% = 3.621
+    EXPECT_EQ(accrued.json["source_summary"]["accrual_events"], 2);
+    EXPECT_TRUE(item(accrued.json, "15B").value("evidenced", false)) << accrued.body.toStdString();
+    EXPECT_TRUE(item(accrued.json, "15B")["reason"].is_null());
 
     for (const Json &bad : {Json{{"staff_id", "nobody"}}, Json::object(), Json{{"staff_id", ann}, {"extra", 1}}})
         EXPECT_NE(api("POST", QStringLiteral("/admin/annual-leave-records/preview"), m_org.token, bad).status, 200)

@@ -1,8 +1,12 @@
-// Holiday pay over loopback: a preview computed from the worker's terms (no pay records here, so the
-// average has no data and every week is unknown), saved, listed by range, staff and request, corrected
-// (a new record, the old one withdrawn in the same step) and withdrawn; the refusals of the body and
-// another organisation's calculations.
+// Holiday pay over loopback: a preview computed from the worker's terms and pay records (none: the
+// average has no data and every week is unknown; with them, the paid weeks' gross and allowances), saved, listed by
+// range, staff and request, corrected (a new record, the old one withdrawn in the same step) and withdrawn; the
+// refusals of the body and another organisation's calculations.
 #include "tests/server/rota/rota_routes_fixture.h"
+
+#include "server/rota/timesheets/timesheet_store.h"
+
+#include <QDate>
 
 namespace {
 namespace TAVRIN_UNIT {
@@ -50,7 +54,7 @@ protected:
     std::string m_ann, m_request;
 };
 
-TEST_F(HolidayPayRoutesTest, APreviewIsComputedFromTheWorkersTermsAndSaysThereIsNoPayHistory)
+TEST_F(HolidayPayRoutesTest, APreviewIsComputedFromTheWorkersTermsAndPayRecords)
 {
     const Reply preview = api("POST", QStringLiteral("/admin/holiday-pay/preview"), m_org.token, body());
     ASSERT_EQ(preview.status, 200) << preview.body.toStdString();
@@ -83,6 +87,52 @@ TEST_F(HolidayPayRoutesTest, APreviewIsComputedFromTheWorkersTermsAndSaysThereIs
     EXPECT_TRUE(
         api("GET", QStringLiteral("/admin/holiday-pay?from=2026-01-01&to=2026-12-31"), m_org.token).json.empty())
         << "a preview stores nothing";
+
+    // Pay records of the weeks before the leave: gross with allowances counts, an unpriced week does not,
+    // and another worker's record is not hers.
+    const backend::rota::StaffCaller caller{m_org.owner.uid, QString(), true, QString()};
+    backend::rota::TimesheetStore timesheets(m_rota->store().database());
+    const std::string bea = resolveStaff(m_org, "emp-b", "Bea");
+    const auto paid = [&](const std::string &staff, const char *start, const char *end, Json gross, qint64 allowance,
+                          int days) {
+        Json entries = Json::array();
+        const QDate first = QDate::fromString(QString::fromLatin1(start), Qt::ISODate);
+        for (int d = 0; d < days; ++d)
+            entries.push_back(
+                Json{{"shift_date", first.addDays(d).toString(Qt::ISODate).toStdString()}, {"payable_minutes", 450}});
+        const Json period = timesheets.addPeriod(caller, Json{{"staff_id", staff},
+                                                              {"period_start", start},
+                                                              {"period_end", end},
+                                                              {"status", "approved"},
+                                                              {"entries", entries}});
+        timesheets.addPayRecord(caller, Json{{"staff_id", staff},
+                                             {"timesheet_period_id", period["id"]},
+                                             {"period_start", start},
+                                             {"period_end", end},
+                                             {"currency", "GBP"},
+                                             {"payable_minutes", 450 * days},
+                                             {"gross_pay_pence", gross},
+                                             {"allowance_pence", allowance}});
+    };
+    paid(m_ann, "2026-05-25", "2026-05-31", 40000, 2000, 5);
+    paid(m_ann, "2026-05-18", "2026-05-24", 30000, 0, 5);
+    paid(m_ann, "2026-05-11", "2026-05-17", nullptr, 0, 5);
+    paid(bea, "2026-05-04", "2026-05-10", 99999, 0, 5);
+    paid(m_ann, "2026-06-01", "2026-06-07", 50000, 0, 5); // the leave's own week is not looked at
+    const Reply withPay =
+        api("POST", QStringLiteral("/admin/holiday-pay/preview"), m_org.token, body(nullptr, "averaged_52_week"));
+    ASSERT_EQ(withPay.status, 200) << withPay.body.toStdString();
+    const Json &w = withPay.json;
+    EXPECT_EQ(w["reference_weeks_used"], 2);
+    EXPECT_EQ(w["reference_weeks_no_rate"], 1);
+    EXPECT_EQ(w["reference_weeks_unknown"], 101);
+    EXPECT_EQ(w["status"], "partial");
+    EXPECT_EQ(w["total_reference_pay_pence"], 72000);
+    EXPECT_EQ(w["average_weekly_pay_pence"], 36000);
+    EXPECT_DOUBLE_EQ(w["average_weekly_days"].get<double>(), 5.0);
+    EXPECT_EQ(w["averaged_holiday_pay_pence"], 21600); // 3 days of a 5-day week
+    EXPECT_EQ(w["holiday_pay_pence"], 21600);
+    EXPECT_EQ(w["source_pay_record_ids"].size(), 2u);
 
     const std::string sick = addLeave("sick", "2026-07-01", "2026-07-03");
     struct Case

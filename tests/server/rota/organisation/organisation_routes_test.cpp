@@ -3,7 +3,13 @@
 // and deleting the organisation.
 #include "tests/server/rota/rota_routes_fixture.h"
 
+#include "server/rota/rota/rota_shift_store.h"
+#include "server/rota/timesheets/timesheet_store.h"
+
 #include <QDate>
+#include <QDateTime>
+
+#include <map>
 
 #include <tuple>
 #include <vector>
@@ -138,12 +144,25 @@ TEST_F(OrganisationRoutesTest, AProfileChangeKeepsWhatItLeavesOutAndAsksBeforeSw
                     .is_null());
     EXPECT_EQ(get("/admin/organisation").json["sector"], "care"); // a null sector names no change
 
-    resolveStaff(m_org, "emp-1");
+    const std::string ann = resolveStaff(m_org, "emp-1");
+    // Requests read in the new unit: pending or approved ones ending in this leave year (2026) or later.
+    for (const auto &[from, to] : std::vector<std::pair<const char *, const char *>>{
+             {"2025-12-29", "2026-01-02"}, {"2026-08-03", "2026-08-05"}, {"2025-06-02", "2025-06-04"}}) {
+        const Reply leave = api("POST", QStringLiteral("/admin/leave"), m_org.token,
+                                Json{{"staff_id", ann},
+                                     {"start_date", from},
+                                     {"end_date", to},
+                                     {"leave_type", "annual"},
+                                     {"paid_days", 3},
+                                     {"note", ""}});
+        ASSERT_EQ(leave.status, 201) << leave.body.toStdString();
+    }
     const Reply unit = patch("/admin/organisation", Json{{"holiday_unit", "hours"}});
     ASSERT_EQ(unit.status, 409);
     EXPECT_EQ(unit.json["detail"]["error"], "HOLIDAY_UNIT_CHANGE_NEEDS_ACKNOWLEDGEMENT");
     EXPECT_EQ(unit.json["detail"]["to_unit"], "hours");
     EXPECT_EQ(unit.json["detail"]["affected_staff"], 1);
+    EXPECT_EQ(unit.json["detail"]["affected_requests"], 2);
     EXPECT_EQ(get("/admin/organisation").json["holiday_unit"], "days");
     EXPECT_EQ(patch("/admin/organisation", Json{{"holiday_unit", "hours"}, {"holiday_unit_change_acknowledged", true}})
                   .json["holiday_unit"],
@@ -235,10 +254,10 @@ TEST_F(OrganisationRoutesTest, TheWageReportWaitsForTheCheckAndNothingIsMadeUpFo
     ASSERT_EQ(patch("/admin/travel-times/settings", Json{{"travel_time_nmw_check_enabled", true}}).status, 200);
     const Reply r = api("GET", report, m_org.token);
     ASSERT_EQ(r.status, 200);
-    EXPECT_EQ(r.json["rows"], Json::array());
+    EXPECT_EQ(r.json["rows"], Json::array()); // no timesheet in January
     ASSERT_EQ(r.json["staff_missing_date_of_birth"].size(), 1u);
     EXPECT_EQ(r.json["staff_missing_date_of_birth"][0]["full_name"], "Ann Lee");
-    EXPECT_FALSE(r.json["rate_basis"].get<std::string>().empty());
+    EXPECT_NE(r.json["rate_basis"].get<std::string>().find("reg 4B"), std::string::npos);
     EXPECT_EQ(
         api("GET", QStringLiteral("/admin/compliance/travel-time-nmw?from_date=x&to_date=2026-01-31"), m_org.token)
             .status,
@@ -252,6 +271,267 @@ TEST_F(OrganisationRoutesTest, TheWageReportWaitsForTheCheckAndNothingIsMadeUpFo
             m_org.token, Json::object());
     EXPECT_EQ(narrative.status, 503);
     EXPECT_FALSE(narrative.json.contains("narrative"));
+}
+
+// Travel between two clients' visits counts as working time; the rate is the row in force on the
+// period's first day for the worker's age that day; only basic pay counts.
+TEST_F(OrganisationRoutesTest, TheWageReportMeasuresEachPeriodWithItsTravelAgainstTheRateOfItsFirstDay)
+{
+    backend::SqlDatabase &db = m_rota->store().database();
+    const backend::rota::StaffCaller caller{m_org.owner.uid, QString(), true, QString()};
+    const std::string rose = resolveClient(m_org, "c-rose", "Rose House");
+    const std::string elm = resolveClient(m_org, "c-elm", "Elm Court");
+    const std::string oak = resolveClient(m_org, "c-oak", "Oak Lodge");
+    ASSERT_EQ(api("PUT", QStringLiteral("/admin/travel-times"), m_org.token,
+                  Json{{"site_a_id", rose}, {"site_b_id", elm}, {"travel_minutes", 20}})
+                  .status,
+              200);
+    ASSERT_EQ(api("PUT", QStringLiteral("/admin/travel-times"), m_org.token,
+                  Json{{"site_a_id", rose}, {"site_b_id", oak}, {"travel_minutes", 45}})
+                  .status,
+              200);
+    ASSERT_EQ(patch("/admin/travel-times/settings",
+                    Json{{"travel_time_nmw_check_enabled", true}, {"default_travel_time_minutes", 15}})
+                  .status,
+              200);
+
+    struct Visit
+    {
+        std::string client;
+        const char *day, *starts, *ends;
+    };
+    struct Case
+    {
+        const char *what;
+        Json dateOfBirth;
+        const char *start, *end, *status;
+        std::vector<Visit> visits;
+        Json pay; // the pay record's figures, null for none
+        qint64 travel;
+        Json rate, required, gross, shortfall, under;
+    };
+    const auto pay = [](qint64 rate, qint64 standard, qint64 overtime, Json gross) {
+        return Json{{"hourly_rate_pence", rate},
+                    {"standard_minutes", standard},
+                    {"overtime_minutes", overtime},
+                    {"gross_pay_pence", gross},
+                    {"allowance_pence", 1000}};
+    };
+    const std::vector<Case> cases = {
+        {"travel tips it under",
+         "1990-01-01",
+         "2026-05-04",
+         "2026-05-10",
+         "approved",
+         {{rose, "2026-05-05", "2026-05-05T08:00:00Z", "2026-05-05T10:00:00Z"},
+          {elm, "2026-05-05", "2026-05-05T10:30:00Z", "2026-05-05T12:30:00Z"}},
+         pay(1300, 240, 0, 5200),
+         20,
+         1271,
+         5508,
+         5200,
+         308,
+         true},
+        {"travel at most the gap; the default for a pair without minutes",
+         "1990-01-01",
+         "2026-05-11",
+         "2026-05-17",
+         "draft",
+         {{rose, "2026-05-12", "2026-05-12T08:00:00Z", "2026-05-12T10:00:00Z"},
+          {oak, "2026-05-12", "2026-05-12T10:30:00Z", "2026-05-12T12:30:00Z"},
+          {elm, "2026-05-12", "2026-05-12T13:00:00Z", "2026-05-12T14:00:00Z"},
+          {elm, "2026-05-13", "2026-05-13T08:00:00Z", "2026-05-13T09:00:00Z"}},
+         pay(1400, 360, 0, 8400),
+         30 + 15,
+         1271,
+         8579,
+         8400,
+         179,
+         true},
+        {"31 March takes the old rate",
+         "1990-01-01",
+         "2026-03-31",
+         "2026-04-05",
+         "approved",
+         {{rose, "2026-03-31", "2026-03-31T08:00:00Z", "2026-03-31T12:00:00Z"}},
+         pay(1250, 240, 0, 5000),
+         0,
+         1221,
+         4884,
+         5000,
+         0,
+         false},
+        {"1 April takes the new one",
+         "1990-01-01",
+         "2026-04-01",
+         "2026-04-05",
+         "approved",
+         {{rose, "2026-04-01", "2026-04-01T08:00:00Z", "2026-04-01T12:00:00Z"}},
+         pay(1250, 240, 0, 5000),
+         0,
+         1271,
+         5084,
+         5000,
+         84,
+         true},
+        {"a 21st birthday mid-period keeps the 18 to 20 rate",
+         "2005-04-08",
+         "2026-04-06",
+         "2026-04-12",
+         "approved",
+         {{rose, "2026-04-09", "2026-04-09T08:00:00Z", "2026-04-09T12:00:00Z"}},
+         pay(1100, 240, 0, 4400),
+         0,
+         1085,
+         4340,
+         4400,
+         0,
+         false},
+        {"overtime premium and allowances are not pay for the minimum wage",
+         "1990-01-01",
+         "2026-06-01",
+         "2026-06-07",
+         "approved",
+         {{rose, "2026-06-02", "2026-06-02T06:00:00Z", "2026-06-02T10:00:00Z"}},
+         Json{{"hourly_rate_pence", 1200},
+              {"standard_minutes", 180},
+              {"overtime_minutes", 60},
+              {"overtime_hourly_rate_pence", 1800},
+              {"gross_pay_pence", 5400},
+              {"allowance_pence", 1000}},
+         0,
+         1271,
+         5084,
+         4800,
+         284,
+         true},
+        {"no pay record: not decided",
+         nullptr,
+         "2026-06-08",
+         "2026-06-14",
+         "draft",
+         {{rose, "2026-06-09", "2026-06-09T08:00:00Z", "2026-06-09T12:00:00Z"}},
+         nullptr,
+         0,
+         1271,
+         5084,
+         nullptr,
+         nullptr,
+         nullptr},
+        {"unpriced pay: not decided",
+         "1990-01-01",
+         "2026-06-15",
+         "2026-06-21",
+         "approved",
+         {{rose, "2026-06-16", "2026-06-16T08:00:00Z", "2026-06-16T12:00:00Z"}},
+         pay(0, 240, 0, nullptr),
+         0,
+         1271,
+         5084,
+         nullptr,
+         nullptr,
+         nullptr},
+    };
+    std::map<std::string, const Case *> byPeriod;
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string emp = "nmw-" + std::to_string(++n);
+        const Reply resolved = api("POST", QStringLiteral("/admin/staff/resolve"), m_org.token,
+                                   Json{{"authoritative_profile", false},
+                                        {"employees", Json::array({Json{{"firestore_employee_id", emp},
+                                                                        {"full_name", c.what},
+                                                                        {"username", nullptr},
+                                                                        {"employment_type", nullptr},
+                                                                        {"date_of_birth", c.dateOfBirth}}})}});
+        ASSERT_EQ(resolved.status, 200) << resolved.body.toStdString();
+        const std::string staffId = resolved.json["resolved"][0]["staff_id"];
+        Json entries = Json::array();
+        qint64 payable = 0;
+        for (const Visit &v : c.visits) {
+            backend::rota::RotaShift s;
+            s.clientId = QString::fromStdString(v.client);
+            s.date = QString::fromLatin1(v.day);
+            s.shiftPatternId = QStringLiteral("pattern");
+            s.staffId = QString::fromStdString(staffId);
+            s.shiftType = QStringLiteral("standard");
+            s.startTime = QStringLiteral("00:00");
+            s.endTime = QStringLiteral("00:00");
+            s.startsAt = QString::fromLatin1(v.starts);
+            s.endsAt = QString::fromLatin1(v.ends);
+            s.publishedAt = QStringLiteral("2026-01-01T00:00:00.000Z");
+            const QString id = backend::rota::RotaShiftStore(db).insertPublished(m_org.owner.uid, s).id;
+            const qint64 minutes = QDateTime::fromString(QString::fromLatin1(v.starts), Qt::ISODate)
+                                       .secsTo(QDateTime::fromString(QString::fromLatin1(v.ends), Qt::ISODate))
+                                   / 60;
+            payable += minutes;
+            entries.push_back(Json{{"shift_id", id.toStdString()},
+                                   {"shift_date", v.day},
+                                   {"shift_starts_at", v.starts},
+                                   {"shift_ends_at", v.ends},
+                                   {"payable_minutes", minutes}});
+        }
+        backend::rota::TimesheetStore timesheets(db);
+        const Json period = timesheets.addPeriod(caller, Json{{"staff_id", staffId},
+                                                              {"staff_name", c.what},
+                                                              {"period_start", c.start},
+                                                              {"period_end", c.end},
+                                                              {"status", c.status},
+                                                              {"payable_minutes", payable},
+                                                              {"entries", entries}});
+        if (!c.pay.is_null()) {
+            Json record = c.pay;
+            if (record["hourly_rate_pence"] == 0)
+                record["hourly_rate_pence"] = nullptr;
+            record.update(Json{{"staff_id", staffId},
+                               {"staff_name", c.what},
+                               {"timesheet_period_id", period["id"]},
+                               {"period_start", c.start},
+                               {"period_end", c.end},
+                               {"currency", "GBP"},
+                               {"payable_minutes", payable}});
+            timesheets.addPayRecord(caller, record);
+        }
+        byPeriod[period["id"].get<std::string>()] = &c;
+    }
+    // A rejected period is not checked.
+    {
+        const Json rejected = backend::rota::TimesheetStore(db).addPeriod(caller, Json{{"staff_id", "nobody"},
+                                                                                       {"period_start", "2026-05-04"},
+                                                                                       {"period_end", "2026-05-10"},
+                                                                                       {"status", "rejected"},
+                                                                                       {"payable_minutes", 600},
+                                                                                       {"entries", Json::array()}});
+        EXPECT_FALSE(rejected["id"].get<std::string>().empty());
+    }
+
+    const Reply r =
+        api("GET", QStringLiteral("/admin/compliance/travel-time-nmw?from_date=2026-03-30&to_date=2026-06-30"),
+            m_org.token);
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    ASSERT_EQ(r.json["rows"].size(), cases.size()) << r.body.toStdString();
+    for (const Json &row : r.json["rows"]) {
+        const Case &c = *byPeriod.at(row["timesheet_period_id"].get<std::string>());
+        EXPECT_EQ(row["travel_minutes"], c.travel) << c.what;
+        EXPECT_EQ(row["total_minutes"], row["payable_minutes"].get<qint64>() + c.travel) << c.what;
+        EXPECT_EQ(row["nmw_rate_pence_per_hour"], c.rate) << c.what;
+        EXPECT_EQ(row["required_pay_pence"], c.required) << c.what;
+        EXPECT_EQ(row["gross_pay_pence"], c.gross) << c.what;
+        EXPECT_EQ(row["shortfall_pence"], c.shortfall) << c.what;
+        EXPECT_EQ(row["under_nmw"], c.under) << c.what;
+        EXPECT_EQ(row["staff_has_date_of_birth"], !c.dateOfBirth.is_null()) << c.what;
+    }
+    const std::string basis = r.json["rate_basis"];
+    for (const char *named : {"2026-04-01", "2025-04-01", "18 to 20", "reg 34", "reg 10(j)", "without a date of birth"})
+        EXPECT_NE(basis.find(named), std::string::npos) << named << ": " << basis;
+
+    // The inspection pack carries the same rows for its period.
+    const Reply pack =
+        api("GET", QStringLiteral("/admin/compliance/inspection-pack?from_date=2026-05-01&to_date=2026-05-31"),
+            m_org.token);
+    ASSERT_EQ(pack.status, 200) << pack.body.toStdString();
+    ASSERT_EQ(pack.json["travel_time_nmw"].size(), 2u);
+    EXPECT_EQ(pack.json["travel_time_nmw"][0]["under_nmw"], true);
+    EXPECT_EQ(pack.json["coverage_notes"], Json::array());
 }
 
 TEST_F(OrganisationRoutesTest, PatternsAndSitesAreCheckedAndASiteInUseStays)

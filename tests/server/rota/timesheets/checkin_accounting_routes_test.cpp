@@ -1,13 +1,15 @@
 // Check-ins and the accounting connection over loopback: the verdicts fixed when a check is recorded
 // (client area, branch area with its default radius, no fix, no area, switched off, enforced, tolerances,
 // hours worked), the two lists and their bounds, and the connection that cannot be made here: the refused
-// sign-in, the kept staff links, the unmapped staff, the export's blockers, its journal and its repeat.
+// sign-in, the kept staff links, the unmapped staff, the export refused while nothing is connected, and
+// the wages journal built from pay records alone.
 #include "tests/server/rota/rota_routes_fixture.h"
 
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/timesheets/checkin_routes.h"
 #include "server/rota/timesheets/timesheet_store.h"
+#include "server/rota/timesheets/wages_journal.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -381,7 +383,7 @@ TEST_F(CheckinAccountingRoutesTest, NoAccountingSystemCanBeConnectedFromHere)
               Json::array());
 }
 
-TEST_F(CheckinAccountingRoutesTest, AnExportIsBlockedOrBuildsTheJournalOnce)
+TEST_F(CheckinAccountingRoutesTest, AnExportIsBlockedWhileNothingIsConnectedAndMarksNothingExported)
 {
     const auto exportPeriod = [&](const char *start, const char *end) {
         return api("POST", QStringLiteral("/admin/billing/accounting/export"), m_org.token,
@@ -390,55 +392,92 @@ TEST_F(CheckinAccountingRoutesTest, AnExportIsBlockedOrBuildsTheJournalOnce)
     const auto reasons = [](const Reply &r) {
         std::vector<std::string> out;
         for (const Json &b : r.json["detail"]["blockers"])
-            out.push_back(b["reason"].get<std::string>());
+            out.push_back(b["reason"].get<std::string>()
+                          + (b["staff_name"].is_string() ? ":" + b["staff_name"].get<std::string>() : ""));
         return out;
     };
-    Reply r = exportPeriod("2026-06-22", "2026-06-28");
-    EXPECT_EQ(r.status, 409);
-    EXPECT_EQ(r.json["detail"]["error"], "EXPORT_BLOCKED");
-    EXPECT_EQ(reasons(r), std::vector<std::string>{"no_pay_records"});
-
+    using Reasons = std::vector<std::string>;
     const std::string bea = resolveStaff(m_org, "emp-b", "Bea Cole");
-    payRecord(m_ann, "Ann Lee", "2026-06-22", "2026-06-28", nullptr);
-    payRecord(bea, "Bea Cole", "2026-06-22", "2026-06-28", 12345, "EUR");
-    payRecord(bea, "Bea Cole", "2026-06-25", "2026-07-01", 500);
-    r = exportPeriod("2026-06-22", "2026-06-28");
-    EXPECT_EQ(r.status, 409);
-    EXPECT_EQ(reasons(r), (std::vector<std::string>{"overlapping_period", "no_pay_rate", "mixed_currency"}))
-        << r.body.toStdString();
-    EXPECT_EQ(exportPeriod("2026-06-28", "2026-06-22").status, 422);
-
-    payRecord(m_ann, "Ann Lee", "2026-06-08", "2026-06-14", 9600);
-    payRecord(bea, "Bea Cole", "2026-06-08", "2026-06-14", 12000);
     ASSERT_EQ(api("POST", QStringLiteral("/admin/billing/accounting/mappings/") + seg(bea), m_org.token,
                   Json{{"external_contact_id", "C-7"}})
                   .status,
               200);
-    r = exportPeriod("2026-06-08", "2026-06-14");
-    ASSERT_EQ(r.status, 200) << r.body.toStdString();
-    EXPECT_FALSE(r.json["external_journal_id"].get<std::string>().empty());
-    const Json &lines = r.json["journal"]["lines"];
+    payRecord(m_ann, "Ann Lee", "2026-06-08", "2026-06-14", 9600);
+    payRecord(bea, "Bea Cole", "2026-06-08", "2026-06-14", 12000);
+    payRecord(m_ann, "Ann Lee", "2026-06-22", "2026-06-28", nullptr);
+    payRecord(bea, "Bea Cole", "2026-06-22", "2026-06-28", 12345, "EUR");
+    payRecord(bea, "Bea Cole", "2026-06-25", "2026-07-01", 500);
+
+    const struct
+    {
+        const char *start, *end;
+        Reasons reasons;
+    } cases[] = {
+        // Everything in order but the connection, which no period gets past.
+        {"2026-06-08", "2026-06-14", {"not_connected", "accounts_not_mapped", "unmapped:Ann Lee"}},
+        {"2026-01-05", "2026-01-11", {"not_connected", "accounts_not_mapped", "no_pay_records"}},
+        {"2026-06-22",
+         "2026-06-28",
+         {"not_connected", "accounts_not_mapped", "unmapped:Ann Lee", "overlapping_period:Bea Cole",
+          "no_pay_rate:Ann Lee", "mixed_currency:Bea Cole"}},
+    };
+    for (const auto &c : cases) {
+        for (int attempt = 0; attempt < 2; ++attempt) { // a second try is blocked the same way
+            const Reply r = exportPeriod(c.start, c.end);
+            EXPECT_EQ(r.status, 409) << c.start;
+            EXPECT_EQ(r.json["detail"]["error"], "EXPORT_BLOCKED");
+            EXPECT_EQ(reasons(r), c.reasons) << r.body.toStdString();
+        }
+        const Reply status = api("GET",
+                                 QStringLiteral("/admin/billing/accounting/status?period_start=%1&period_end=%2")
+                                     .arg(QLatin1String(c.start), QLatin1String(c.end)),
+                                 m_org.token);
+        EXPECT_EQ(status.json["period_export"]["exported"], false);
+        EXPECT_EQ(status.json["last_export_at"], nullptr);
+        EXPECT_EQ(status.json["connected"], false);
+    }
+    EXPECT_EQ(exportPeriod("2026-06-28", "2026-06-22").status, 422);
+}
+
+TEST(WagesJournalTest, OneExpenseLinePerPayRecordThenTheTotalOwed)
+{
+    const Json records = Json::array({
+        Json{{"staff_id", "a"},
+             {"staff_name", "Ann Lee"},
+             {"currency", "GBP"},
+             {"gross_pay_pence", 9600},
+             {"allowance_pence", 250}},
+        Json{{"staff_id", "b"},
+             {"staff_name", "Bea Cole"},
+             {"currency", "GBP"},
+             {"gross_pay_pence", 12005},
+             {"allowance_pence", 0}},
+    });
+    const backend::rota::WagesJournal built =
+        backend::rota::buildWagesJournal(records, QStringLiteral("2026-06-08"), QStringLiteral("2026-06-14"),
+                                         [](const QString &staffId) -> std::optional<QString> {
+                                             if (staffId == QLatin1String("b"))
+                                                 return QStringLiteral("C-7");
+                                             return std::nullopt;
+                                         });
+    const Json &lines = built.journal["lines"];
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0]["account"], "Wages Expense");
     EXPECT_EQ(lines[0]["debit_pence"], 9850); // gross and allowance
     EXPECT_EQ(lines[0]["contact_id"], nullptr);
     EXPECT_EQ(lines[1]["contact_id"], "C-7");
     EXPECT_EQ(lines[2]["account"], "Wages Payable");
-    EXPECT_EQ(lines[2]["credit_pence"], 9850 + 12250);
-    EXPECT_EQ(r.json["csv"], "date,account,contact,description,debit,credit\r\n"
-                             "2026-06-14,Wages Expense,,Ann Lee,98.50,\r\n"
-                             "2026-06-14,Wages Expense,C-7,Bea Cole,122.50,\r\n"
-                             "2026-06-14,Wages Payable,,Wages 2026-06-08 to 2026-06-14,,221.00");
-
-    const Reply again = exportPeriod("2026-06-08", "2026-06-14");
-    EXPECT_EQ(again.status, 409);
-    EXPECT_EQ(again.json["detail"]["error"], "ALREADY_EXPORTED");
-    const Reply status =
-        api("GET", QStringLiteral("/admin/billing/accounting/status?period_start=2026-06-08&period_end=2026-06-14"),
-            m_org.token);
-    EXPECT_EQ(status.json["period_export"]["exported"], true);
-    EXPECT_EQ(status.json["period_export"]["external_journal_id"], r.json["external_journal_id"]);
-    EXPECT_EQ(status.json["connected"], false);
+    EXPECT_EQ(lines[2]["credit_pence"], 9850 + 12005);
+    EXPECT_EQ(built.journal["total_pence"], 21855);
+    EXPECT_EQ(built.journal["currency"], "GBP");
+    EXPECT_EQ(built.csv, QStringLiteral("date,account,contact,description,debit,credit\r\n"
+                                        "2026-06-14,Wages Expense,,Ann Lee,98.50,\r\n"
+                                        "2026-06-14,Wages Expense,C-7,Bea Cole,120.05,\r\n"
+                                        "2026-06-14,Wages Payable,,Wages 2026-06-08 to 2026-06-14,,218.55"));
+    const backend::rota::WagesJournal empty =
+        backend::rota::buildWagesJournal(Json::array(), QStringLiteral("2026-06-08"), QStringLiteral("2026-06-14"),
+                                         [](const QString &) { return std::optional<QString>(); });
+    EXPECT_EQ(empty.journal["lines"].size(), 1u);
+    EXPECT_EQ(empty.journal["total_pence"], 0);
 }
 
 } // namespace TAVRIN_UNIT

@@ -106,7 +106,14 @@ TEST_F(LiabilityRoutesTest, AnArrangementsStatusFollowsItsRecords)
     ASSERT_EQ(idv.status, 201) << idv.body.toStdString();
     const ExtendedLiabilityRequirementRecord record = ExtendedLiabilityRequirementRecord::fromJson(idv.json);
     EXPECT_EQ(record.reverificationIntervalHours, 12);
-    EXPECT_FALSE(record.intervalWithinCodeStatedMaximum.has_value());
+    EXPECT_EQ(record.intervalWithinCodeStatedMaximum, true); // at most 24 hours apart
+    const std::string other = arrangement("Agency B");
+    const Reply longer = requirement(other, "identity_verification", "periodic_reverification", 36);
+    ASSERT_EQ(longer.status, 201) << longer.body.toStdString();
+    EXPECT_EQ(longer.json["interval_within_code_stated_maximum"], false);
+    const Reply written = requirement(other, "written_statement");
+    ASSERT_EQ(written.status, 201) << written.body.toStdString();
+    EXPECT_EQ(written.json["interval_within_code_stated_maximum"], nullptr) << "no interval to judge";
     EXPECT_EQ(status(id), "all_requirements_recorded");
 
     // Withdrawing a requirement (with a reason, once) makes the set incomplete again.

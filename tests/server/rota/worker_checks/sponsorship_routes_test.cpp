@@ -9,8 +9,13 @@
 #include "server/rota/worker_checks/sponsorship_routes.h"
 #include "server/rota/care/document_routes.h"
 #include "server/rota/record_store.h"
+#include "server/rota/rota/rota_shift_store.h"
+#include "server/rota/timesheets/timesheet_store.h"
 
 #include <nlohmann/json.hpp>
+
+#include <map>
+#include <tuple>
 
 namespace {
 namespace TAVRIN_UNIT {
@@ -121,12 +126,27 @@ TEST_F(SponsorshipRoutesTest, ASponsorshipIsCorrectedAndChecked)
     EXPECT_EQ(after.cosHoursPerWeek, 37.5);
     EXPECT_EQ(hr("PATCH", one, Json{{"staff_id", staff}}).status, 400);
 
-    // No salary on the CoS: nothing to reconcile; no pay records are held either way.
+    // No salary on the CoS: nothing to reconcile, though her pay record is still shown brought to a year.
+    const backend::rota::StaffCaller payer{m_org.owner.uid, QString(), true, QString()};
+    backend::rota::TimesheetStore(m_rota->store().database())
+        .addPayRecord(payer, Json{{"staff_id", staff},
+                                  {"period_start", "2025-06-02"},
+                                  {"period_end", "2025-06-08"},
+                                  {"currency", "GBP"},
+                                  {"payable_minutes", 2400},
+                                  {"standard_minutes", 2400},
+                                  {"overtime_minutes", 0},
+                                  {"hourly_rate_pence", 1250},
+                                  {"gross_pay_pence", 50000},
+                                  {"allowance_pence", 3000}});
     const SalaryEvidenceReport salary =
         SalaryEvidenceReport::fromJson(hr("GET", one + QStringLiteral("/salary-evidence")).json);
     EXPECT_FALSE(salary.reconcilable);
     ASSERT_TRUE(salary.periods.has_value());
-    EXPECT_TRUE(salary.periods->isEmpty());
+    ASSERT_EQ(salary.periods->size(), 1);
+    EXPECT_EQ(salary.periods->at(0).annualisedPence, 2607143); // 50,000 x 365 / 7, allowances left out
+    EXPECT_FALSE(salary.periods->at(0).belowCosSalary);
+    EXPECT_FALSE(salary.periods->at(0).hoursBelowCosHours); // 40 hours a week against 37.5
 
     // Appendix D: the right-to-work check is missing until one is recorded, documents and pay are unknown.
     const auto appendix = [&] {
@@ -134,7 +154,7 @@ TEST_F(SponsorshipRoutesTest, ASponsorshipIsCorrectedAndChecked)
     };
     const AppendixDReport before = appendix();
     EXPECT_EQ(before.items->at(0).status, QStringLiteral("missing"));
-    EXPECT_EQ(before.unknown, 2); // pay and contact details; no document is filed, so that item is missing
+    EXPECT_EQ(before.unknown, 1); // contact details; no document is filed, so that item is missing
     const Reply check = api("POST", QStringLiteral("/admin/right-to-work"), m_org.token,
                             Json{{"staff_id", staff},
                                  {"check_type", "manual_document"},
@@ -154,7 +174,7 @@ TEST_F(SponsorshipRoutesTest, ASponsorshipIsCorrectedAndChecked)
     const AppendixDReport afterCheck = appendix();
     EXPECT_EQ(afterCheck.items->at(0).status, QStringLiteral("satisfied"));
     EXPECT_EQ(afterCheck.items->at(5).status, QStringLiteral("satisfied"));
-    EXPECT_EQ(afterCheck.items->at(4).status, QStringLiteral("unknown")); // no pay document
+    EXPECT_EQ(afterCheck.items->at(4).status, QStringLiteral("satisfied")); // her pay record
     EXPECT_EQ(afterCheck.satisfied + afterCheck.missing + afterCheck.unknown, afterCheck.items->size());
 
     // The self-check names what is missing and counts open and overdue events.
@@ -190,6 +210,133 @@ TEST_F(SponsorshipRoutesTest, ASponsorshipIsCorrectedAndChecked)
     EXPECT_EQ(event.reportedOn, sponsorshipToday());
     EXPECT_EQ(hr("POST", ev + QStringLiteral("/dismiss"), Json{{"reason", "Not reportable"}}).status, 409);
     EXPECT_EQ(hr("POST", ev + QStringLiteral("/reported"), Json::object()).status, 409);
+}
+
+// Reading the events records what the workers' records show, once each: more than 10 consecutive
+// working days without attendance (10 are not enough, and a worker with nothing recorded shows nothing),
+// a sponsorship ended before its permission, and a new hourly rate; with report-by dates in working days.
+TEST_F(SponsorshipRoutesTest, SponsorEventsAreDetectedFromTheRecordsOnceEach)
+{
+    backend::SqlDatabase &db = m_rota->store().database();
+    const backend::rota::StaffCaller caller{m_org.owner.uid, QString(), true, QString()};
+    backend::rota::TimesheetStore timesheets(db);
+    const auto sponsor = [&](const std::string &staff, Json ended) {
+        Json body{{"route", "health_and_care_worker"},
+                  {"cos_number", "C0S9"},
+                  {"notes", ""},
+                  {"sponsorship_started_on", "2026-03-02"},
+                  {"visa_expires_on", "2028-03-31"},
+                  {"cos_salary_pence", 2960000},
+                  {"cos_hours_per_week", 37.5},
+                  {"staff_id", staff}};
+        if (!ended.is_null())
+            body["sponsorship_ended_on"] = ended;
+        const Reply r = hr("POST", QStringLiteral("/admin/sponsorships"), body);
+        EXPECT_EQ(r.status, 201) << r.body.toStdString();
+        return r.json.value("id", std::string());
+    };
+    // Timesheet hours on every day from 1 April to 30 June but the gap (both ends included).
+    const auto attend = [&](const std::string &staff, const char *gapFrom, const char *gapTo) {
+        const QDate from = QDate::fromString(QString::fromLatin1(gapFrom), Qt::ISODate);
+        const QDate to = QDate::fromString(QString::fromLatin1(gapTo), Qt::ISODate);
+        Json entries = Json::array();
+        for (QDate d(2026, 4, 1); d <= QDate(2026, 6, 30); d = d.addDays(1))
+            if (d < from || d > to)
+                entries.push_back(
+                    Json{{"shift_date", d.toString(Qt::ISODate).toStdString()}, {"payable_minutes", 450}});
+        timesheets.addPeriod(caller, Json{{"staff_id", staff},
+                                          {"period_start", "2026-04-01"},
+                                          {"period_end", "2026-06-30"},
+                                          {"status", "approved"},
+                                          {"entries", entries}});
+    };
+    const std::string eva = resolveStaff(m_org, "e1", "Eva Eleven");
+    const std::string tom = resolveStaff(m_org, "e2", "Tom Ten");
+    const std::string sil = resolveStaff(m_org, "e3", "Sil Silent");
+    const std::string ola = resolveStaff(m_org, "e4", "Ola Leaver");
+    const std::string sal = resolveStaff(m_org, "e5", "Sal Change");
+    const std::string evaSponsorship = sponsor(eva, nullptr);
+    sponsor(tom, nullptr);
+    sponsor(sil, nullptr);
+    sponsor(ola, "2026-06-20");
+    const std::string salSponsorship = sponsor(sal, nullptr);
+    attend(eva, "2026-06-01", "2026-06-15"); // Monday to the Monday after next: 11 working days
+    attend(tom, "2026-06-01", "2026-06-12"); // Monday to the Friday after: 10 working days
+    // Eva was rostered on one of the days she missed.
+    backend::rota::RotaShift missed;
+    missed.clientId = QStringLiteral("client");
+    missed.date = QStringLiteral("2026-06-02");
+    missed.shiftPatternId = QStringLiteral("pattern");
+    missed.staffId = QString::fromStdString(eva);
+    missed.shiftType = QStringLiteral("standard");
+    missed.startTime = QStringLiteral("08:00");
+    missed.endTime = QStringLiteral("16:00");
+    missed.startsAt = QStringLiteral("2026-06-02T07:00:00.000Z");
+    missed.endsAt = QStringLiteral("2026-06-02T15:00:00.000Z");
+    missed.publishedAt = QStringLiteral("2026-05-01T00:00:00.000Z");
+    backend::rota::RotaShiftStore(db).insertPublished(m_org.owner.uid, missed);
+    for (const auto &[start, end, rate] : std::vector<std::tuple<const char *, const char *, qint64>>{
+             {"2026-05-04", "2026-05-10", 1200}, {"2026-05-11", "2026-05-17", 1300}})
+        timesheets.addPayRecord(caller, Json{{"staff_id", sal},
+                                             {"period_start", start},
+                                             {"period_end", end},
+                                             {"currency", "GBP"},
+                                             {"payable_minutes", 2250},
+                                             {"standard_minutes", 2250},
+                                             {"overtime_minutes", 0},
+                                             {"hourly_rate_pence", rate},
+                                             {"gross_pay_pence", rate * 2250 / 60},
+                                             {"allowance_pence", 0}});
+
+    struct Expected
+    {
+        std::string type, windowStart, windowEnd, due;
+        qint64 workingDaysLeft;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"Eva Eleven", {"unauthorised_absence_10_days", "2026-06-01", "2026-06-15", "2026-06-26", -3}},
+        {"Ola Leaver", {"early_termination", "2026-06-20", "2026-06-20", "2026-07-03", 2}},
+        // Ten working days after 11 May, the Spring bank holiday skipped.
+        {"Sal Change", {"salary_change", "2026-05-11", "2026-05-17", "2026-05-26", -26}},
+    };
+    for (int reading = 0; reading < 2; ++reading) { // a second reading records nothing again
+        const Reply listed = hr("GET", QStringLiteral("/admin/sponsor-events"));
+        ASSERT_EQ(listed.status, 200) << listed.body.toStdString();
+        ASSERT_EQ(listed.json.size(), expected.size()) << listed.body.toStdString();
+        for (const Json &row : listed.json) {
+            const SponsorEventModel event = SponsorEventModel::fromJson(row);
+            const auto it = expected.find(row["staff_name"].get<std::string>());
+            ASSERT_NE(it, expected.end()) << row.dump();
+            const Expected &e = it->second;
+            EXPECT_EQ(event.eventType.toStdString(), e.type);
+            EXPECT_EQ(event.eventWindowStart->toString(Qt::ISODate).toStdString(), e.windowStart) << e.type;
+            EXPECT_EQ(event.eventWindowEnd->toString(Qt::ISODate).toStdString(), e.windowEnd) << e.type;
+            EXPECT_EQ(event.reportDueBy.toString(Qt::ISODate).toStdString(), e.due) << e.type;
+            EXPECT_EQ(event.workingDaysRemaining, e.workingDaysLeft) << e.type;
+            EXPECT_EQ(row["status"], "detected");
+            EXPECT_FALSE(row["summary"].get<std::string>().empty());
+            if (e.type == "unauthorised_absence_10_days") {
+                EXPECT_EQ(row["sponsorship_id"], evaSponsorship);
+                EXPECT_EQ(row["evidence"]["rests_on_roster_evidence"], true);
+                EXPECT_EQ(row["evidence"]["absent_working_days"], 11);
+            }
+        }
+    }
+    // The self-check counts those of the sponsorships still running; Sal's pay falls below the CoS salary
+    // in both weeks.
+    const Json check = hr("GET", QStringLiteral("/admin/sponsorships/mock-audit")).json;
+    qint64 open = 0;
+    for (const Json &w : check["workers"])
+        open += w["open_events"].get<qint64>();
+    EXPECT_EQ(open, 2);
+    const SalaryEvidenceReport salary = SalaryEvidenceReport::fromJson(
+        hr("GET", QStringLiteral("/admin/sponsorships/") + seg(salSponsorship) + QStringLiteral("/salary-evidence"))
+            .json);
+    EXPECT_TRUE(salary.reconcilable);
+    EXPECT_EQ(salary.periodsBelowCosSalary, 2);
+    ASSERT_EQ(salary.periods->size(), 2);
+    EXPECT_EQ(salary.periods->at(0).annualisedPence, 2346429); // 45,000 x 365 / 7
+    EXPECT_FALSE(salary.periods->at(0).hoursBelowCosHours);    // 37.5 hours a week
 }
 
 TEST_F(SponsorshipRoutesTest, WorkforceDataSetExportKeepsItsSnapshot)
