@@ -92,12 +92,17 @@ TEST_F(NotificationsLocalTest, ANotificationFromANoteIsFiledAndAcknowledged)
         noteId, {QStringLiteral("reg18_abuse_allegation"), QStringLiteral("Bruise found")}));
     EXPECT_EQ(raised.status, QStringLiteral("draft"));
     EXPECT_EQ(raised.authority, QStringLiteral("cqc"));
-    EXPECT_EQ(raised.deadlineAt, std::nullopt);
     EXPECT_EQ(raised.identifiedAt.date(), QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate));
+    // The Commission is told "without delay": the notice is due from the moment the provider knew.
+    EXPECT_TRUE(raised.dueImmediately);
+    ASSERT_TRUE(raised.deadlineAt.has_value());
+    EXPECT_EQ(raised.deadlineAt->date(), raised.identifiedAt.date());
+    ASSERT_TRUE(raised.deadlineBasis.has_value());
+    EXPECT_TRUE(raised.deadlineBasis->contains(QStringLiteral("without delay")));
 
     const NotificationDueBoard board = noticeRun(m_api->getNotificationDueBoard());
-    ASSERT_EQ(board.later.size(), 1);
-    EXPECT_EQ(board.later[0].notification.id, raised.id);
+    ASSERT_EQ(board.dueToday.size(), 1);
+    EXPECT_EQ(board.dueToday[0].notification.id, raised.id);
     EXPECT_FALSE(board.filingNotice.isEmpty());
 
     const PrefilledNotificationForm form = noticeRun(m_api->getNotificationForm(raised.id));

@@ -491,7 +491,8 @@ TEST_F(WorkerChecksLocalTest, EveryComputedAnswerOfAFixtureOrganisation)
     const ExtendedLiabilityArrangementDetail chainDetail =
         checksRun(liability.getExtendedLiabilityArrangement(chain.id));
     EXPECT_TRUE(chainDetail.arrangement.missingRequirements.isEmpty());
-    EXPECT_FALSE(chainDetail.requirements.at(2).intervalWithinCodeStatedMaximum.has_value());
+    // A re-verification every 24 hours is within the most the code states.
+    EXPECT_EQ(chainDetail.requirements.at(2).intervalWithinCodeStatedMaximum, std::optional<bool>(true));
 
     // An agreed adjustment of the first worker with its constraint.
     backend::rota::recordWorkplaceAdjustment(
