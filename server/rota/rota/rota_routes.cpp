@@ -617,7 +617,7 @@ HttpResponse RotaRoutes::noticePreview(const RotaCall &call)
         shifts.push_back(RotaJson{{"ref", stdText(ref)},
                                   {"staff_id", stdText(s.staffId)},
                                   {"starts_at", stdText(s.startsAt)},
-                                  {"notice_hours", notice},
+                                  {"notice_hours", std::max(notice, 0.0)}, // started: no notice, never less
                                   {"band", stdText(band)}});
     }
     return HttpResponse::json(
