@@ -25,7 +25,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,27 @@ TEST_F(ComplianceRegistersTest, TheDialogOffersTheRecordsOwnKindAndSavesOnlyWith
 
 // The register reads the records again as soon as its own save succeeds, not at the next poll; a failed
 // save reads nothing.
+TEST_F(ComplianceRegistersTest, EscOnAnEditedRecordAsksBeforeDroppingTheEdit)
+{
+    source.records = {record(u"old"_s, u"s2"_s, QDate(2027, 1, 1))};
+    ComplianceScreen *screen = openRecords();
+    screen->showRecordDialog(source.records.first());
+    auto *dialog = dialogNamed<ComplianceRecordDialog>(u"complianceRecordDialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    dialog->nameField()->setText(u"Renamed"_s);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QDialog *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = dialog->findChild<QDialog *>(u"confirmDialog"_s);
+        return question && question->isVisible();
+    }));
+    EXPECT_TRUE(dialog->isVisible());
+    const QPointer<ComplianceRecordDialog> open = dialog;
+    question->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+    EXPECT_TRUE(source.savedRecords.isEmpty());
+}
+
 TEST_F(ComplianceRegistersTest, ASavedRecordShowsAtOnceWithoutWaitingForThePoll)
 {
     source.records = {record(u"old"_s, u"s2"_s, QDate(2027, 1, 1))};

@@ -11,6 +11,7 @@
 #include "app/ui/widgets/dialog_buttons.h"
 #include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/discard_guard.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -145,6 +146,7 @@ ComplianceRecordDialog::ComplianceRecordDialog(std::optional<ComplianceRecordMod
         setFixedWidth(std::clamp(parent->window()->width() - 128, 320, 500));
     resize(width(), 620);
     refreshExpiry();
+    DiscardGuard::install(this); // what the dialog opened with is the unchanged state
 }
 
 void ComplianceRecordDialog::refreshExpiry()
