@@ -155,6 +155,7 @@ TimesheetGenerateResult TimesheetGenerateResult::fromJson(const nlohmann::ordere
     out.regenerated = r.requireWhole("regenerated");
     out.skippedApproved = r.requireWhole("skipped_approved");
     out.skippedPaid = r.whole("skipped_paid", 0);
+    out.skippedNotEnded = r.whole("skipped_not_ended", 0);
     for (const auto &element : r.requireArray("periods"))
         (void)TimesheetPeriod::fromJson(element);
     return out;

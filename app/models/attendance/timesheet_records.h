@@ -99,6 +99,7 @@ struct TimesheetGenerateResult
     qint64 regenerated = 0;
     qint64 skippedApproved = 0;
     qint64 skippedPaid = 0;
+    qint64 skippedNotEnded = 0; ///< shifts left out because they had not ended
 
     /// Every element of "periods" is read (and then dropped), so a bad one fails the answer.
     static TimesheetGenerateResult fromJson(const nlohmann::ordered_json &value);

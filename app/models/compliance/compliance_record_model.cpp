@@ -74,6 +74,17 @@ ComplianceRecordModel ComplianceRecordModel::fromJson(const nlohmann::ordered_js
         .expiryDate = r.optDateTime("expiry_date"),
         .notes = r.string("notes"),
         .typeLabel = r.optString("type_label"),
+        .history =
+            History{
+                .state = r.string("state", QStringLiteral("current")),
+                .recordedBy = r.optString("recorded_by"),
+                .supersedesId = r.optString("supersedes_id"),
+                .changeReason = r.optString("change_reason"),
+                .endedAt = r.optDateTime("ended_at"),
+                .endedBy = r.optString("ended_by"),
+                .endedReason = r.optString("ended_reason"),
+                .supersededById = r.optString("superseded_by_id"),
+            },
     });
 }
 
@@ -81,7 +92,7 @@ bool ComplianceRecordModel::operator==(const ComplianceRecordModel &o) const
 {
     return m_f.id == o.m_f.id && m_f.staffId == o.m_f.staffId && m_f.type == o.m_f.type && m_f.name == o.m_f.name
            && m_f.referenceNumber == o.m_f.referenceNumber && m_f.issueDate == o.m_f.issueDate
-           && m_f.expiryDate == o.m_f.expiryDate && m_f.notes == o.m_f.notes;
+           && m_f.expiryDate == o.m_f.expiryDate && m_f.notes == o.m_f.notes && m_f.history == o.m_f.history;
 }
 
 size_t qHash(const ComplianceRecordModel &c, size_t seed) noexcept

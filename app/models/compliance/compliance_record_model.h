@@ -37,10 +37,27 @@ private:
 size_t qHash(const ComplianceRecordType &type, size_t seed = 0) noexcept;
 
 /// One credential or check record of a staff member. Immutable value; the server's display label
-/// takes no part in equality or the hash.
+/// takes no part in equality or the hash. A record is never edited in place: a change is a new record
+/// superseding it, and a wrong one is withdrawn; `history` says which, with who, when and why.
 class ComplianceRecordModel
 {
 public:
+    struct History
+    {
+        QString state = QStringLiteral("current"); ///< "current", "superseded" or "withdrawn"
+        std::optional<QString> recordedBy{};       ///< who entered this record
+        std::optional<QString> supersedesId{};     ///< the record this one replaced
+        std::optional<QString> changeReason{};     ///< why it replaced it
+        std::optional<QDateTime> endedAt{};        ///< when it was superseded or withdrawn
+        std::optional<QString> endedBy{};
+        std::optional<QString> endedReason{};
+        std::optional<QString> supersededById{};
+
+        bool isCurrent() const { return !endedAt; }
+        bool isWithdrawn() const { return state == QLatin1String("withdrawn"); }
+        bool operator==(const History &) const = default;
+    };
+
     struct Fields
     {
         QString id{};
@@ -52,6 +69,7 @@ public:
         std::optional<QDateTime> expiryDate{};
         QString notes{};
         std::optional<QString> typeLabel{}; ///< display label sent by the server
+        History history{};
     };
 
     explicit ComplianceRecordModel(Fields fields);
@@ -69,6 +87,7 @@ public:
     const std::optional<QDateTime> &expiryDate() const { return m_f.expiryDate; }
     const QString &notes() const { return m_f.notes; }
     const std::optional<QString> &typeLabel() const { return m_f.typeLabel; }
+    const History &history() const { return m_f.history; }
 
     bool operator==(const ComplianceRecordModel &other) const;
     bool operator!=(const ComplianceRecordModel &other) const { return !(*this == other); }

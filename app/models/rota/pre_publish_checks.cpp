@@ -87,6 +87,19 @@ NoticeCheckShift NoticeCheckShift::fromJson(const nlohmann::ordered_json &json)
     return s;
 }
 
+NoticeCheckDroppedShift NoticeCheckDroppedShift::fromJson(const nlohmann::ordered_json &json)
+{
+    const wire::JsonReader r(json, "NoticeCheckDroppedShift");
+    r.requireString("shift_id");
+    NoticeCheckDroppedShift s;
+    s.staffName = r.string("staff_name");
+    s.date = r.requireDate("date");
+    s.shiftName = r.string("shift_pattern_name");
+    s.startsAt = r.requireDateTime("starts_at").toLocalTime();
+    s.noticeHours = std::max(r.number("notice_hours", 0), 0.0);
+    return s;
+}
+
 NoticeCheckResult NoticeCheckResult::fromJson(const nlohmann::ordered_json &json)
 {
     const wire::JsonReader r(json, "NoticeCheckResult");
@@ -100,6 +113,8 @@ NoticeCheckResult NoticeCheckResult::fromJson(const nlohmann::ordered_json &json
     n.breachCount = r.requireCount("breach_count");
     n.warningCount = r.requireCount("warning_count");
     n.shifts = checksRows<NoticeCheckShift>(r, "shifts");
+    n.takenOff = checksRows<NoticeCheckDroppedShift>(r, "taken_off");
+    n.stayingStarted = checksRows<NoticeCheckDroppedShift>(r, "staying_started");
     n.disclaimer = checksDisclaimer(r);
     return n;
 }
@@ -225,9 +240,18 @@ qint64 PrePublishCheckReport::wtrBreachCount() const
     return sum;
 }
 
+qint64 PrePublishCheckReport::takenOffCount() const
+{
+    qint64 sum = 0;
+    for (const auto &e : m_notice)
+        sum += e.result.takenOff.size();
+    return sum;
+}
+
 bool PrePublishCheckReport::hasAnything() const
 {
-    return noticeBreachCount() > 0 || noticeWarningCount() > 0 || wtrBreachCount() > 0 || !m_unchecked.isEmpty();
+    return noticeBreachCount() > 0 || noticeWarningCount() > 0 || wtrBreachCount() > 0 || takenOffCount() > 0
+           || !m_unchecked.isEmpty();
 }
 
 QString PrePublishCheckReport::disclaimer() const

@@ -51,6 +51,19 @@ struct NoticeCheckShift
     static NoticeCheckShift fromJson(const nlohmann::ordered_json &json);
 };
 
+/// A published shift that a publish would take off the rota (each becomes an entry of the cancellation
+/// register), or one the draft drops that stays because it has started.
+struct NoticeCheckDroppedShift
+{
+    QString staffName;
+    QDate date;
+    QString shiftName;      ///< the shift pattern's name
+    QDateTime startsAt;     ///< local time
+    double noticeHours = 0; ///< never below 0; 0 for a shift that stays
+
+    static NoticeCheckDroppedShift fromJson(const nlohmann::ordered_json &json);
+};
+
 /// The shift-notice check of one client's rota over a range.
 struct NoticeCheckResult
 {
@@ -58,6 +71,8 @@ struct NoticeCheckResult
     qint64 breachCount = 0;
     qint64 warningCount = 0;
     QList<NoticeCheckShift> shifts;
+    QList<NoticeCheckDroppedShift> takenOff;       ///< the publish cancels these
+    QList<NoticeCheckDroppedShift> stayingStarted; ///< dropped from the draft but started, so kept
     QString disclaimer;
 
     static NoticeCheckResult fromJson(const nlohmann::ordered_json &json);
@@ -180,7 +195,10 @@ public:
     qint64 noticeWarningCount() const;
     /// The sum of the servers' breach counts (not a count of rows).
     qint64 wtrBreachCount() const;
-    /// Whether the planner must ask before publishing: any breach, warning or unchecked client.
+    /// The published shifts the publish would take off, over all clients.
+    qint64 takenOffCount() const;
+    /// Whether the planner must ask before publishing: any breach, warning, shift taken off or unchecked
+    /// client.
     bool hasAnything() const;
     /// The first non-empty disclaimer of the notice checks, else of the working-time checks, else "".
     QString disclaimer() const;

@@ -109,6 +109,16 @@ SponsorshipModel SponsorshipModel::fromJson(const nlohmann::ordered_json &json)
     };
 }
 
+SponsorshipModel SponsorshipModel::rotaFactsFromJson(const nlohmann::ordered_json &json)
+{
+    const wire::JsonReader r(json, "SponsorshipStatus");
+    SponsorshipModel facts;
+    facts.staffId = r.requireString("staff_id");
+    facts.visaExpiresOn = workerchecks::lenientDate(r, "visa_expires_on");
+    facts.sponsorshipEndedOn = workerchecks::lenientDate(r, "sponsorship_ended_on");
+    return facts;
+}
+
 SponsorshipModel SponsorshipModel::withStaffId(const QString &newStaffId) const
 {
     SponsorshipModel copy = *this;

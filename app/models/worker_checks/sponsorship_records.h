@@ -54,6 +54,9 @@ struct SponsorshipModel
     QString disclaimer{};
 
     static SponsorshipModel fromJson(const nlohmann::ordered_json &json);
+    /// A row of the planner's sponsorship statuses: only the worker, the visa expiry and the sponsorship
+    /// end are set (what blocks a rota day); every other field is empty.
+    static SponsorshipModel rotaFactsFromJson(const nlohmann::ordered_json &json);
 
     SponsorshipModel withStaffId(const QString &newStaffId) const;
     /// Ended before the day's date; a sponsorship still runs on its end day.

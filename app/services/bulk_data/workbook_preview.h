@@ -26,14 +26,20 @@ struct WorkbookPreview
         int creates = 0;
         int updates = 0;
         QStringList warnings;
+        /// The cells of this sheet the reader passed over (they import as blank), as the reader named them.
+        QStringList cellProblems;
     };
     /// In the order the import goes through them.
     QList<Sheet> sheets;
+    /// Cell problems the reader gave without naming a sheet (such as a count of further ones).
+    QStringList otherCellProblems;
     /// Why the import would stop (a sheet without a name column, a failed read); none when it would not.
     std::optional<QString> failure;
     int rows = 0; ///< the data rows the import goes through
 
     int warningCount() const;
+    /// Every cell problem of the sheets imported, and those without a sheet.
+    int cellProblemCount() const;
 };
 
 /// The import's dry run (planWorkbookImport) over the current records through `backend`: nothing is

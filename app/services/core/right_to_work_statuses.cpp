@@ -32,7 +32,7 @@ QString rightToWorkGapReasonLabel(const QString &key)
         {u"expired_permission"_s, u"Permission to work has ended"_s},
         {u"follow_up_overdue"_s, u"A follow-up check is due"_s},
         {u"late_check"_s,
-         u"The check was recorded after this person started — it does not cover the period before it"_s},
+         u"Late check — recorded after this person started, so it does not cover the period before it"_s},
     };
     const auto it = labels.constFind(key);
     if (it != labels.constEnd())

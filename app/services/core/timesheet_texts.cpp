@@ -51,6 +51,9 @@ QString generatedText(const TimesheetGenerateResult &result)
         parts << QString::number(result.skippedApproved) + u" already approved (left alone)"_s;
     if (result.skippedPaid > 0)
         parts << QString::number(result.skippedPaid) + u" already paid (delete the pay record to rebuild)"_s;
+    if (result.skippedNotEnded > 0)
+        parts << QString::number(result.skippedNotEnded) + (result.skippedNotEnded == 1 ? u" shift"_s : u" shifts"_s)
+                     + u" not yet ended (left out until worked)"_s;
     return u"Timesheets: "_s + parts.join(u", "_s) + u'.';
 }
 

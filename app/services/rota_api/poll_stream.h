@@ -92,6 +92,20 @@ public:
 
     int listenerCount() const { return static_cast<int>(m_state->listeners.size()); }
 
+    /// Polls at once, for a caller whose own write has just succeeded, so its listeners see the write
+    /// without waiting for the next interval. With a poll already running (whose answer may predate the
+    /// write), one more runs when it ends. Nothing happens while nobody listens.
+    void pollNow()
+    {
+        if (m_state->closed || m_state->listeners.empty())
+            return;
+        if (m_state->inFlight) {
+            m_state->again = true;
+            return;
+        }
+        State::poll(m_state);
+    }
+
 private:
     struct Listener
     {
@@ -111,6 +125,7 @@ private:
         std::map<int, Listener> listeners;
         std::optional<T> last;
         bool inFlight = false;
+        bool again = false; ///< a poll was asked for while one ran
         bool closed = false;
         int nextId = 1;
         QObject connectionContext; ///< context of the "listener's owner destroyed" connections
@@ -189,6 +204,8 @@ private:
                 self->last.reset();
             }
             self->inFlight = false;
+            if (std::exchange(self->again, false) && !self->closed && !self->listeners.empty())
+                co_await poll(self);
         }
     };
 

@@ -84,9 +84,9 @@ void rotaGroupRowsBySlot(const Json &rows, const QString &clientId, Consumer &&c
     for (const Json &row : rows) {
         if (!row.is_object())
             throw RecordTypeError(QString(), u"Rota row must be an object."_s);
-        const auto staff = rotaRowText(row, "staff_id");
+        // A row with nobody on it (released by leave) still holds its position: it is an open shift.
         const auto pattern = rotaRowText(row, "shift_pattern_id");
-        if (!staff || !pattern)
+        if (!pattern)
             continue;
         const auto state = row.find("state");
         if (state != row.end() && state->is_string() && state->get<std::string>() == "cancelled")
@@ -301,7 +301,10 @@ QCoro::Task<RotaSlotMap<EmployeeModel>> RotaApiRota::getRota(QString clientId, Q
     const Json &rows = rotaArray(answer);
     RotaSlotMap<EmployeeModel> out;
     rotaGroupRowsBySlot(rows, clientId, [&](const QString &slotId, const Json &row) {
-        const QString employeeId = core().firestoreEmployeeId(*rotaRowText(row, "staff_id"));
+        const auto serverStaff = rotaRowText(row, "staff_id");
+        if (!serverStaff)
+            return;
+        const QString employeeId = core().firestoreEmployeeId(*serverStaff);
         const auto found =
             std::find_if(staff.cbegin(), staff.cend(), [&](const EmployeeModel &e) { return e.id() == employeeId; });
         if (found != staff.cend())
@@ -317,7 +320,12 @@ QCoro::Task<RotaApiRota::RotaRead> RotaApiRota::getRotaWithShiftTypes(QString cl
     const Json &rows = rotaArray(answer);
     RotaRead out;
     rotaGroupRowsBySlot(rows, clientId, [&](const QString &slotId, const Json &row) {
-        const QString employeeId = core().firestoreEmployeeId(*rotaRowText(row, "staff_id"));
+        if (const auto id = rotaRowText(row, "id"))
+            out.shiftIds.insert(slotId, *id);
+        const auto serverStaff = rotaRowText(row, "staff_id");
+        if (!serverStaff)
+            return;
+        const QString employeeId = core().firestoreEmployeeId(*serverStaff);
         const auto found =
             std::find_if(staff.cbegin(), staff.cend(), [&](const EmployeeModel &e) { return e.id() == employeeId; });
         if (found == staff.cend())

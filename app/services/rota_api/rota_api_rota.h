@@ -104,6 +104,7 @@ public:
     {
         RotaSlotMap<EmployeeModel> assignments;
         RotaSlotMap<QString> shiftTypes;
+        RotaSlotMap<QString> shiftIds; ///< the server's shift id of every slot a row stands in, open ones too
     };
     QCoro::Task<RotaRead> getRotaWithShiftTypes(QString clientId, QString siteId, QDate from, QDate to,
                                                 QList<EmployeeModel> staff, bool draft);

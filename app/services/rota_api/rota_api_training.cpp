@@ -123,11 +123,16 @@ QCoro::Task<void> RotaApiTraining::deleteTraining(QString trainingId)
     co_await client().deleteResource(u"/admin/trainings/"_s + rotaapi::pathSegment(trainingId));
 }
 
-QCoro::Task<QList<ComplianceRecordModel>> RotaApiTraining::getComplianceRecords(std::optional<QString> staffId)
+QCoro::Task<QList<ComplianceRecordModel>> RotaApiTraining::getComplianceRecords(std::optional<QString> staffId,
+                                                                                bool includeHistory)
 {
     // The staff id goes as given (a server id), as one encoded query value.
-    const QString path =
-        u"/admin/compliance-records"_s + (staffId ? rotaapi::queryString({{u"staff_id"_s, *staffId}}) : QString());
+    rotaapi::QueryParams params;
+    if (staffId)
+        params.append({u"staff_id"_s, *staffId});
+    if (includeHistory)
+        params.append({u"include_history"_s, u"true"_s});
+    const QString path = u"/admin/compliance-records"_s + (params.isEmpty() ? QString() : rotaapi::queryString(params));
     const Json answer = co_await client().get(path);
     QList<ComplianceRecordModel> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"compliance-records"_s)) {
@@ -153,17 +158,21 @@ QCoro::Task<ComplianceRecordModel> RotaApiTraining::createComplianceRecord(Compl
     co_return recordBack(rotaapi::asJsonObject(answer, u"create compliance record"_s));
 }
 
-QCoro::Task<ComplianceRecordModel> RotaApiTraining::updateComplianceRecord(ComplianceRecordModel record)
+QCoro::Task<ComplianceRecordModel> RotaApiTraining::updateComplianceRecord(ComplianceRecordModel record, QString reason)
 {
     Json body = complianceRecordBody(record);
+    body["reason"] = reason.toStdString();
     const Json answer =
         co_await client().patch(u"/admin/compliance-records/"_s + rotaapi::pathSegment(record.id()), std::move(body));
     co_return recordBack(rotaapi::asJsonObject(answer, u"update compliance record"_s));
 }
 
-QCoro::Task<void> RotaApiTraining::deleteComplianceRecord(QString recordId)
+QCoro::Task<void> RotaApiTraining::withdrawComplianceRecord(QString recordId, QString reason)
 {
-    co_await client().deleteResource(u"/admin/compliance-records/"_s + rotaapi::pathSegment(recordId));
+    rotaapi::QueryParams query;
+    query.append({u"reason"_s, reason});
+    const QString path = u"/admin/compliance-records/"_s + rotaapi::pathSegment(recordId) + rotaapi::queryString(query);
+    co_await client().deleteResource(path);
 }
 
 QCoro::Task<QList<ExpiringCredential>> RotaApiTraining::getExpiringCredentials()

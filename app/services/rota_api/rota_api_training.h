@@ -31,12 +31,17 @@ public:
     QCoro::Task<TrainingModel> updateTraining(TrainingModel training);
     QCoro::Task<void> deleteTraining(QString trainingId);
 
-    /// Every staff member's records, or one server staff id's when given.
-    QCoro::Task<QList<ComplianceRecordModel>> getComplianceRecords(std::optional<QString> staffId = std::nullopt);
+    /// Every staff member's current records, or one server staff id's when given; with `includeHistory`
+    /// the superseded and withdrawn ones too.
+    QCoro::Task<QList<ComplianceRecordModel>> getComplianceRecords(std::optional<QString> staffId = std::nullopt,
+                                                                   bool includeHistory = false);
     std::unique_ptr<PollStream<QList<ComplianceRecordModel>>> streamComplianceRecords();
     QCoro::Task<ComplianceRecordModel> createComplianceRecord(ComplianceRecordModel record);
-    QCoro::Task<ComplianceRecordModel> updateComplianceRecord(ComplianceRecordModel record);
-    QCoro::Task<void> deleteComplianceRecord(QString recordId);
+    /// A change is never made in place: the server keeps the record and answers the new one that
+    /// supersedes it, with `reason`.
+    QCoro::Task<ComplianceRecordModel> updateComplianceRecord(ComplianceRecordModel record, QString reason);
+    /// Withdraws a wrong record with `reason`; the server keeps it, marked withdrawn.
+    QCoro::Task<void> withdrawComplianceRecord(QString recordId, QString reason);
 
     /// Credentials expired, without an expiry or expiring within 30 days; unreadable-shaped elements
     /// (not objects) are left out.

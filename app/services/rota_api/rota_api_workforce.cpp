@@ -35,6 +35,7 @@ namespace {
 
 const QString kWorkforceAscWdsPath = u"/admin/asc-wds"_s;
 const QString kWorkforceSponsorshipsPath = u"/admin/sponsorships"_s;
+const QString kWorkforceSponsorshipStatusesPath = u"/admin/sponsorship-statuses"_s;
 const QString kWorkforceEventsPath = u"/admin/sponsor-events"_s;
 
 nlohmann::ordered_json workforceReasonBody(const QString &reason)
@@ -129,6 +130,19 @@ QCoro::Task<QList<SponsorshipModel>> RotaApiWorkforce::getSponsorships()
     QList<SponsorshipModel> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"sponsorships"_s))
         out << sponsorshipBack(element);
+    co_return out;
+}
+
+QCoro::Task<QList<SponsorshipModel>> RotaApiWorkforce::getSponsorshipStatuses()
+{
+    const Json answer = co_await client().get(kWorkforceSponsorshipStatusesPath);
+    QList<SponsorshipModel> out;
+    for (const Json &element : rotaapi::asJsonArray(answer, u"sponsorship statuses"_s)) {
+        if (!element.is_object())
+            throw RecordTypeError(QString(), u"a sponsorship status must be an object"_s);
+        const SponsorshipModel facts = SponsorshipModel::rotaFactsFromJson(element);
+        out << facts.withStaffId(core().firestoreEmployeeId(facts.staffId));
+    }
     co_return out;
 }
 

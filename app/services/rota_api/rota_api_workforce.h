@@ -45,6 +45,9 @@ public:
 
     // --- sponsorship (document-store employee ids) ---
     QCoro::Task<QList<SponsorshipModel>> getSponsorships();
+    /// What blocks each sponsored worker from a rota day, readable by every office-staff member: models that
+    /// carry only the worker, the visa expiry and the sponsorship end.
+    QCoro::Task<QList<SponsorshipModel>> getSponsorshipStatuses();
     QCoro::Task<SponsorshipModel> createSponsorship(SponsorshipDraft draft, QString employeeId);
     QCoro::Task<SponsorshipModel> updateSponsorship(SponsorshipDraft draft, QString sponsorshipId);
     QCoro::Task<SalaryEvidenceReport> getSponsorshipSalaryEvidence(QString sponsorshipId);

@@ -38,8 +38,15 @@ QCoro::Task<WorkbookImportResult> runWorkbookImport(ExcelService &service, const
     if (scope == WorkbookImportScope::wholeWorkbook)
         co_return co_await service.importWorkbook(workbook, progress);
     const bool staff = scope == WorkbookImportScope::staffOnly;
-    const SheetImportResult r = staff ? co_await service.importEmployees(workbook, progress)
-                                      : co_await service.importServiceUsers(workbook, progress);
+    // Each await into its own named result: GCC 12 destroys the temporary of an await inside ?: twice.
+    SheetImportResult r;
+    if (staff) {
+        SheetImportResult employees = co_await service.importEmployees(workbook, progress);
+        r = std::move(employees);
+    } else {
+        SheetImportResult clients = co_await service.importServiceUsers(workbook, progress);
+        r = std::move(clients);
+    }
     WorkbookImportResult result;
     const QString kind = staff ? u"Staff"_s : u"Clients"_s;
     const WorkbookSheet *sheet = staff ? ExcelService::staffSheet(workbook) : ExcelService::clientsSheet(workbook);

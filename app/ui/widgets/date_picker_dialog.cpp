@@ -64,6 +64,9 @@ DatePickerDialog::DatePickerDialog(const Options &options, QWidget *parent)
     layout->addWidget(m_typedError);
 
     m_calendar->setObjectName(name + u"Calendar"_s);
+    // Digits typed go into the text box above, never the calendar's own pop-up date box (which read
+    // "01/01/2020" as a year and a day and saved another date without a word).
+    m_calendar->setDateEditEnabled(false);
     m_calendar->setDateRange(minimum, maximum);
     m_calendar->setSelectedDate(initial);
     m_calendar->setCurrentPage(initial.year(), initial.month());
@@ -102,7 +105,16 @@ DatePickerDialog::DatePickerDialog(const Options &options, QWidget *parent)
         if (m_ok->isEnabled())
             confirm();
     });
-    m_calendar->setFocus();
+    // Typing a date straight away replaces the one shown.
+    m_typed->setFocus();
+    m_typed->selectAll();
+}
+
+void DatePickerDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_typed->setFocus(Qt::OtherFocusReason);
+    m_typed->selectAll();
 }
 
 QDate DatePickerDialog::selectedDate() const

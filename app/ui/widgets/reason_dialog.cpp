@@ -100,6 +100,27 @@ QCoro::Task<std::optional<QString>> ReasonDialog::ask(QWidget *parent, QString t
     co_return *reason;
 }
 
+QCoro::Task<std::optional<QString>> ReasonDialog::askForChangeReason(QWidget *parent, QString title,
+                                                                     QString explanation)
+{
+    ReasonDialog::Texts texts;
+    texts.title = title;
+    texts.message = explanation;
+    texts.confirm = u"Save change"_s;
+    texts.names = u"change"_s;
+    texts.fieldLabel = u"Why is it changing?"_s;
+    texts.fieldName = u"changeReasonField"_s;
+    texts.confirmName = u"confirmChange"_s;
+    texts.required = true;
+    auto *dialog = new ReasonDialog(texts, parent);
+    const auto reason = std::make_shared<std::optional<QString>>();
+    connect(dialog, &QDialog::accepted, dialog, [dialog, reason] { *reason = dialog->reason().trimmed(); });
+    const int result = co_await DialogAwait::openAndAwait(dialog);
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *reason;
+}
+
 QCoro::Task<std::optional<QString>> ReasonDialog::askForWithdrawalReason(QWidget *parent, QString title,
                                                                          QString explanation)
 {

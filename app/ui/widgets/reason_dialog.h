@@ -59,6 +59,10 @@ public:
     /// cancelled.
     static QCoro::Task<std::optional<QString>> askForWithdrawalReason(QWidget *parent, QString title,
                                                                       QString explanation);
+    /// The reason for a change saved as a new record superseding the old: the explanation, "Why is it
+    /// changing?" and "Save change", enabled once a reason other than blanks is typed. Answers the reason
+    /// trimmed; none when cancelled.
+    static QCoro::Task<std::optional<QString>> askForChangeReason(QWidget *parent, QString title, QString explanation);
 
 private:
     QLabel *m_title;

@@ -539,7 +539,7 @@ HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
             if (textOf(d, "owner_type") == QLatin1String("staff") && d["deleted_at"].is_null())
                 documents[textOf(d, "owner_id")].append({textOf(d, "doc_type"), textOf(d, "id")});
         QHash<QString, QList<std::pair<QString, QString>>> records; // staff id -> (type, id)
-        for (const RotaJson &r : RecordStore(db, complianceRecordKind()).list(org))
+        for (const RotaJson &r : RecordStore(db, complianceRecordKind()).list(org, currentComplianceRecords()))
             records[textOf(r, "staff_id")].append({textOf(r, "type"), textOf(r, "id")});
         // Training finished by today: a course whose last day has passed, for each staff member on it.
         QSet<QString> trained;
@@ -620,7 +620,7 @@ HttpResponse complianceCqcReport(RotaServer &server, const RotaCall &call)
     const QDate today = complianceToday();
 
     RotaJson records = RotaJson::array(), byStatus = RotaJson::object(), byType = RotaJson::object();
-    for (const RotaJson &r : RecordStore(db, complianceRecordKind()).list(org)) {
+    for (const RotaJson &r : RecordStore(db, complianceRecordKind()).list(org, currentComplianceRecords())) {
         const QString expiry = textOf(r, "expiry_date");
         std::optional<QDateTime> expiryAt;
         if (!expiry.isEmpty())

@@ -6,6 +6,7 @@
 #include "server/rota/care/care_support.h"
 #include "server/rota/people/people_store.h"
 #include "server/rota/record_store.h"
+#include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/compliance/training_store.h"
@@ -106,8 +107,19 @@ const RecordKind &complianceRecordKind()
                    {.key = "expiry_date", .type = FieldType::Date},
                    {.key = "notes", .type = FieldType::Text, .nullable = false, .fallback = "\"\""},
                    RecordField::stamp("created_at"),
-                   RecordField::stamp("updated_at")},
-        .filters = {{"staff_id", "staff_id"}},
+                   RecordField::stamp("updated_at"),
+                   // A record is never changed in place: a change is a new record superseding it, and a
+                   // wrong one is withdrawn. Both keep who ended it, when and why.
+                   {.key = "recorded_by", .type = FieldType::Text, .write = FieldWrite::Server, .since = 2},
+                   {.key = "supersedes_id", .type = FieldType::Text, .write = FieldWrite::Server, .since = 2},
+                   {.key = "change_reason", .type = FieldType::Text, .write = FieldWrite::Server, .since = 2},
+                   {.key = "state", .type = FieldType::Text, .write = FieldWrite::Server, .since = 2},
+                   {.key = "ended_at", .type = FieldType::Instant, .write = FieldWrite::Server, .since = 2},
+                   {.key = "ended_by", .type = FieldType::Text, .write = FieldWrite::Server, .since = 2},
+                   {.key = "ended_reason", .type = FieldType::Text, .write = FieldWrite::Server, .since = 2},
+                   {.key = "superseded_by_id", .type = FieldType::Text, .write = FieldWrite::Server, .since = 2}},
+        // Current records only, unless "include_history=true".
+        .filters = {{"staff_id", "staff_id"}, {"include_history", "ended_at", FilterOp::HiddenUnlessTrue}},
         .check =
             [](const RotaJson &, RotaJson &record, const RotaJson *) {
                 careRequireText(record, "name");
@@ -127,7 +139,9 @@ void TrainingRoutes::addRoutes(RouteTable &routes)
     routes.add("PATCH", QStringLiteral("/admin/trainings/{trainingId}"), Access::Session, this,
                &TrainingRoutes::patchTraining, &trainingKind());
     addRecordRoutes(routes, m_server, complianceRecordKind(), QStringLiteral("/admin/compliance-records"), "recordId",
-                    Access::Session, List | Get | Delete);
+                    Access::Session, List | Get);
+    routes.add("DELETE", QStringLiteral("/admin/compliance-records/{recordId}"), Access::Session, this,
+               &TrainingRoutes::withdrawRecord, &complianceRecordKind());
     routes.add("POST", QStringLiteral("/admin/compliance-records"), Access::Session, this,
                &TrainingRoutes::createRecord);
     routes.add("PATCH", QStringLiteral("/admin/compliance-records/{recordId}"), Access::Session, this,
@@ -180,30 +194,143 @@ HttpResponse TrainingRoutes::patchTraining(const RotaCall &call)
     return HttpResponse::json(200, *record);
 }
 
+namespace {
+
+constexpr qsizetype kRecordReasonMaxLength = 1000;
+
+// The signed-in member as the records name them: display name, else user name.
+QString trainingCallerName(RotaServer &server, const RotaCall &call)
+{
+    if (const auto member = server.store().staffById(call.caller.orgUid, call.caller.staffId))
+        return member->displayName && !member->displayName->isEmpty() ? *member->displayName : member->username;
+    return call.caller.staffId;
+}
+
+// Why a record is changed or withdrawn: a text of 1 to 1000 characters, not blank.
+QString trainingReason(const std::optional<QString> &text)
+{
+    const QString reason = text.value_or(QString()).trimmed();
+    if (reason.isEmpty())
+        careRefuseField("reason", QStringLiteral("Give the reason for changing or withdrawing the record."));
+    if (reason.size() > kRecordReasonMaxLength)
+        careRefuseField("reason", QStringLiteral("At most %1 characters.").arg(kRecordReasonMaxLength));
+    if (const auto fault = bodyTextFault("reason", reason))
+        careRefuseField("reason", *fault);
+    return reason;
+}
+
+// The current record of the id: 404 for another organisation's, 409 once superseded or withdrawn.
+RotaJson trainingCurrentRecord(RecordStore &store, const QString &orgUid, const QString &id)
+{
+    const auto record = store.get(orgUid, id);
+    if (!record)
+        throw RotaRefusal(404, QStringLiteral("Compliance record not found."));
+    if (!(*record)["ended_at"].is_null())
+        throw RotaRefusal(409, textOf(*record, "state") == QLatin1String("withdrawn")
+                                   ? QStringLiteral("This record has been withdrawn, so it cannot be changed.")
+                                   : QStringLiteral("This record has been superseded: change the record that "
+                                                    "replaced it."));
+    return *record;
+}
+
+} // namespace
+
+RecordQuery currentComplianceRecords()
+{
+    RecordQuery query;
+    query.conditions.push_back(
+        {complianceRecordKind().field(QStringLiteral("ended_at")), FilterOp::HiddenUnlessTrue, {}});
+    return query;
+}
+
 HttpResponse TrainingRoutes::createRecord(const RotaCall &call)
 {
     RotaJson body = jsonObjectBody(call.request);
     SqlDatabase &db = m_server.store().database();
-    return HttpResponse::json(201, RecordStore::checkedWrite(db, [&] {
-                                  trainingCheckStaff(m_server, call.caller.orgUid, body);
-                                  return RecordStore(db, complianceRecordKind()).create(call.caller, body);
-                              }));
+    RotaJson record;
+    // The staff member is checked inside the write's transaction, so a delete cannot come between.
+    RecordStore::checkedWrite(db, [&] {
+        trainingCheckStaff(m_server, call.caller.orgUid, body);
+        RecordStore store(db, complianceRecordKind());
+        record = store.create(call.caller, body);
+        const QString id = textOf(record, "id");
+        store.set(call.caller.orgUid, id,
+                  {{"recorded_by", stdText(trainingCallerName(m_server, call))}, {"state", "current"}});
+        record = *store.get(call.caller.orgUid, id);
+    });
+    return HttpResponse::json(201, record);
 }
 
+// A change never edits the record: the changed record is written new, naming the one it supersedes and
+// why; the old one stays, marked superseded with who, when and why. Answers the new record.
 HttpResponse TrainingRoutes::patchRecord(const RotaCall &call)
 {
     RotaJson body = jsonObjectBody(call.request);
+    const auto reasonIt = body.find("reason");
+    std::optional<QString> reasonText;
+    if (reasonIt != body.end() && reasonIt->is_string())
+        reasonText = QString::fromStdString(reasonIt->get<std::string>());
+    else if (reasonIt != body.end() && !reasonIt->is_null())
+        careRefuseField("reason", QStringLiteral("\"reason\" must be a text."));
+    if (reasonIt != body.end())
+        body.erase(reasonIt);
     SqlDatabase &db = m_server.store().database();
-    RecordStore store(db, complianceRecordKind());
-    if (!store.get(call.caller.orgUid, call.param("recordId")))
-        throw RotaRefusal(404, QStringLiteral("Compliance record not found."));
-    const auto record = RecordStore::checkedWrite(db, [&] {
+    RotaJson created;
+    db.transaction([&] {
+        RecordStore store(db, complianceRecordKind());
+        // Another organisation's record is not found before anything about the request is judged.
+        const RotaJson before = trainingCurrentRecord(store, call.caller.orgUid, call.param("recordId"));
+        const QString reason = trainingReason(reasonText);
         trainingCheckStaff(m_server, call.caller.orgUid, body);
-        return store.patch(call.caller, call.param("recordId"), body);
+        RotaJson next = RotaJson::object();
+        for (const char *key : {"staff_id", "type", "name", "reference_number", "issue_date", "expiry_date", "notes"})
+            next[key] = body.contains(key) ? body[key] : before[key];
+        for (auto it = body.begin(); it != body.end(); ++it)
+            if (!next.contains(it.key()))
+                next[it.key()] = it.value(); // an unknown key: refused by the store as on create
+        const QString now = rotaNowText();
+        const QString who = trainingCallerName(m_server, call);
+        created = store.create(call.caller, next);
+        const QString newId = textOf(created, "id");
+        const QString oldId = textOf(before, "id");
+        store.set(call.caller.orgUid, newId,
+                  {{"recorded_by", stdText(who)},
+                   {"state", "current"},
+                   {"supersedes_id", stdText(oldId)},
+                   {"change_reason", stdText(reason)}});
+        store.set(call.caller.orgUid, oldId,
+                  {{"state", "superseded"},
+                   {"ended_at", stdText(now)},
+                   {"ended_by", stdText(who)},
+                   {"ended_reason", stdText(reason)},
+                   {"superseded_by_id", stdText(newId)}});
+        created = *store.get(call.caller.orgUid, newId);
     });
-    if (!record)
-        throw RotaRefusal(404, QStringLiteral("Compliance record not found."));
-    return HttpResponse::json(200, *record);
+    return HttpResponse::json(200, created);
+}
+
+// A wrong record is withdrawn, never deleted: it stays, marked withdrawn with who, when and the reason
+// ("reason" in the query). Answers the withdrawn record.
+HttpResponse TrainingRoutes::withdrawRecord(const RotaCall &call)
+{
+    std::optional<QString> reasonText;
+    if (call.request.hasQuery(QStringLiteral("reason")))
+        reasonText = call.request.queryValue(QStringLiteral("reason"));
+    SqlDatabase &db = m_server.store().database();
+    RotaJson withdrawn;
+    db.transaction([&] {
+        RecordStore store(db, complianceRecordKind());
+        const RotaJson before = trainingCurrentRecord(store, call.caller.orgUid, call.param("recordId"));
+        const QString reason = trainingReason(reasonText);
+        const QString id = textOf(before, "id");
+        store.set(call.caller.orgUid, id,
+                  {{"state", "withdrawn"},
+                   {"ended_at", stdText(rotaNowText())},
+                   {"ended_by", stdText(trainingCallerName(m_server, call))},
+                   {"ended_reason", stdText(reason)}});
+        withdrawn = *store.get(call.caller.orgUid, id);
+    });
+    return HttpResponse::json(200, withdrawn);
 }
 
 HttpResponse TrainingRoutes::credentialExpiry(const RotaCall &call)

@@ -14,6 +14,10 @@ struct RotaCall;
 
 const RecordKind &trainingKind();
 const RecordKind &complianceRecordKind();
+/// The list query of the compliance records still current (neither superseded nor withdrawn): what every
+/// count and report reads.
+struct RecordQuery;
+RecordQuery currentComplianceRecords();
 
 class TrainingRoutes
 {
@@ -28,6 +32,7 @@ private:
     HttpResponse patchTraining(const RotaCall &call);
     HttpResponse createRecord(const RotaCall &call);
     HttpResponse patchRecord(const RotaCall &call);
+    HttpResponse withdrawRecord(const RotaCall &call);
     /// GET "/admin/credential-expiry?lookahead_days=N" (0 to 366, default 30).
     HttpResponse credentialExpiry(const RotaCall &call);
     HttpResponse credentialTypes(const RotaCall &call);

@@ -7,7 +7,8 @@ std::vector<ExpiryCandidate> TrainingStore::expiryCandidates(const QString &orgU
     QSqlQuery q = m_db.exec(
         QStringLiteral("SELECT r.id, r.staff_id, s.full_name, r.\"type\", r.name, r.issue_date, r.expiry_date "
                        "FROM compliance_records r LEFT JOIN staff s ON s.org_uid = r.org_uid AND s.id = r.staff_id "
-                       "WHERE r.org_uid = ? AND (r.expiry_date IS NULL OR r.expiry_date <= ?) ORDER BY r.rowid"),
+                       "WHERE r.org_uid = ? AND r.ended_at IS NULL AND (r.expiry_date IS NULL OR r.expiry_date <= ?) "
+                       "ORDER BY r.rowid"),
         {orgUid, until});
     std::vector<ExpiryCandidate> out;
     while (q.next()) {

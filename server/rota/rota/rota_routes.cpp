@@ -14,6 +14,7 @@
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
+#include "server/rota/rota/publish_plan.h"
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
@@ -26,7 +27,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace backend::rota {
 
@@ -417,54 +420,60 @@ HttpResponse RotaRoutes::publish(const RotaCall &call)
         RotaShiftStore store(db);
         const QString nowText = rotaNowText();
         const QDateTime now = rotaInstant(nowText);
-        QHash<QString, RotaShift> published;
-        for (const RotaShift &s :
-             store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Published))
-            published.insert(s.id, s);
-        QSet<QString> keptIds;
-        for (const RotaShift &copy :
-             store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Draft)) {
-            if (copy.publishedId && published.contains(*copy.publishedId)) {
-                // Still on the rota: the published shift keeps its id and publication time and takes the copy's
-                // details.
-                RotaShift p = published[*copy.publishedId];
-                p.role = copy.role;
-                p.notes = copy.notes;
-                p.breakMinutes = copy.breakMinutes;
-                p.shiftType = copy.shiftType;
-                p.startTime = copy.startTime;
-                p.endTime = copy.endTime;
-                p.startsAt = copy.startsAt;
-                p.endsAt = copy.endsAt;
-                p.netMinutes = copy.netMinutes;
-                p.updatedAt = nowText;
-                store.updateShift(call.caller.orgUid, p);
-                keptIds.insert(p.id);
-                ++kept;
-                continue;
-            }
-            const RotaShift p = store.publishCopy(call.caller.orgUid, copy, nowText);
+        const PublishPlan plan = planPublish(
+            store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Draft),
+            store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Published), nowText);
+        // Offered to its worker: an entry in the offer ledger with the notice it gives.
+        const auto offer = [&](const RotaShift &p) {
             const double notice = rotaNoticeHours(p.startsAt, now);
             const RotaJson payload = {{"shift_id", stdText(p.id)},          {"staff_id", stdText(p.staffId)},
                                       {"site_id", stdText(p.clientId)},     {"date", stdText(p.date)},
                                       {"starts_at", stdText(p.startsAt)},   {"ends_at", stdText(p.endsAt)},
                                       {"shift_type", stdText(p.shiftType)}, {"published_at", stdText(nowText)}};
-            OfferLedgerRow offer;
-            offer.shiftId = p.id;
-            offer.staffId = p.staffId;
-            offer.clientId = p.clientId;
-            offer.noticeHours = notice;
-            offer.metThreshold = notice >= static_cast<double>(thresholds.noticeHours);
-            offer.payloadHash = QString::fromLatin1(crypto::sha256(QByteArray::fromStdString(payload.dump())).toHex());
-            offer.recordedAt = nowText;
-            store.addOffer(call.caller.orgUid, offer);
+            OfferLedgerRow row;
+            row.shiftId = p.id;
+            row.staffId = p.staffId;
+            row.clientId = p.clientId;
+            row.noticeHours = notice;
+            row.metThreshold = notice >= static_cast<double>(thresholds.noticeHours);
+            row.payloadHash = QString::fromLatin1(crypto::sha256(QByteArray::fromStdString(payload.dump())).toHex());
+            row.recordedAt = nowText;
+            store.addOffer(call.caller.orgUid, row);
+        };
+        for (const PublishPlan::Match &m : plan.matched) {
+            // Still on the rota: the published shift keeps its id and publication time and takes the copy's
+            // details (and its worker, where it had nobody).
+            RotaShift p = m.published;
+            p.staffId = m.copy.staffId;
+            p.role = m.copy.role;
+            p.notes = m.copy.notes;
+            p.breakMinutes = m.copy.breakMinutes;
+            p.shiftType = m.copy.shiftType;
+            p.startTime = m.copy.startTime;
+            p.endTime = m.copy.endTime;
+            p.startsAt = m.copy.startsAt;
+            p.endsAt = m.copy.endsAt;
+            p.netMinutes = m.copy.netMinutes;
+            p.updatedAt = nowText;
+            store.updateShift(call.caller.orgUid, p);
+            if (m.relink) {
+                RotaShift copy = m.copy;
+                copy.publishedId = p.id;
+                copy.publishedAt = p.publishedAt;
+                store.updateShift(call.caller.orgUid, copy);
+            }
+            if (m.filled)
+                offer(p);
+            ++kept;
+        }
+        for (const RotaShift &copy : plan.fresh) {
+            const RotaShift p = store.publishCopy(call.caller.orgUid, copy, nowText);
+            if (!p.staffId.isEmpty())
+                offer(p);
             ++added;
         }
-        for (auto it = published.cbegin(); it != published.cend(); ++it) {
-            if (keptIds.contains(it.key()))
-                continue;
+        for (const RotaShift &p : plan.takenOff) {
             // Taken off the rota by this publish: cancelled, and entered in the register with the notice given.
-            const RotaShift &p = it.value();
             store.cancelPublished(call.caller.orgUid, p.id, nowText);
             CancellationRow entry;
             entry.shiftId = p.id;
@@ -509,19 +518,27 @@ HttpResponse RotaRoutes::noticeCheck(const RotaCall &call)
     SqlDatabase &db = m_server.store().database();
     const RotaThresholds thresholds = rotaThresholds(db, call.caller.orgUid);
     RotaShiftStore store(db);
-    QSet<QString> live;
-    for (const RotaShift &s :
-         store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Published))
-        live.insert(s.id);
     const QString nowText = rotaNowText();
     const QDateTime now = rotaInstant(nowText);
+    // The same plan the publish carries out.
+    const PublishPlan plan = planPublish(
+        store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Draft),
+        store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Published), nowText);
     RotaJson shifts = RotaJson::array();
     qint64 red = 0, amber = 0;
-    // The shifts a publish would newly offer: copy shifts that stand for no live published shift.
-    for (const RotaShift &copy :
-         store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Draft)) {
-        if (copy.publishedId && live.contains(*copy.publishedId))
-            continue;
+    // The shifts a publish would newly offer: copy shifts published new, and published shifts with nobody
+    // that go to a copy's worker.
+    QList<RotaShift> offered;
+    for (const RotaShift &copy : plan.fresh)
+        if (!copy.staffId.isEmpty())
+            offered << copy;
+    for (const PublishPlan::Match &m : plan.matched)
+        if (m.filled)
+            offered << m.copy;
+    std::sort(offered.begin(), offered.end(), [](const RotaShift &a, const RotaShift &b) {
+        return std::tie(a.startsAt, a.id) < std::tie(b.startsAt, b.id);
+    });
+    for (const RotaShift &copy : std::as_const(offered)) {
         const double notice = rotaNoticeHours(copy.startsAt, now);
         const QString band = rotaBand(notice, thresholds);
         if (band == QLatin1String("ok"))
@@ -530,9 +547,31 @@ HttpResponse RotaRoutes::noticeCheck(const RotaCall &call)
         shifts.push_back(RotaJson{{"shift_id", stdText(copy.id)},
                                   {"staff_id", stdText(copy.staffId)},
                                   {"starts_at", stdText(copy.startsAt)},
-                                  {"notice_hours", notice},
+                                  {"notice_hours", std::max(notice, 0.0)},
                                   {"band", stdText(band)}});
     }
+    // The published shifts the publish takes off (each becomes a register entry), and those the copy drops
+    // that stay because they have started.
+    const auto patterns = rotaPatterns(db, call.caller.orgUid);
+    const auto staff = rotaStaff(db, call.caller.orgUid);
+    const auto rowOf = [&](const RotaShift &p, bool withNotice) {
+        const auto pattern = patterns.constFind(p.shiftPatternId);
+        RotaJson row{{"shift_id", stdText(p.id)},
+                     {"staff_id", stdText(p.staffId)},
+                     {"staff_name", stdText(staff.value(p.staffId).fullName)},
+                     {"date", stdText(p.date)},
+                     {"shift_pattern_id", stdText(p.shiftPatternId)},
+                     {"shift_pattern_name", stdText(pattern != patterns.cend() ? pattern->name() : QString())},
+                     {"starts_at", stdText(p.startsAt)}};
+        if (withNotice)
+            row["notice_hours"] = std::max(rotaNoticeHours(p.startsAt, now), 0.0);
+        return row;
+    };
+    RotaJson takenOff = RotaJson::array(), staying = RotaJson::array();
+    for (const RotaShift &p : plan.takenOff)
+        takenOff.push_back(rowOf(p, true));
+    for (const RotaShift &p : plan.staying)
+        staying.push_back(rowOf(p, false));
     return HttpResponse::json(
         200, RotaJson{{"site_id", stdText(clientId)},
                       {"from_date", stdText(range.from)},
@@ -543,6 +582,9 @@ HttpResponse RotaRoutes::noticeCheck(const RotaCall &call)
                       {"breach_count", red},
                       {"warning_count", amber},
                       {"shifts", shifts},
+                      {"taken_off_count", static_cast<qint64>(takenOff.size())},
+                      {"taken_off", takenOff},
+                      {"staying_started", staying},
                       {"disclaimer", rotaDisclaimer}});
 }
 
@@ -575,7 +617,7 @@ HttpResponse RotaRoutes::noticePreview(const RotaCall &call)
         shifts.push_back(RotaJson{{"ref", stdText(ref)},
                                   {"staff_id", stdText(s.staffId)},
                                   {"starts_at", stdText(s.startsAt)},
-                                  {"notice_hours", notice},
+                                  {"notice_hours", std::max(notice, 0.0)}, // started: no notice, never less
                                   {"band", stdText(band)}});
     }
     return HttpResponse::json(

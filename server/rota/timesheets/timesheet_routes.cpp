@@ -418,14 +418,23 @@ HttpResponse TimesheetRoutes::generateTimesheets(const RotaCall &call)
     SqlDatabase &db = m_server.store().database();
     TimesheetStore store(db);
 
-    qint64 created = 0, regenerated = 0, skippedApproved = 0, skippedPaid = 0;
+    qint64 created = 0, regenerated = 0, skippedApproved = 0, skippedPaid = 0, skippedNotEnded = 0;
     RotaJson periods = RotaJson::array();
     db.transaction([&] {
         TimesheetInputs inputs(db, org, range);
         std::map<QString, QList<RotaShift>> shiftsByStaff;
-        for (const RotaShift &shift : RotaShiftStore(db).shiftsInRange(org, range.from, range.to, ShiftSet::Published))
-            if (shift.state != QLatin1String("cancelled") && !shift.staffId.isEmpty())
-                shiftsByStaff[shift.staffId].append(shift);
+        // A shift goes on a timesheet once it has ended: hours not yet worked are never approved or paid.
+        const QString nowText = rotaNowText();
+        for (const RotaShift &shift :
+             RotaShiftStore(db).shiftsInRange(org, range.from, range.to, ShiftSet::Published)) {
+            if (shift.state == QLatin1String("cancelled") || shift.staffId.isEmpty())
+                continue;
+            if (shift.endsAt > nowText) {
+                ++skippedNotEnded;
+                continue;
+            }
+            shiftsByStaff[shift.staffId].append(shift);
+        }
         // The periods that share a day with the range: the one with the same dates is rebuilt, the
         // others keep their shifts (a shift sits on one timesheet only).
         std::map<QString, RotaJson> samePeriod;
@@ -502,6 +511,7 @@ HttpResponse TimesheetRoutes::generateTimesheets(const RotaCall &call)
     out["regenerated"] = regenerated;
     out["skipped_approved"] = skippedApproved;
     out["skipped_paid"] = skippedPaid;
+    out["skipped_not_ended"] = skippedNotEnded;
     out["periods"] = std::move(periods);
     return HttpResponse::json(200, out);
 }

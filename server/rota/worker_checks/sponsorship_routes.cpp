@@ -346,6 +346,18 @@ void SponsorshipRoutes::addRoutes(RouteTable &routes)
             },
             kind);
     };
+    // What blocks a sponsored worker from a rota day, for the planner of every office-staff member, as the
+    // right-to-work statuses are: per record the worker, the visa expiry and the sponsorship end. The records
+    // themselves stay behind sensitive-HR access.
+    routes.add("GET", QStringLiteral("/admin/sponsorship-statuses"), Access::Session, [this](const RotaCall &call) {
+        RotaJson out = RotaJson::array();
+        for (const RotaJson &record :
+             RecordStore(m_server.store().database(), sponsorshipKind()).list(call.caller.orgUid))
+            out.push_back({{"staff_id", record["staff_id"]},
+                           {"visa_expires_on", record["visa_expires_on"]},
+                           {"sponsorship_ended_on", record["sponsorship_ended_on"]}});
+        return HttpResponse::json(200, out);
+    });
     route("GET", "/admin/sponsorships", &SponsorshipRoutes::list);
     route("POST", "/admin/sponsorships", &SponsorshipRoutes::create);
     route("GET", "/admin/sponsorships/mock-audit", &SponsorshipRoutes::selfCheck);

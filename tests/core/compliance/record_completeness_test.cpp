@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -82,6 +84,20 @@ TEST(RegimePackTable, SectorsReachTheirRegimesAndSponsorshipIsNeverMeasured)
     EXPECT_EQ(regimeIdForWire(u"care_schedule3"_s), u"careSchedule3"_s);
     EXPECT_EQ(regimeIdForWire(u"general_employment"_s), u"generalEmployment"_s);
     EXPECT_EQ(regimeIdForWire(u"road_haulage"_s), u"road_haulage"_s);
+}
+
+TEST(RegimePackTable, SponsorshipPointsToTheScreenWhereItsRecordsAre)
+{
+    const QList<RegimePack> packs = RegimePacks::forSector(OrganisationSector::care);
+    const auto sponsor = std::find_if(packs.begin(), packs.end(),
+                                      [](const RegimePack &p) { return p.regime == ComplianceRegime::sponsorship; });
+    ASSERT_NE(sponsor, packs.end());
+    EXPECT_FALSE(sponsor->assessableInThisApp);
+    EXPECT_TRUE(sponsor->notAssessableReason.contains(u"Sponsorship screen"_s))
+        << sponsor->notAssessableReason.toStdString();
+    EXPECT_FALSE(sponsor->notAssessableReason.contains(u"no Tavrin screen"_s));
+    EXPECT_FALSE(sponsor->notAssessableReason.contains(u"server"_s)) << "the records are on a screen of this app";
+    EXPECT_TRUE(sponsor->notAssessableReason.contains(u"no figure"_s));
 }
 
 TEST(RecordCompleteness, CareMeasuresTwelveItemsAndOtherSectorsSix)

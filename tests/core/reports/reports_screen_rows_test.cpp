@@ -121,6 +121,11 @@ TEST(ReportsScreenRows, HoursWorkedCsvEndsWithAnEmptyRecordAndTheNote)
               u"period — not zero hours."_s);
     EXPECT_TRUE(reportsrows::hoursWorkedCsvRows(rows, true)[3][0].toString().endsWith(
         u" Payable hours are incomplete: the server sent only part of the timesheets for this range."_s));
+    // Timesheets not read (turned off, refused, failed): the note is a caveat naming why.
+    EXPECT_EQ(reportsrows::hoursWorkedCsvRows(rows, false, u"Timesheets are off."_s)[3][0].toString(),
+              u"Scheduled hours are taken from the rota and are net of the unpaid break. Payable hours could not be "
+              u"read from the timesheets (Timesheets are off.), so every payable figure shows \"—\" — not zero "
+              u"hours, and no total is given."_s);
 }
 
 TEST(ReportsScreenRows, LeaveBalances)

@@ -2,6 +2,7 @@
 // result bar, the pre-publish confirmation's lines, the conflicted days of a live rota, the refusal when
 // legal facts are missing, the preview's figures and the grouping for the notice preview.
 #include "app/models/rota/pre_publish_checks.h"
+#include "app/models/shift_pattern.h"
 #include "app/services/core/rota/auto_fill_review.h"
 #include "app/services/core/rota/auto_scheduler.h"
 #include "app/services/core/rota/conflict_report.h"
@@ -198,6 +199,64 @@ TEST(PrePublishLines, AnOptedOutWorkerAloneAsksNothingButShowsBesideABreach)
               u"These sites could not be checked, so nothing is known either way about them: Ash, Elm."_s);
 }
 
+NoticeCheckDroppedShift droppedShift(const char *worker, int day, double notice)
+{
+    NoticeCheckDroppedShift s;
+    s.staffName = QString::fromLatin1(worker);
+    s.date = QDate(2025, 3, day);
+    s.shiftName = u"Early"_s;
+    s.startsAt = QDateTime(s.date, QTime(8, 0));
+    s.noticeHours = notice;
+    return s;
+}
+
+TEST(PrePublishLines, ShiftsTakenOffAreNamedCountedAndAloneAskBeforePublishing)
+{
+    using Line = PrePublishLines::Line;
+    NoticeCheckResult one = notice(0, 0);
+    one.takenOff = {droppedShift("Ann", 4, 30)};
+    NoticeCheckResult two = notice(0, 0);
+    two.takenOff = {droppedShift("Ann", 4, 30), droppedShift("Bo", 5, 54.0)};
+    two.stayingStarted = {droppedShift("Cy", 3, 0)};
+    NoticeCheckResult stayingOnly = notice(0, 0);
+    stayingOnly.stayingStarted = {droppedShift("Cy", 3, 0)};
+    struct Case
+    {
+        const char *what;
+        NoticeCheckResult result;
+        QList<Line> lines;
+        bool asks;
+    };
+    const QList<Case> cases = {
+        {"nothing dropped", notice(0, 0), {}, false},
+        {"one shift",
+         one,
+         {{u"Oak — 1 shift taken off the rota; it is entered in the cancellation register with the notice given."_s},
+          {u"Ann · Tue 04 Mar · Early — 30.0 h notice"_s, true}},
+         true},
+        {"two shifts and a started one that stays",
+         two,
+         {{u"Oak — 2 shifts taken off the rota; each is entered in the cancellation register with the notice "
+           u"given."_s},
+          {u"Ann · Tue 04 Mar · Early — 30.0 h notice"_s, true},
+          {u"Bo · Wed 05 Mar · Early — 54.0 h notice"_s, true},
+          {u"Oak — Cy · Mon 03 Mar · Early has started, so it stays on the rota."_s}},
+         true},
+        {"a started shift only",
+         stayingOnly,
+         {{u"Oak — Cy · Mon 03 Mar · Early has started, so it stays on the rota."_s}},
+         false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(PrePublishLines::takenOffLines(u"Oak"_s, c.result), c.lines) << c.what;
+        PrePublishCheckReport report;
+        report.addNoticeCheck(u"c1"_s, u"Oak"_s, c.result);
+        EXPECT_EQ(report.hasAnything(), c.asks) << c.what;
+        EXPECT_EQ(report.takenOffCount(), c.result.takenOff.size()) << c.what;
+        EXPECT_EQ(PrePublishLines::showsTakenOff(report), !c.lines.isEmpty()) << c.what;
+    }
+}
+
 SchedulerWarning warning(const QString &slot, ValidationSeverity severity)
 {
     return SchedulerWarning{u"Ann"_s, u"msg"_s, slot, severity};
@@ -280,6 +339,35 @@ TEST(AutoFillGate, TheRefusalNamesTheMissingFactsInOrder)
                   u"Auto-Fill cannot run: "_s + c.named
                       + u" could not be loaded, and both are checks this app never skips. Try again once the "
                         u"connection is back."_s);
+}
+
+TEST(AutoFillGate, SlotsAlreadyUnderWayAreLeftOut)
+{
+    const QList<ShiftPattern> patterns = {
+        ShiftPattern({u"early"_s, u"Early"_s, u"08:00"_s, u"16:00"_s, ShiftPattern::defaultColorValue, u"standard"_s}),
+        ShiftPattern({u"late"_s, u"Late"_s, u"14:00"_s, u"22:00"_s, ShiftPattern::defaultColorValue, u"standard"_s})};
+    // 12:00 on the UK clock (BST) on Wednesday 2 July 2025.
+    const QDateTime now(QDate(2025, 7, 2), QTime(11, 0), Qt::UTC);
+    struct Case
+    {
+        QString slot;
+        bool kept;
+    };
+    const QList<Case> cases = {
+        {u"c1_2025-07-01_late"_s, false},                               // yesterday
+        {u"c1_2025-07-02_early"_s, false},                              // started at 08:00 today
+        {u"c1_2025-07-02_early_1"_s, false},                            // a second position of it
+        {u"c1_2025-07-02_late"_s, true},                                // starts at 14:00
+        {u"c1_2025-07-03_early"_s, true},    {u"c1_Mon_early"_s, true}, // an older weekday key: no date to judge by
+        {u"c1_2025-07-01_gone"_s, true},                                // a pattern no longer known
+    };
+    QStringList all, kept;
+    for (const Case &c : cases) {
+        all << c.slot;
+        if (c.kept)
+            kept << c.slot;
+    }
+    EXPECT_EQ(AutoFillReview::notStartedSlotIds(all, patterns, now), kept);
 }
 
 TEST(AutoFillPreview, FiguresCountRegularWorkersOfEachClient)

@@ -167,6 +167,32 @@ TEST(PollStream, OneFetchAtATimeTicksDuringASlowFetchAreSkipped)
     EXPECT_EQ(f.seen, std::vector<std::string>({"v1"}));
 }
 
+TEST(PollStream, PollNowFetchesAtOnceAndOnceMoreAfterAFetchAlreadyRunning)
+{
+    StreamFixture f;
+    f.stream.pollNow(); // nobody listens: nothing
+    EXPECT_EQ(f.fetch.calls(), 0);
+    auto sub = f.listen();
+    f.fetch.answer(1);
+    f.stream.pollNow(); // after a write: at once, without a tick
+    EXPECT_EQ(f.fetch.calls(), 2);
+    f.fetch.answer(2);
+    EXPECT_EQ(f.seen, std::vector<std::string>({"v1", "v2"}));
+
+    // A write while a fetch runs: that fetch may have been answered before it, so one more follows.
+    f.tick();
+    EXPECT_EQ(f.fetch.calls(), 3);
+    f.stream.pollNow();
+    f.stream.pollNow();
+    EXPECT_EQ(f.fetch.calls(), 3);
+    f.fetch.answer(2);
+    EXPECT_EQ(f.fetch.calls(), 4) << "one more, however often it was asked";
+    f.fetch.answer(3);
+    EXPECT_EQ(f.fetch.pending(), 0);
+    EXPECT_EQ(f.seen, std::vector<std::string>({"v1", "v2", "v3"}));
+    EXPECT_TRUE(f.timer.running);
+}
+
 TEST(PollStream, LastListenerLeavingStopsAndTheNextFirstListenerFetchesAtOnce)
 {
     StreamFixture f;

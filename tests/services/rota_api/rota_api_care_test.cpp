@@ -123,7 +123,9 @@ TEST_F(RotaApiCareTest, ComplianceRecordBodiesAndQuery)
         R"({"id":"r1","staff_id":"s-e1","type":"siaLicence","name":"Door","reference_number":"X1","issue_date":"2025-01-02","expiry_date":null,"notes":""})";
     answer({{"/admin/compliance-records", jsonAnswer(201, stored)},
             {"/admin/compliance-records?staff_id=s+1%26x", jsonAnswer(200, "[" + stored + "]")},
-            {"/admin/compliance-records/r1", jsonAnswer(200, stored)}});
+            {"/admin/compliance-records/r1", jsonAnswer(200, stored)},
+            {"/admin/compliance-records?include_history=true", jsonAnswer(200, "[]")},
+            {"/admin/compliance-records/r1?reason=Wrong+person", jsonAnswer(200, stored)}});
     resolveStaff({u"e1"_s});
     ComplianceRecordModel::Fields f;
     f.id = u"r1"_s;
@@ -138,8 +140,11 @@ TEST_F(RotaApiCareTest, ComplianceRecordBodiesAndQuery)
         R"({"staff_id":"s-e1","type":"siaLicence","name":"Door","reference_number":"X1","issue_date":"2025-01-02","expiry_date":null,"notes":""})");
     EXPECT_EQ(created.staffId(), u"e1"_s);
     f.expiryDate = QDateTime(QDate(2026, 1, 2), QTime(0, 0));
-    runTask(api.updateComplianceRecord(ComplianceRecordModel(f)));
+    runTask(api.updateComplianceRecord(ComplianceRecordModel(f), u"Renewed"_s));
     EXPECT_EQ(careBody(last())["expiry_date"], "2026-01-02");
+    EXPECT_EQ(careBody(last())["reason"], "Renewed") << "a change says why";
+    runVoidTask(api.withdrawComplianceRecord(u"r1"_s, u"Wrong person"_s));
+    EXPECT_TRUE(runTask(api.getComplianceRecords(std::nullopt, true)).isEmpty());
     EXPECT_EQ(runTask(api.getComplianceRecords(u"s 1&x"_s)).size(), 1);
     answer({{"/admin/compliance-records", jsonAnswer(200, "[]")}});
     EXPECT_TRUE(runTask(api.getComplianceRecords()).isEmpty());

@@ -112,8 +112,25 @@ TEST_F(CareLocalTest, TrainingsAndRecordsKeepTheirIdsBridged)
     EXPECT_TRUE(expiring[0].isMissingExpiry());
     EXPECT_EQ(expiring[0].staffName, QStringLiteral("Worker 1"));
     EXPECT_EQ(careRun(api.getCredentialTypes()).size(), 5);
-    careRun(api.deleteComplianceRecord(record.id()));
+    // A change supersedes, a withdrawal keeps the record: current lists leave both out, the history has them.
+    ComplianceRecordModel::Fields changed = r;
+    changed.id = record.id();
+    changed.expiryDate = QDateTime(QDate(2027, 1, 1), QTime(0, 0));
+    const ComplianceRecordModel renewed =
+        careRun(api.updateComplianceRecord(ComplianceRecordModel(changed), QStringLiteral("Renewed")));
+    EXPECT_NE(renewed.id(), record.id());
+    EXPECT_EQ(renewed.history().supersedesId, record.id());
+    EXPECT_EQ(renewed.history().changeReason, QStringLiteral("Renewed"));
+    careRun(api.withdrawComplianceRecord(renewed.id(), QStringLiteral("Entered for the wrong person")));
     EXPECT_TRUE(careRun(api.getComplianceRecords()).isEmpty());
+    const QList<ComplianceRecordModel> all = careRun(api.getComplianceRecords(std::nullopt, true));
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].history().state, QStringLiteral("superseded"));
+    EXPECT_EQ(all[0].history().supersededById, renewed.id());
+    EXPECT_EQ(all[1].history().state, QStringLiteral("withdrawn"));
+    EXPECT_EQ(all[1].history().endedReason, QStringLiteral("Entered for the wrong person"));
+    EXPECT_TRUE(all[1].history().endedAt.has_value());
+    EXPECT_TRUE(careRun(api.getExpiringCredentials()).isEmpty()) << "withdrawn records do not count";
 }
 
 TEST_F(CareLocalTest, ANotesLifeAndATypeRefused)

@@ -254,6 +254,41 @@ TEST_F(RotaLocalTest, ACancelledShiftLeavesTheLiveRotaAndStaysOutAfterARepublish
     EXPECT_NEAR(entries[0].noticeHours, 10 * 24.0, 40.0);
 }
 
+// A shift leave released (nobody on it) still holds its slot, so it can be offered and filled; the notice
+// check names the shifts a publish would take off.
+TEST_F(RotaLocalTest, AReleasedShiftKeepsItsSlotAndTheNoticeCheckNamesShiftsTakenOff)
+{
+    const QDate day = testsupport::fixedToday().addDays(10);
+    const QString slot = RotaSlotId::build(QStringLiteral("c1"), day, m_early);
+    save(QStringLiteral("c1"), day, day, {{slot, 0}, {slot + QStringLiteral("_1"), 1}});
+    rotaRun(m_api->publishRota(site(QStringLiteral("c1")), day, day));
+    const auto ids = rotaRun(m_api->getRotaShiftIds(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day));
+    ASSERT_EQ(ids.size(), 2);
+    m_rota->store().database().exec(QStringLiteral("UPDATE rota_shifts SET staff_id = NULL WHERE org_uid = ? AND "
+                                                   "(id = ? OR published_id = ?)"),
+                                    {m_orgUid, *ids.find(slot), *ids.find(slot)});
+
+    const auto read = rotaRun(
+        m_api->getRotaWithShiftTypes(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, false));
+    EXPECT_EQ(read.assignments.size(), 1) << "nobody is on the released shift";
+    EXPECT_EQ(read.shiftIds.size(), 2) << "but it stands in its slot";
+    EXPECT_EQ(rotaRun(m_api->getRotaShiftIds(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day)).entries(),
+              ids.entries());
+    QString stillOn;
+    for (const auto &[slotId, employee] : read.assignments)
+        stillOn = employee.name();
+
+    // The copy drops the other worker's shift: the check names it before the publish takes it off.
+    save(QStringLiteral("c1"), day, day, {});
+    const NoticeCheckResult check = rotaRun(m_api->getNoticeCheck(site(QStringLiteral("c1")), day, day));
+    ASSERT_EQ(check.takenOff.size(), 1);
+    EXPECT_EQ(check.takenOff[0].staffName, stillOn);
+    EXPECT_EQ(check.takenOff[0].shiftName, QStringLiteral("Early"));
+    EXPECT_EQ(check.takenOff[0].date, day);
+    EXPECT_NEAR(check.takenOff[0].noticeHours, 10 * 24.0, 40.0);
+    EXPECT_TRUE(check.stayingStarted.isEmpty());
+}
+
 TEST_F(RotaLocalTest, FanOutsOverManyClientsFinishWithinTheTimeLimit)
 {
     QList<ServiceUserModel> many;

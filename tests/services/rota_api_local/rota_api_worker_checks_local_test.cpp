@@ -238,6 +238,14 @@ TEST_F(WorkerChecksLocalTest, ASponsorshipIsCorrectedAndItsEventReported)
     EXPECT_EQ(corrected.cosSalaryPence, 3100000);
     EXPECT_FALSE(corrected.visaExpiresOn.has_value());
     EXPECT_EQ(checksRun(api.getSponsorships()), QList<SponsorshipModel>{corrected});
+    // The planner's statuses: the worker (under the document-store id) and the dates that block a day, no more.
+    const QList<SponsorshipModel> statuses = checksRun(api.getSponsorshipStatuses());
+    ASSERT_EQ(statuses.size(), 1);
+    EXPECT_EQ(statuses[0].staffId, QStringLiteral("emp-1"));
+    EXPECT_FALSE(statuses[0].visaExpiresOn.has_value());
+    EXPECT_FALSE(statuses[0].sponsorshipEndedOn.has_value());
+    EXPECT_TRUE(statuses[0].cosNumber.isEmpty()) << "no record detail reaches the planner";
+    EXPECT_FALSE(statuses[0].cosSalaryPence.has_value());
     EXPECT_TRUE(checksRun(api.getSponsorshipSalaryEvidence(created.id)).reconcilable);
     EXPECT_EQ(checksRun(api.getSponsorshipAppendixD(created.id)).items->size(), 7);
 

@@ -251,3 +251,49 @@ TEST(WorkbookImportJob, ReportsRowsAsItGoesAndAFailureMidRun)
     EXPECT_EQ(stopped->writes.size(), 1);
     EXPECT_FALSE(failed.front().front().toString().isEmpty());
 }
+
+// One sheet's import on its own hands back every warning whole (the list was once freed twice), for staff
+// and for clients alike, and leaves the other sheets alone.
+TEST(WorkbookImportJob, OneSheetsImportKeepsItsWarningsAndCounts)
+{
+    const Workbook book = workbookOf({{QStringLiteral("Staff"),
+                                       {{QStringLiteral("Name"), QStringLiteral("Date of Birth")},
+                                        {QStringLiteral("Ann Lee"), QStringLiteral("01/02/1990")},
+                                        {QStringLiteral("Bo Ray"), QStringLiteral("31/02/1990")},
+                                        {QStringLiteral("Cy Moss"), QString()}}},
+                                      {QStringLiteral("Clients"),
+                                       {{QStringLiteral("Name"), QStringLiteral("Shift Staffing")},
+                                        {QStringLiteral("Ivy"), QStringLiteral("Night")},
+                                        {QStringLiteral("Oak"), QString()},
+                                        {QStringLiteral("Elm"), QStringLiteral("Day: x")}}}});
+    struct Case
+    {
+        WorkbookImportScope scope;
+        const char *kind;
+        const char *write;
+        int warnings;
+    };
+    for (const Case &c : {Case{WorkbookImportScope::staffOnly, "Staff", "create staff", 1},
+                          Case{WorkbookImportScope::clientsOnly, "Clients", "create client", 2}}) {
+        auto backend = std::make_shared<FakeImportBackend>();
+        ExcelService service(backend);
+        // Run again over the same records: the later runs skip the people the first one created.
+        for (int run = 0; run < 3; ++run) {
+            const WorkbookImportResult r = runTask(runWorkbookImport(service, book, c.scope));
+            ASSERT_EQ(r.counts.size(), 1) << c.kind;
+            EXPECT_EQ(r.counts[0].first, QString::fromLatin1(c.kind));
+            if (run == 0) {
+                EXPECT_EQ(r.warnings.size(), c.warnings) << c.kind << ": " << r.warnings.join(u'\n').toStdString();
+                for (const QString &w : r.warnings)
+                    EXPECT_TRUE(w.startsWith(QStringLiteral("Row "))) << w.toStdString();
+            } else {
+                ASSERT_EQ(r.warnings.size(), 1) << c.kind << ": " << r.warnings.join(u'\n').toStdString();
+                EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("3 row(s) were skipped"))) << c.kind;
+            }
+            ASSERT_EQ(r.bySheet.size(), 1);
+            EXPECT_EQ(r.bySheet[0].warnings, r.warnings);
+        }
+        for (const QString &w : backend->writes)
+            EXPECT_TRUE(w.startsWith(QString::fromLatin1(c.write))) << c.kind << ": " << w.toStdString();
+    }
+}

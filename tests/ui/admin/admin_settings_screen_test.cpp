@@ -126,6 +126,26 @@ TEST_F(AdminSettingsScreenTest, OneSpinnerBeforeTheFirstPollThenTheSectionsInOrd
     EXPECT_EQ(staffList(screen)->noticeText(), u"No other office staff accounts found."_s);
 }
 
+// The WhatsApp delivery log is reached from the page: "Delivery" reads it and shows it.
+TEST_F(AdminSettingsScreenTest, DeliveryOpensTheWhatsAppDeliveryLog)
+{
+    AdminSettingsScreen *screen = showPage();
+    auto *delivery = screen->findChild<QPushButton *>(u"whatsappDeliveryButton"_s);
+    ASSERT_NE(delivery, nullptr);
+    EXPECT_EQ(delivery->text(), u"Delivery"_s);
+    delivery->click();
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        return dialog && dialog->objectName() == u"whatsappDeliveryDialog"_s;
+    }));
+    QStringList shown;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains(u"WhatsApp delivery"_s)) << shown.join(u" | "_s).toStdString();
+    dialog->findChild<QPushButton *>(u"whatsappDeliveryClose"_s)->click();
+}
+
 TEST_F(AdminSettingsScreenTest, AnAddedAccountShowsAtTheNextPollAndSignsIn)
 {
     AdminSettingsScreen *screen = showPage();

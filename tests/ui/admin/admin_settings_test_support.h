@@ -7,6 +7,7 @@
 #include "app/models/office_staff_model.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
+#include "app/models/staff_client_results.h"
 #include "app/services/firestore_service/admin_mixin.h"
 #include "app/services/org_admin/organisation_deletion.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -115,6 +116,7 @@ public:
     {
         return m_inner->deleteSiteTravelTime(std::move(travelTimeId));
     }
+    QCoro::Task<WhatsAppDeliveryLog> whatsAppDeliveryLog() override { return m_inner->whatsAppDeliveryLog(); }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         printed.push_back(request);

@@ -8,6 +8,7 @@
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/admin/profile/cqc_registration_section.h"
+#include "app/ui/layout/leave_question.h"
 #include "app/ui/screens/admin/profile/organization_profile_screen.h"
 #include "app/ui/screens/admin/profile/organization_profile_source.h"
 #include "app/ui/widgets/error_retry_view.h"
@@ -268,6 +269,45 @@ TEST_F(OrganizationProfileTest, ASaveWritesTheServerThenTheDocumentAndAsksForThe
     EXPECT_DOUBLE_EQ(source.documentWrites.first().value(u"defaultHourlyRate"_s).toDouble(), 12.5);
     EXPECT_EQ(source.documentWrites.first().value(u"holidayYearStartMonth"_s).toInteger(), 2);
     EXPECT_TRUE(testsupport::waitUntil([&] { return source.registrationRequests == 2; }));
+}
+
+TEST_F(OrganizationProfileTest, UnsavedEditsAskBeforeTheScreenIsLeft)
+{
+    open();
+    LeaveQuestion *leave = LeaveQuestion::of(screen);
+    ASSERT_NE(leave, nullptr) << "the profile holds typed work the layout must ask about";
+    EXPECT_FALSE(leave->hasWorkToLose()) << "the form as loaded loses nothing";
+    type(u"orgPhone"_s, u"01772 000111"_s);
+    EXPECT_TRUE(leave->hasWorkToLose());
+
+    // The question is the rota's; keeping on editing keeps the screen.
+    bool answered = false;
+    bool mayLeave = true;
+    auto asking = [&]() -> QCoro::Task<void> {
+        mayLeave = co_await leave->confirmLeave();
+        answered = true;
+    };
+    auto running = asking();
+    QDialog *question = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        question = host->window()->findChild<QDialog *>(u"confirmDialog"_s);
+        return question && question->isVisible();
+    }));
+    EXPECT_EQ(question->findChild<QLabel *>(u"confirmDialogTitle"_s)->text(), u"Discard unsaved changes?"_s);
+    EXPECT_EQ(question->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->text(), u"Discard changes"_s);
+    QTest::mouseClick(question->findChild<QPushButton *>(u"confirmDialogCancel"_s), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answered; }));
+    EXPECT_FALSE(mayLeave);
+    EXPECT_TRUE(leave->hasWorkToLose());
+
+    // Given up, it does not ask again; saved, it has nothing to lose.
+    leave->workGivenUp();
+    EXPECT_FALSE(leave->hasWorkToLose());
+    type(u"orgPhone"_s, u"01772 000222"_s);
+    EXPECT_TRUE(leave->hasWorkToLose());
+    saveAndWait();
+    EXPECT_EQ(bar(), u"Profile Saved!"_s);
+    EXPECT_FALSE(leave->hasWorkToLose());
 }
 
 TEST_F(OrganizationProfileTest, TheHolidayUnitQuestionDecidesWhetherAnythingIsWritten)

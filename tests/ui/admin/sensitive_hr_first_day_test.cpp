@@ -1,10 +1,11 @@
 // A new organisation's first day over the program's own back end: its seeded admin cannot see sensitive HR
-// records, so the rota's legal-rule facts (sponsorships, adjustments) are refused and Auto-Fill never runs;
-// the admin grants the access to their own account under Office staff, and the same loads then succeed.
+// records (the sponsorship register is refused), yet the rota's legal-rule facts load, so Auto-Fill runs;
+// the admin grants the access to their own account under Office staff, and the register then answers.
 #include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
+#include "app/services/rota_api/rota_api_workforce.h"
 #include "app/ui/screens/admin/office_staff_account_list.h"
 #include "app/ui/screens/rota/rota_sources.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -62,7 +63,12 @@ protected:
 TEST_F(SensitiveHrFirstDayTest, TheAdminGrantsTheAccessUnderOfficeStaffAndTheLegalRulesLoad)
 {
     const RotaSources rota = RotaSources::live();
-    const std::exception_ptr before = failureOf(rota.sponsorships);
+    // The planner's facts need no such access, so Auto-Fill runs on the first day; the records do.
+    EXPECT_EQ(failureOf(rota.sponsorships), nullptr);
+    EXPECT_EQ(failureOf(rota.adjustmentConstraints), nullptr);
+    EXPECT_EQ(failureOf(rota.rightToWork), nullptr);
+    const auto records = [] { return RotaApiWorkforce::instance().getSponsorships(); };
+    const std::exception_ptr before = failureOf(records);
     ASSERT_TRUE(before);
     EXPECT_TRUE(rotaapi::isSensitiveHrRefusal(before));
 
@@ -94,7 +100,8 @@ TEST_F(SensitiveHrFirstDayTest, TheAdminGrantsTheAccessUnderOfficeStaffAndTheLeg
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return !admins->accounts().isEmpty() && admins->accounts().front().canViewSensitiveHr; }, 10000));
 
-    // Same session, no new sign-in: the gate's loads now answer.
+    // Same session, no new sign-in: the records now answer, and the planner's facts still do.
+    EXPECT_EQ(failureOf(records), nullptr);
     EXPECT_EQ(failureOf(rota.sponsorships), nullptr);
     EXPECT_EQ(failureOf(rota.adjustmentConstraints), nullptr);
     EXPECT_EQ(failureOf(rota.rightToWork), nullptr);

@@ -210,6 +210,37 @@ TEST_F(BulkUploadScreenTest, ThePreviewListsEachSheetAndCancelWritesNothing)
     EXPECT_FALSE(screen->busy());
 }
 
+TEST_F(BulkUploadScreenTest, ThePreviewListsTheCellsTheReaderPassedOverUnderTheirSheet)
+{
+    source.picked = shiftsAndTraining();
+    source.picked->sheets.push_back(sheetOf(u"Notes"_s, {{u"Anything"_s}}));
+    const QString night = u"Sheet 'Shifts', row 2, column C ('Start Time'): the cell holds 31 February 1990, a date "
+                          u"that does not exist — read as blank."_s;
+    const QString late = u"Sheet 'Shifts', row 4, column A ('Shift ID'): the cell refers to a shared text the file "
+                         u"does not hold — read as blank."_s;
+    const QString training = u"Sheet 'Training', row 2, column C ('End Date'): the cell is a formula with no saved "
+                             u"value (formulas are not worked out here) — read as blank."_s;
+    source.picked->cellProblems = {night, training, late,
+                                   u"Sheet 'Notes', row 2, column A ('Anything'): unreadable — read as blank."_s,
+                                   u"3 more cells could not be read (read as blank)."_s};
+    source.imports->staff = {testsupport::employee(u"e1"_s, u"Ann Lee"_s)};
+    auto *screen = open();
+    screen->importWorkbook();
+    QDialog *preview = dialogNamed(u"importPreviewDialog"_s);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(labelsNamed(preview, u"previewCellCount"_s),
+              QStringList({u"2 cells could not be read and import as blank:"_s,
+                           u"1 cell could not be read and import as blank:"_s,
+                           u"1 cell could not be read and import as blank:"_s}))
+        << "Shifts, Training, then the count without a sheet; the Notes sheet is not imported";
+    EXPECT_EQ(labelsNamed(preview, u"previewCellProblem"_s),
+              QStringList({u"• "_s + night, u"• "_s + late, u"• "_s + training,
+                           u"• 3 more cells could not be read (read as blank)."_s}));
+    preview->findChild<QPushButton *>(u"previewCancel"_s)->click();
+    settle();
+    EXPECT_TRUE(source.imports->writes.isEmpty());
+}
+
 TEST_F(BulkUploadScreenTest, AnImportAfterThePreviewCountsRowsAndEndsWithItsNotes)
 {
     source.picked = shiftsAndTraining();

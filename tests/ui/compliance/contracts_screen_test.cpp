@@ -389,6 +389,28 @@ TEST_F(ContractsScreenTest, PrintShowsWhatThePageOpenedWithAndSaysWhyItFailed)
     EXPECT_TRUE(managerOpen());
 }
 
+// The leave entitlement is printed in the organisation's holiday unit.
+TEST_F(ContractsScreenTest, TheParticularsGiveLeaveInTheOrganisationsHolidayUnit)
+{
+    for (const QString &unit : {u"hours"_s, u"days"_s}) {
+        OrganizationModel::Fields org;
+        org.holidayUnit = unit;
+        directory->organization = OrganizationModel(org);
+        source.printed.clear();
+        ContractManager *manager = openManager(withContract(u"e1"_s, u"Jo O'Neil"_s, u"Active"_s));
+        ASSERT_NE(manager, nullptr);
+        manager->printAction()->trigger();
+        ASSERT_TRUE(waitUntil([this] { return !source.printed.isEmpty(); }));
+        QString leave;
+        for (const ReportRow &row : source.printed[0].sections.value(0).rows)
+            if (row.value(0) == u"Annual leave entitlement"_s)
+                leave = row.value(1);
+        EXPECT_TRUE(leave.endsWith(u' ' + unit)) << leave.toStdString();
+        PageOver::closeContaining(manager);
+        settle();
+    }
+}
+
 TEST_F(ContractsScreenTest, TheFormFillsItsColumnUpTo640PixelsAndSitsInTheMiddleOfAWideWindow)
 {
     ContractManager *manager = openManager(withContract(u"e1"_s, u"Ann Lee"_s, u"Active"_s));

@@ -8,6 +8,7 @@
 #include "app/ui/screens/compliance_registers/training_dialog.h"
 #include "app/ui/screens/compliance_registers/training_management_screen.h"
 #include "app/ui/widgets/date_choice_button.h"
+#include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/fake_org_directory.h"
@@ -19,10 +20,14 @@
 #include "tests/ui/compliance_registers/fake_register_sources.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +93,16 @@ protected:
         auto *screen = show(new TrainingManagementScreen(source, timers.factory(), host.get()));
         settle();
         return screen;
+    }
+    /// Answers the open reason question (a change's or a withdrawal's) with `reason`.
+    static void giveReason(const QString &dialogName, const QString &reason)
+    {
+        auto *question = dialogNamed<ReasonDialog>(dialogName);
+        ASSERT_NE(question, nullptr) << dialogName.toStdString();
+        EXPECT_FALSE(question->confirmButton()->isEnabled()) << "a reason is needed";
+        question->reasonField()->setPlainText(reason);
+        ASSERT_TRUE(question->confirmButton()->isEnabled());
+        question->confirmButton()->click();
     }
     /// A row's value for `role`, by record id.
     template<typename T, typename Screen>
@@ -159,6 +174,7 @@ TEST_F(ComplianceRegistersTest, TheDialogOffersTheRecordsOwnKindAndSavesOnlyWith
     source.saveGate = std::make_shared<registerstest::Gate>();
     dialog->nameField()->setText(u"  "_s);
     dialog->saveButton()->click();
+    giveReason(u"changeDialog"_s, u"Renewed certificate"_s);
     ASSERT_TRUE(waitUntil([&] { return dialog->isSaving(); }));
     dialog->reject();
     EXPECT_TRUE(dialog->isVisible());
@@ -168,6 +184,115 @@ TEST_F(ComplianceRegistersTest, TheDialogOffersTheRecordsOwnKindAndSavesOnlyWith
     EXPECT_EQ(source.savedRecords[0].name(), u"  "_s);
     EXPECT_EQ(source.savedRecords[0].staffId(), u"s2"_s);
     EXPECT_EQ(source.savedRecords[0].type().wire(), u"retiredKind"_s);
+    EXPECT_EQ(source.reasons, QStringList{u"Renewed certificate"_s});
+}
+
+// The register reads the records again as soon as its own save succeeds, not at the next poll; a failed
+// save reads nothing.
+TEST_F(ComplianceRegistersTest, EscOnAnEditedRecordAsksBeforeDroppingTheEdit)
+{
+    source.records = {record(u"old"_s, u"s2"_s, QDate(2027, 1, 1))};
+    ComplianceScreen *screen = openRecords();
+    screen->showRecordDialog(source.records.first());
+    auto *dialog = dialogNamed<ComplianceRecordDialog>(u"complianceRecordDialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    dialog->nameField()->setText(u"Renamed"_s);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QDialog *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = dialog->findChild<QDialog *>(u"confirmDialog"_s);
+        return question && question->isVisible();
+    }));
+    EXPECT_TRUE(dialog->isVisible());
+    const QPointer<ComplianceRecordDialog> open = dialog;
+    question->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+    EXPECT_TRUE(source.savedRecords.isEmpty());
+}
+
+TEST_F(ComplianceRegistersTest, ASavedRecordShowsAtOnceWithoutWaitingForThePoll)
+{
+    source.records = {record(u"old"_s, u"s2"_s, QDate(2027, 1, 1))};
+    ComplianceScreen *screen = openRecords();
+    const auto reads = [&] { return source.calls.count(u"records"_s); };
+    ASSERT_EQ(reads(), 1);
+    for (const bool fails : {true, false}) {
+        source.saveError = fails ? std::make_exception_ptr(std::runtime_error("down")) : nullptr;
+        screen->showRecordDialog(source.records.first());
+        auto *dialog = dialogNamed<ComplianceRecordDialog>(u"complianceRecordDialog"_s);
+        ASSERT_NE(dialog, nullptr);
+        if (!fails)
+            source.records << record(u"new"_s, u"s1"_s, QDate(2028, 1, 1));
+        dialog->saveButton()->click();
+        giveReason(u"changeDialog"_s, u"Renewed"_s);
+        settle();
+        if (fails) {
+            EXPECT_EQ(reads(), 1) << "nothing was written, so nothing is read";
+            dialog->reject();
+            settle();
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return reads() == 2; }));
+        settle();
+        EXPECT_TRUE(roleOf<ComplianceRecordModel>(screen, u"new"_s, Qt::DisplayRole).isValid())
+            << "the new record is listed before any tick of the poll";
+    }
+}
+
+// A change is never made without a reason, a record is withdrawn rather than deleted, and the earlier and
+// withdrawn records show on request, marked and without actions; printing counts current records only.
+TEST_F(ComplianceRegistersTest, ChangesAskAReasonWithdrawalsKeepTheRecordAndHistoryShowsOnRequest)
+{
+    ComplianceRecordModel::Fields withdrawn{.id = u"gone"_s,
+                                            .staffId = u"s1"_s,
+                                            .name = u"Old DBS"_s,
+                                            .issueDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                                            .expiryDate = QDateTime(QDate(2026, 7, 10), QTime(0, 0))};
+    withdrawn.history.state = u"withdrawn"_s;
+    withdrawn.history.endedAt = QDateTime(QDate(2026, 3, 3), QTime(12, 0), Qt::UTC);
+    withdrawn.history.endedBy = u"Amy Hart"_s;
+    withdrawn.history.endedReason = u"Entered for the wrong person"_s;
+    source.records = {record(u"now"_s, u"s2"_s, QDate(2027, 1, 1))};
+    ComplianceScreen *screen = openRecords();
+    EXPECT_EQ(source.historyAsked, QList<bool>{false});
+
+    // Cancelling the reason saves nothing and leaves the dialog as typed.
+    screen->showRecordDialog(source.records.first());
+    auto *dialog = dialogNamed<ComplianceRecordDialog>(u"complianceRecordDialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    dialog->nameField()->setText(u"Enhanced DBS"_s);
+    dialog->saveButton()->click();
+    auto *question = dialogNamed<ReasonDialog>(u"changeDialog"_s);
+    ASSERT_NE(question, nullptr);
+    question->cancelButton()->click();
+    settle();
+    EXPECT_TRUE(source.savedRecords.isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isSaving());
+    EXPECT_EQ(dialog->nameField()->text(), u"Enhanced DBS"_s);
+    dialog->reject();
+    settle();
+
+    // The bin withdraws with a reason.
+    screen->confirmDelete(u"now"_s);
+    giveReason(u"withdrawDialog"_s, u"Duplicate"_s);
+    ASSERT_TRUE(waitUntil([&] { return source.calls.contains(u"withdrawRecord now"_s); }));
+    EXPECT_EQ(source.reasons, QStringList{u"Duplicate"_s});
+
+    // The history on request: marked, no actions, not printed.
+    source.records << ComplianceRecordModel(withdrawn);
+    screen->historyToggle()->setChecked(true);
+    ASSERT_TRUE(waitUntil([&] { return screen->recordsShowing().size() == 2; }));
+    EXPECT_EQ(source.historyAsked.last(), true);
+    EXPECT_EQ(roleOf<ComplianceRecordModel>(screen, u"gone"_s, TileRoles::accent).toString(), u"Withdrawn"_s);
+    EXPECT_TRUE(roleOf<ComplianceRecordModel>(screen, u"gone"_s, TileRoles::subtitle)
+                    .toString()
+                    .endsWith(u"Withdrawn 03 Mar 2026 by Amy Hart: Entered for the wrong person"_s));
+    EXPECT_TRUE(roleOf<ComplianceRecordModel>(screen, u"gone"_s, TileRoles::buttons).toStringList().isEmpty());
+    EXPECT_EQ(roleOf<ComplianceRecordModel>(screen, u"now"_s, TileRoles::buttons).toStringList().size(), 2);
+    screen->print();
+    ASSERT_TRUE(waitUntil([&] { return source.printed.size() == 1; }));
+    EXPECT_EQ(source.printed[0].sections[0].rows.size(), 1) << "only the current record is printed";
 }
 
 TEST_F(ComplianceRegistersTest, PrintingSaysHowManyNeedAttentionAndNothingWhenEmpty)

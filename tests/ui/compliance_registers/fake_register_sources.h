@@ -200,9 +200,11 @@ public:
         calls << QStringLiteral("types");
         co_return QList<CredentialTypeOption>(types);
     }
-    QCoro::Task<QList<ComplianceRecordModel>> complianceRecords() override
+    QList<bool> historyAsked; ///< per read of the records, whether the history was asked for
+    QCoro::Task<QList<ComplianceRecordModel>> complianceRecords(bool includeHistory) override
     {
         calls << QStringLiteral("records");
+        historyAsked << includeHistory;
         failIf(recordsError);
         co_return QList<ComplianceRecordModel>(records);
     }
@@ -211,14 +213,17 @@ public:
         co_await saving(QStringLiteral("createRecord"));
         savedRecords << record;
     }
-    QCoro::Task<void> updateComplianceRecord(ComplianceRecordModel record) override
+    QStringList reasons;
+    QCoro::Task<void> updateComplianceRecord(ComplianceRecordModel record, QString reason) override
     {
         co_await saving(QStringLiteral("updateRecord"));
         savedRecords << record;
+        reasons << reason;
     }
-    QCoro::Task<void> deleteComplianceRecord(QString id) override
+    QCoro::Task<void> withdrawComplianceRecord(QString id, QString reason) override
     {
-        calls << QStringLiteral("deleteRecord ") + id;
+        calls << QStringLiteral("withdrawRecord ") + id;
+        reasons << reason;
         failIf(saveError);
         co_return;
     }

@@ -67,6 +67,8 @@ public:
     }
     QCoro::Task<QList<TimesheetPeriod>> approvedTimesheets(QDate, QDate) override
     {
+        if (!timesheetsRefusal.empty())
+            throw std::runtime_error(timesheetsRefusal);
         co_return QList<TimesheetPeriod>(timesheets);
     }
     bool timesheetsTruncated() const override { return truncated; }
@@ -108,6 +110,7 @@ public:
     std::pair<QDate, QDate> rotaRange;
     QList<TimesheetPeriod> timesheets;
     bool truncated = false;
+    std::string timesheetsRefusal; ///< when set, the timesheet read fails with these words
     QList<AdjustmentBreach> breaches;
     bool breachesError = false;
     QList<std::pair<QDate, QDate>> breachRanges;
@@ -296,6 +299,34 @@ TEST_F(ReportsScreenTest, HoursWorkedShowsRotaHoursBesidePayableHoursWithAGrandT
     EXPECT_EQ(source.printed[0].first.subtitle, u"20 Mar 2026 - 10 Apr 2026"_s);
     EXPECT_EQ(source.printed[0].first.sections.first().rows.last()[0], u"Grand Total"_s);
     ASSERT_TRUE(source.printed[0].first.organization.has_value());
+}
+
+TEST_F(ReportsScreenTest, UnreadTimesheetsLeaveTheScheduledHoursWithACaveat)
+{
+    const EmployeeModel ann = testsupport::employee(u"e1"_s, u"Ann"_s, u"Senior"_s);
+    directory->employees = {ann};
+    source.rota.insert(u"c1_2026-03-02_early"_s, ann);
+    source.timesheetsRefusal = "Timesheets are turned off for this organisation.";
+    auto *tab = tabOf<HoursWorkedTab>(open(1));
+    ASSERT_EQ(tab->screenLoad()->state(), ScreenLoad::State::content) << "timesheets are a secondary source";
+    auto *model = tab->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(rowTexts(model, 0), (QStringList{u"Ann"_s, u"Senior"_s, u"7.5"_s, u"—"_s}));
+    EXPECT_EQ(rowTexts(model, 1), (QStringList{u"Grand Total"_s, QString(), u"7.5"_s, u"—"_s}));
+    const QString note = tab->note()->text();
+    EXPECT_TRUE(note.contains(u"Payable hours could not be read from the timesheets (Timesheets are turned off for "
+                              u"this organisation.)"_s))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(u"not zero hours"_s));
+    EXPECT_TRUE(bar().isEmpty()) << "no failure bar: the report itself loaded";
+    tab->print();
+    settle();
+    ASSERT_EQ(source.printed.size(), 1);
+    EXPECT_TRUE(source.printed[0].first.subtitle.contains(u"payable hours not shown"_s));
+    tab->exportCsv();
+    settle();
+    ASSERT_EQ(source.exported.size(), 1);
+    EXPECT_TRUE(csvText(source.exported[0].rows.last()[0]).contains(u"could not be read"_s));
 }
 
 TEST_F(ReportsScreenTest, HoursWorkedWithoutStaffHasNothingToExport)

@@ -8,6 +8,7 @@
 #include "tests/ui/rota/rota_actions_fixture.h"
 #include "tests/support/wait_until.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -207,6 +208,36 @@ TEST_F(CandidatePickerTest, ActionRowsFollowTheSlotAndTheMode)
             EXPECT_FALSE(disabled->isEnabled());
         }
         delete dialog;
+    }
+
+    // Live, with no published shift behind the slot: the offer row says why and cannot be chosen.
+    const struct
+    {
+        const char *what;
+        std::optional<EmployeeModel> current;
+        bool noPublishedShift;
+        QString subtitle;
+    } offerCases[] = {
+        {"published", std::nullopt, false,
+         u"Broadcast or target this shift to other staff via the scheduling service."_s},
+        {"open, nothing published", std::nullopt, true,
+         u"No shift is published for this position, so there is nothing to offer. Fill it and save the rota first."_s},
+        {"held on screen, not saved", worker(u"cy"_s, u"Cy"_s), true,
+         u"This shift isn't on the published rota yet, so it can't be offered to other staff. Save the rota to "
+         u"publish it first."_s},
+    };
+    for (const auto &c : offerCases) {
+        CandidatePickerSlot slot = slotWith(c.current, false);
+        slot.noPublishedShift = c.noPublishedShift;
+        CandidatePickerDialog *offerDialog = open(slot);
+        QPushButton *row = offerDialog->actionRow(u"offer-shift-action"_s);
+        ASSERT_NE(row, nullptr) << c.what;
+        EXPECT_EQ(row->isEnabled(), !c.noPublishedShift) << c.what;
+        QStringList shown;
+        for (const QLabel *label : row->findChildren<QLabel *>())
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(c.subtitle)) << c.what;
+        delete offerDialog;
     }
 
     CandidatePickerDialog *dialog = open(slotWith(worker(u"cy"_s, u"Cy"_s), false));

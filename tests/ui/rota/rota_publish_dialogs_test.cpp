@@ -8,6 +8,7 @@
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/ui/screens/rota/auto_fill_preview_dialog.h"
+#include "app/ui/screens/rota/auto_fill_preview_model.h"
 #include "app/ui/screens/rota/auto_fill_warnings_dialog.h"
 #include "app/ui/screens/rota/live_regeneration_choice_dialog.h"
 #include "app/ui/screens/rota/pre_publish_check_dialog.h"
@@ -171,6 +172,21 @@ TEST_F(RotaPublishDialogsTest, TheConfirmationIsAskedOnlyWhenTheChecksReportSome
                                                  : std::pair<int, QByteArray>{200, checkWith(0)};
          },
          "pre-publish-continue", true},
+        {"a shift taken off alone, back to the rota",
+         [](const RecordedRequest &r) {
+             Json j = Json::parse(checkWith(0).toStdString());
+             if (r.target.contains("/notice-check") && r.target.contains("site-c1"))
+                 j["taken_off"] = Json::array({Json{{"shift_id", "p1"},
+                                                    {"staff_id", "s-e1"},
+                                                    {"staff_name", "Ann Lee"},
+                                                    {"date", "2025-03-04"},
+                                                    {"shift_pattern_id", "early"},
+                                                    {"shift_pattern_name", "Early"},
+                                                    {"starts_at", "2025-03-04T08:00:00.000Z"},
+                                                    {"notice_hours", 30.0}}});
+             return std::pair<int, QByteArray>{200, QByteArray::fromStdString(j.dump())};
+         },
+         "pre-publish-back", false},
         {"a notice breach, back to the rota",
          [](const RecordedRequest &r) {
              return std::pair<int, QByteArray>{200, checkWith(r.target.contains("site-c1") ? 1 : 0)};
@@ -187,6 +203,10 @@ TEST_F(RotaPublishDialogsTest, TheConfirmationIsAskedOnlyWhenTheChecksReportSome
         if (c.press) {
             auto *dialog = openDialog<PrePublishCheckDialog>();
             ASSERT_TRUE(dialog) << c.what;
+            if (QString::fromLatin1(c.what).startsWith(u"a shift taken off"_s)) {
+                EXPECT_TRUE(texts(dialog).contains(u"Taken off the rota"_s));
+                EXPECT_TRUE(texts(dialog).contains(u"Ann Lee · Tue 04 Mar · Early — 30.0 h notice"_s));
+            }
             if (QString::fromLatin1(*c.press) == u"pre-publish-continue"_s) {
                 EXPECT_TRUE(texts(dialog).contains(u"These sites could not be checked, so nothing is known either way "
                                                    u"about them: Client 2."_s))
@@ -308,6 +328,19 @@ TEST_F(RotaPublishDialogsTest, ThePreviewSelectsTogglesAndAppliesWhatIsTicked)
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->keys(),
               (QStringList{u"c1_2025-03-03_early"_s, u"c1_2025-03-05_early"_s, u"c1_2025-03-06_early"_s}));
+}
+
+TEST_F(RotaPublishDialogsTest, APreviewNeverShowsNegativeNotice)
+{
+    const ScheduleResult result = proposals(2);
+    QHash<QString, NoticePreviewShift> notice;
+    notice.insert(result.proposals.firstKey(), NoticePreviewShift{result.proposals.firstKey(), -78.0, u"red"_s});
+    notice.insert(result.proposals.lastKey(), NoticePreviewShift{result.proposals.lastKey(), 0.0, u"red"_s});
+    AutoFillPreviewModel model(result, {}, notice);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(model.index(row).data(AutoFillPreviewModel::NoticeRole).toString(),
+                  u"Short notice — the shift has already started."_s)
+            << row;
 }
 
 TEST_F(RotaPublishDialogsTest, APreviewWithNothingToProposeOrCancelledAppliesNothing)

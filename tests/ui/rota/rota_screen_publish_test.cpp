@@ -224,11 +224,14 @@ TEST_F(RotaScreenPublishTest, ALiveSaveWithNothingToReportPublishesWithoutAsking
 
 TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBringsItBack)
 {
+    // Monday's early shift has started by the screen's Tuesday morning; Thursday's has not.
+    const QString thursdaySlot = u"c1_2025-03-06_early"_s;
     RotaAssignments live;
     live.insert(earlySlot, m_staff[0]);
+    live.insert(thursdaySlot, m_staff[0]);
     open(live);
     ASSERT_TRUE(testsupport::waitUntil([this] { return loaded(); }, 10000));
-    ASSERT_TRUE(m_screen->state().assignments.value(earlySlot).has_value());
+    ASSERT_TRUE(m_screen->state().assignments.value(thursdaySlot).has_value());
 
     m_screen->autoFillAction()->trigger();
     LiveRegenerationChoiceDialog *choice = nullptr;
@@ -244,9 +247,11 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
     // Auto-Fill finds nobody it may place (no right-to-work check is on file), so nothing is previewed.
     ASSERT_TRUE(testsupport::waitUntil([this] { return loaded() && m_screen->state().isDraftMode; }, 20000));
     ASSERT_TRUE(testsupport::waitUntil([this] { return !bar().isEmpty(); }, 20000));
-    EXPECT_FALSE(m_screen->state().assignments.value(earlySlot).has_value()) << "the window was cleared";
-    m_screen->undo();
+    EXPECT_FALSE(m_screen->state().assignments.value(thursdaySlot).has_value()) << "the window was cleared";
+    ASSERT_TRUE(m_screen->state().assignments.value(earlySlot).has_value()) << "a shift under way is left alone";
     EXPECT_EQ(m_screen->state().assignments.value(earlySlot)->id(), u"e1"_s);
+    m_screen->undo();
+    EXPECT_EQ(m_screen->state().assignments.value(thursdaySlot)->id(), u"e1"_s);
 }
 
 TEST_F(RotaScreenPublishTest, ThePlannersOwnBlocksAreShownBeforePublishing)

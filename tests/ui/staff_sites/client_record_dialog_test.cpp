@@ -12,10 +12,12 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 #include "tests/ui/staff_sites/clients_fake_source.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -176,6 +178,50 @@ TEST_F(ClientRecordDialogTest, SiteFieldForNoneOneManyAndUnreadableSites)
         // A new client opens at the default site with two or more.
         EXPECT_EQ(d->chosenBranch(), c.dropDown ? std::optional<QString>(u"s1"_s) : std::nullopt) << c.what;
     }
+}
+
+TEST_F(ClientRecordDialogTest, EscOnATypedRecordAsksBeforeItDropsWhatWasTyped)
+{
+    const auto question = [&]() -> QDialog * {
+        QDialog *found = nullptr;
+        testsupport::waitUntil(
+            [&] {
+                found = dialog ? dialog->findChild<QDialog *>(u"confirmDialog"_s) : nullptr;
+                return found && found->isVisible();
+            },
+            1000);
+        return found;
+    };
+    const auto esc = [&] { QTest::keyClick(dialog.get(), Qt::Key_Escape); };
+
+    // Nothing typed: Esc closes at once.
+    ClientRecordDialog *d = open(std::nullopt);
+    ASSERT_NE(d, nullptr);
+    esc();
+    EXPECT_FALSE(d->isVisible());
+
+    d = open(std::nullopt);
+    d->nameField()->edit()->setText(u"Iris Moss"_s);
+    esc();
+    QDialog *ask = question();
+    ASSERT_NE(ask, nullptr) << "typed work is not dropped without a word";
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(ask->findChild<QLabel *>(u"confirmDialogTitle"_s)->text(), u"Discard unsaved changes?"_s);
+    EXPECT_EQ(ask->findChild<QPushButton *>(u"confirmDialogCancel"_s)->text(), u"Keep editing"_s);
+    EXPECT_EQ(ask->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->text(), u"Discard changes"_s);
+    QTest::mouseClick(ask->findChild<QPushButton *>(u"confirmDialogCancel"_s), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->nameField()->edit()->text(), u"Iris Moss"_s);
+
+    d->close(); // the window's own close button asks too
+    ask = question();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    QTest::mouseClick(ask->findChild<QPushButton *>(u"confirmDialogConfirm"_s), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !d->isVisible(); }, 1000));
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_TRUE(source.added.isEmpty());
 }
 
 TEST_F(ClientRecordDialogTest, ChecksBlockTheSaveAndNothingIsWritten)

@@ -5,6 +5,8 @@
 // dialog.
 #include "app/ui/screens/staff_sites/employee_dialog.h"
 #include "app/ui/screens/staff_sites/employees_screen.h"
+#include "app/ui/layout/page_over.h"
+#include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -165,6 +167,31 @@ TEST_F(EmployeesScreenTest, ARowOpensItsMenuAndEditOpensTheDialog)
         2000));
     EXPECT_EQ(licence->windowTitle(), u"Driving licence — Ann Lee"_s);
     licence->close();
+}
+
+TEST_F(EmployeesScreenTest, TheCalendarButtonOpensThatPersonsAvailabilityGrid)
+{
+    std::optional<ScreenContext> opened;
+    ScreenRegistry::registerScreen(AppScreen::shiftAvailability, [&](const ScreenContext &context, QWidget *parent) {
+        opened = context;
+        auto *page = new QWidget(parent);
+        page->setObjectName(u"availabilityPage"_s);
+        return page;
+    });
+    m_source.staff = {person(u"a"_s, u"Ann Lee"_s)};
+    auto screen = make();
+    QListView *list = screen->listView();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 68, row.center().y()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened.has_value(); }, 2000));
+    EXPECT_EQ(opened->screen, AppScreen::shiftAvailability);
+    ASSERT_NE(opened->pendingAvailabilityEmployee, nullptr) << "the grid of that person, not the list of all";
+    EXPECT_EQ(opened->pendingAvailabilityEmployee->id(), u"a"_s);
+    EXPECT_EQ(opened->label, u"Ann Lee Availability"_s);
+    EXPECT_EQ(screen->findChild<QMenu *>(u"employeeRowMenu"_s), nullptr) << "the button is not the row";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen.get()) != nullptr; }));
+    PageOver::current(screen.get())->closePage();
+    ScreenRegistry::unregisterScreen(AppScreen::shiftAvailability);
 }
 
 TEST_F(EmployeesScreenTest, DeleteOutcomes)

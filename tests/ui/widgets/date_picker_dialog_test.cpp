@@ -5,6 +5,7 @@
 
 #include "tests/support/qt_printers.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QPointer>
 #include <QLabel>
@@ -86,6 +87,25 @@ TEST_F(DatePickerDialogTest, OpensOnTheInitialDayAndATypedDayConfirmsWithEnter)
     ASSERT_EQ(picked->count(), 1);
     EXPECT_EQ(picked->at(0).at(0).toDate(), QDate(1987, 3, 5));
     EXPECT_TRUE(QTest::qWaitFor([this] { return dialog.isNull() || !dialog->isVisible(); }));
+}
+
+// A date typed as soon as the picker opens goes into the text box, whatever was shown, never into the
+// calendar (whose own pop-up date box once read "01/01/2020" as another date).
+TEST_F(DatePickerDialogTest, TypingAtOnceReplacesTheShownDateInTheTextBox)
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == typed(); }));
+    EXPECT_EQ(typed()->selectedText(), u"01/01/1990"_s);
+    QTest::keyClicks(QApplication::focusWidget(), u"01/01/2020"_s);
+    EXPECT_EQ(typed()->text(), u"01/01/2020"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(picked->count(), 1);
+    EXPECT_EQ(picked->at(0).at(0).toDate(), QDate(2020, 1, 1));
+}
+
+// Digits typed on the calendar itself open no date box of its own.
+TEST_F(DatePickerDialogTest, TheCalendarHasNoTypedDateBoxOfItsOwn)
+{
+    EXPECT_FALSE(dialog->calendar()->isDateEditEnabled());
 }
 
 TEST_F(DatePickerDialogTest, ADayOutsideTheSpanOrNotADayIsRefused)

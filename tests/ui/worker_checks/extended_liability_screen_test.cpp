@@ -720,6 +720,20 @@ TEST_F(ExtendedLiabilityScreenTest, LateAnswersAfterTheScreenClosedChangeNothing
     EXPECT_TRUE(bar().isEmpty());
 }
 
+TEST_F(ExtendedLiabilityScreenTest, PrintingIsRefusedAfterAFailedLoad)
+{
+    source.list = {screenArrangement(u"a1"_s, u"Able"_s)};
+    auto *screen = open();
+    source.listError = std::make_exception_ptr(RotaApiException(503, u"down"_s));
+    screen->load();
+    ASSERT_TRUE(waitUntil([&] { return screen->screenLoad()->state() == ScreenLoad::State::failed; }));
+    screen->printAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !bar().isEmpty(); }));
+    EXPECT_EQ(bar(), u"Cannot print - the arrangements could not be loaded. Retry first."_s);
+    settle();
+    EXPECT_FALSE(source.printed.has_value()) << "no register of \"0 arrangements\"";
+}
+
 TEST_F(ExtendedLiabilityScreenTest, PrintsTheHeldArrangements)
 {
     struct Case

@@ -151,5 +151,45 @@ TEST(RightToWorkRegisterRules, ThePrintedSubtitleCountsChecksAndGaps)
               u"0 checks · 2 of 5 workers in scope without a valid check"_s);
 }
 
+TEST(RightToWorkRegisterRules, PrintedChecksGoNewestFirstWithDashesAndTheExcuseSpelledOut)
+{
+    RightToWorkCheckModel older = validCheck(u"e1"_s);
+    RightToWorkCheckModel share = validCheck(u"e2"_s, QDate(2027, 1, 5));
+    share.checkType = u"online_share_code"_s;
+    share.documentType.reset();
+    share.shareCode = u"W12 345 678"_s;
+    share.shareCodeGeneratedOn = QDate(2026, 5, 1);
+    share.checkedOn = QDate(2026, 5, 2);
+    share.statutoryExcuseEstablished = false;
+    RightToWorkCheckModel idsp = validCheck(u"gone"_s);
+    idsp.checkType = u"idsp_digital"_s;
+    idsp.documentType.reset();
+    idsp.idspName = u"TrustID"_s;
+    idsp.idspReference = u"T-9"_s;
+    idsp.checkedOn = QDate(2025, 9, 9);
+    const QHash<QString, QString> names{{u"e1"_s, u"Ann"_s}, {u"e2"_s, u"Bo"_s}};
+    const QList<QStringList> rows = RightToWorkRegister::printedRows({older, share, idsp}, names);
+    ASSERT_EQ(rows.size(), 3);
+    struct Case
+    {
+        int row;
+        int column;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, 0, u"Bo"_s},          {0, 3, u"******678 (generated 01 May 2026)"_s},
+        {0, 6, u"05 Jan 2027"_s}, {0, 9, u"NOT established"_s},
+        {1, 0, u"-"_s}, // a staff id that names nobody
+        {1, 3, u"-"_s},           {1, 7, u"TrustID / T-9"_s},
+        {2, 0, u"Ann"_s},         {2, 2, u"03 Mar 2025"_s},
+        {2, 5, u"-"_s},           {2, 7, u"-"_s},
+        {2, 9, u"Established"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rows[c.row].value(c.column), c.text) << c.row << "," << c.column;
+    for (const QStringList &row : rows)
+        EXPECT_EQ(row.size(), 10);
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/worker_checks/right_to_work_register_source.h"
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
+#include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/fake_org_directory.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -164,6 +166,30 @@ TEST_F(RightToWorkScreenTest, AFailedFirstLoadCountsNothing)
     EXPECT_TRUE(screen.findChild<QLabel *>(u"rtw-no-match"_s)->isVisible());
 }
 
+// After a failed reload what the screen holds is an older load's: printing is refused, never a register
+// of stale or zero counts.
+TEST_F(RightToWorkScreenTest, PrintingIsRefusedAfterAFailedLoadUntilARetrySucceeds)
+{
+    RightToWorkScreen screen(kToday);
+    screen.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isLoading(); }));
+    server->failChecks = std::make_exception_ptr(RotaApiException(503, uR"({"detail":"down"})"_s));
+    screen.reload();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isLoading(); }));
+    screen.printAction()->trigger();
+    const SnackBar *bar = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (bar = SnackBar::current(&screen)) != nullptr; }));
+    EXPECT_EQ(bar->text(), u"Cannot print - the checks could not be loaded. Retry first."_s);
+    QTest::qWait(20);
+    EXPECT_FALSE(server->printed.has_value());
+
+    server->failChecks = nullptr;
+    screen.reload();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isLoading(); }));
+    screen.printAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server->printed.has_value(); }));
+}
+
 TEST_F(RightToWorkScreenTest, PrintingCarriesTheCountsAndMaskedCodes)
 {
     struct Case
@@ -195,10 +221,50 @@ TEST_F(RightToWorkScreenTest, PrintingCarriesTheCountsAndMaskedCodes)
         EXPECT_EQ(server->printedFile, u"right-to-work-checks-2026-12-01.pdf"_s);
         if (!c.checks.isEmpty()) {
             EXPECT_EQ(server->printed->sections.value(0).rows.value(0),
-                      (QStringList{u"zoe Ward"_s, u"Online check (share code)"_s, u"02 Nov 2026"_s, u"******678"_s,
-                                   u"Unlimited"_s, QString(), QString(), QString(), u"Passed"_s, u"Yes"_s}));
+                      (QStringList{u"zoe Ward"_s, u"Online check (share code)"_s, u"02 Nov 2026"_s,
+                                   u"******678 (generated -)"_s, u"Unlimited"_s, u"-"_s, u"-"_s, u"-"_s, u"Passed"_s,
+                                   u"Established"_s}));
         }
     }
+}
+
+TEST_F(RightToWorkScreenTest, ThePrintNamesEveryWorkerTheSubtitleCountsWithTheServersReason)
+{
+    server->checks = {passed(u"e1"_s)};
+    RightToWorkGapsSummary summary;
+    summary.asOf = kToday;
+    summary.workersInScope = 3;
+    summary.gaps = 3;
+    RightToWorkGap late;
+    late.staffId = u"s-e1"_s;
+    late.fullName = u"zoe Ward"_s;
+    late.reason = u"late_check"_s;
+    RightToWorkGap never;
+    never.staffId = u"s-e2"_s;
+    never.fullName = u"Al Brook"_s;
+    never.reason = u"never_checked"_s;
+    summary.detail = {late, never};
+    server->summary = summary;
+    RightToWorkScreen screen(kToday);
+    screen.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isLoading(); }));
+    screen.printAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server->printed.has_value(); }));
+    EXPECT_EQ(server->printed->subtitle, u"1 check · 3 of 3 workers in scope without a valid check"_s);
+    ASSERT_EQ(server->printed->sections.size(), 2);
+    const PdfReportSection &gaps = server->printed->sections[1];
+    EXPECT_EQ(gaps.title, u"Workers in scope without a valid check (3 of 3, as at 01 Dec 2026)"_s);
+    ASSERT_EQ(gaps.rows.size(), 3) << "each worker counted, and the ones the server did not name";
+    EXPECT_EQ(gaps.rows[0].value(0), u"zoe Ward"_s);
+    EXPECT_EQ(gaps.rows[0].value(9),
+              u"NOT established — Late check — recorded after this person started, so it does not cover the period "
+              u"before it"_s)
+        << "a checked worker counted as a gap says why: the check was late";
+    EXPECT_EQ(gaps.rows[1].value(0), u"Al Brook"_s) << "the worker never checked is listed";
+    EXPECT_EQ(gaps.rows[1].value(9), u"NOT established — No check recorded yet"_s);
+    EXPECT_EQ(gaps.rows[2].value(0), u"1 more not named by the server"_s);
+    for (const QStringList &row : gaps.rows)
+        EXPECT_EQ(row.size(), server->printed->headers.size());
 }
 
 TEST_F(RightToWorkScreenTest, RowsStayWithinTheListWhenItsScrollBarComesIn)

@@ -460,6 +460,20 @@ TEST_F(WorkplaceAdjustmentsScreenTest, FailureWords)
     EXPECT_EQ(screen->sectionIds(wa::awaiting), QStringList{u"a1"_s}); // the previous list stays
 }
 
+TEST_F(WorkplaceAdjustmentsScreenTest, PrintingIsRefusedAfterAFailedLoad)
+{
+    server->list = {request(u"a1"_s, u"agreed"_s)};
+    auto *screen = open();
+    server->failList = std::make_exception_ptr(RotaApiException(503, uR"({"detail":"down"})"_s));
+    screen->load();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
+    screen->printAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
+    EXPECT_EQ(bar(), u"Cannot print - the adjustments could not be loaded. Retry first."_s);
+    settle();
+    EXPECT_TRUE(server->printed.isEmpty()) << "no register of \"0 requests\"";
+}
+
 TEST_F(WorkplaceAdjustmentsScreenTest, PrintingTheRegisterAndItsConstraints)
 {
     WorkplaceAdjustment a1 = request(u"a1"_s, u"agreed"_s);

@@ -83,9 +83,9 @@ QList<RegimePack> buildRegimeTable()
         u"Keep the documents Appendix D lists for each sponsored worker."_s};
     sponsorship.assessableInThisApp = false;
     sponsorship.notAssessableReason =
-        u"Sponsorship records are held on the Ostrail server and have no Tavrin screen, so nothing in this app can "
-        u"tell which workers are sponsored or what is on their file. The obligations are listed here so they are not "
-        u"forgotten; no figure is offered for them."_s;
+        u"Sponsorship records are kept on the Sponsorship screen (under Management), where each sponsored worker's "
+        u"file is; the figures here do not read them, so no figure is offered for these obligations. They are listed "
+        u"here so they are not forgotten."_s;
 
     return {general, care, sponsorship};
 }

@@ -133,8 +133,13 @@ QList<ReportRow> buildHoursWorkedReportRows(const QList<HoursWorkedRow> &rows)
     return out;
 }
 
-QString hoursWorkedNote(bool truncated)
+QString hoursWorkedNote(bool truncated, const QString &timesheetsUnread)
 {
+    if (!timesheetsUnread.isEmpty())
+        return u"Scheduled hours are taken from the rota and are net of the unpaid break. Payable hours could not "
+               u"be read from the timesheets ("_s
+               + timesheetsUnread
+               + u"), so every payable figure shows \"\u2014\" \u2014 not zero hours, and no total is given."_s;
     QString note = u"Scheduled hours are taken from the rota and are net of the unpaid break. Payable hours come "
                    u"from approved timesheets and may differ. \"\u2014\" means no approved timesheet covers "
                    u"that person for this period \u2014 not zero hours."_s;
@@ -143,7 +148,7 @@ QString hoursWorkedNote(bool truncated)
     return note;
 }
 
-QList<CsvRow> hoursWorkedCsvRows(const QList<HoursWorkedRow> &rows, bool truncated)
+QList<CsvRow> hoursWorkedCsvRows(const QList<HoursWorkedRow> &rows, bool truncated, const QString &timesheetsUnread)
 {
     QList<CsvRow> out;
     for (const ReportRow &row : buildHoursWorkedReportRows(rows)) {
@@ -153,7 +158,7 @@ QList<CsvRow> hoursWorkedCsvRows(const QList<HoursWorkedRow> &rows, bool truncat
         out.append(record);
     }
     out.append(CsvRow{QString(), QString(), QString(), QString()});
-    out.append(CsvRow{hoursWorkedNote(truncated), QString(), QString(), QString()});
+    out.append(CsvRow{hoursWorkedNote(truncated, timesheetsUnread), QString(), QString(), QString()});
     return out;
 }
 

@@ -68,10 +68,13 @@ HoursWorkedTotals hoursWorkedTotals(const QList<HoursWorkedRow> &rows);
 
 /// Nothing for no rows; otherwise one row per line (name, role, scheduled, payable) and the "Grand Total".
 QList<ReportRow> buildHoursWorkedReportRows(const QList<HoursWorkedRow> &rows);
-/// The note under the table; with `truncated` a sentence saying the payable hours are incomplete.
-QString hoursWorkedNote(bool truncated);
+/// The note under the table; with `truncated` a sentence saying the payable hours are incomplete. With
+/// `timesheetsUnread` (why the timesheets could not be read: turned off, refused or failed) the note is a
+/// caveat instead: the scheduled hours stand, every payable figure is "—" and none of them is zero.
+QString hoursWorkedNote(bool truncated, const QString &timesheetsUnread = {});
 /// The report rows, an empty record and the note's record.
-QList<CsvRow> hoursWorkedCsvRows(const QList<HoursWorkedRow> &rows, bool truncated);
+QList<CsvRow> hoursWorkedCsvRows(const QList<HoursWorkedRow> &rows, bool truncated,
+                                 const QString &timesheetsUnread = {});
 QStringList hoursWorkedHeaders();
 
 // --- leave balances -------------------------------------------------------------------------------

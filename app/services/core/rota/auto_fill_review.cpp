@@ -3,10 +3,15 @@
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 #include "app/services/core/rota/auto_scheduler.h"
+#include "app/models/shift_pattern.h"
+#include "app/services/core/rota/shift_length.h"
 #include "app/services/core/rota/slot_id.h"
+#include "app/services/core/uk_wall_clock.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <QTime>
 
 #include <cmath>
 
@@ -23,6 +28,24 @@ QStringList blockingSlotIds(const QList<SchedulerWarning> &warnings)
             continue;
         seen.insert(w.slotId);
         out << w.slotId;
+    }
+    return out;
+}
+
+QStringList notStartedSlotIds(const QStringList &slotIds, const QList<ShiftPattern> &patterns, const QDateTime &nowUtc)
+{
+    QHash<QString, QTime> starts;
+    for (const ShiftPattern &p : patterns)
+        if (const auto minutes = RotaRulesEngine::patternTimeMinutes(p.startTime()))
+            starts.insert(p.id(), QTime(*minutes / 60, *minutes % 60));
+    QStringList out;
+    for (const QString &id : slotIds) {
+        const auto slot = RotaSlotId::tryParse(id);
+        const std::optional<QDate> day = slot ? slot->day() : std::nullopt;
+        const auto start = slot ? starts.constFind(slot->shiftPatternId) : starts.cend();
+        if (day && start != starts.cend() && ukWallClockToUtc(UkWallClock::at(*day, *start)) <= nowUtc)
+            continue;
+        out << id;
     }
     return out;
 }

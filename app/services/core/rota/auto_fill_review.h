@@ -12,7 +12,9 @@
 #include <QStringList>
 
 class EmployeeModel;
+class QDateTime;
 class ServiceUserModel;
+class ShiftPattern;
 struct ScheduleResult;
 struct SchedulerWarning;
 
@@ -20,6 +22,10 @@ namespace AutoFillReview {
 
 /// The slot ids of the blocking warnings that name a slot, first occurrence kept.
 QStringList blockingSlotIds(const QList<SchedulerWarning> &warnings);
+/// `slotIds` less the slots whose shift has started by `nowUtc` (its pattern's start on its day, on the UK
+/// clock): Auto-Fill never fills or clears a shift already under way. Ids without a readable date or a
+/// known pattern are kept.
+QStringList notStartedSlotIds(const QStringList &slotIds, const QList<ShiftPattern> &patterns, const QDateTime &nowUtc);
 /// The dates of the slot ids whose second part is a "yyyy-MM-dd" date, first occurrence kept; older ids
 /// with a weekday key give none.
 QList<QDate> daysFromSlotIds(const QStringList &slotIds);

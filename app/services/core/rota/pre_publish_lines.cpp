@@ -96,6 +96,27 @@ QList<Line> noticeLines(const QString &clientName, const NoticeCheckResult &resu
     return lines;
 }
 
+QList<Line> takenOffLines(const QString &clientName, const NoticeCheckResult &result)
+{
+    QList<Line> lines;
+    const auto shiftText = [](const NoticeCheckDroppedShift &s) -> QString {
+        const QString worker = s.staffName.isEmpty() ? u"Unnamed worker"_s : s.staffName;
+        const QString shift = s.shiftName.isEmpty() ? s.startsAt.toString(u"HH:mm"_s) : s.shiftName;
+        return worker + u" · "_s + s.date.toString(u"ddd dd MMM"_s) + u" · "_s + shift;
+    };
+    if (!result.takenOff.isEmpty()) {
+        const qsizetype n = result.takenOff.size();
+        lines << Line{clientName + u" — "_s + shiftCount(n) + u" taken off the rota; "_s
+                      + (n == 1 ? u"it is"_s : u"each is"_s)
+                      + u" entered in the cancellation register with the notice given."_s};
+        for (const NoticeCheckDroppedShift &s : result.takenOff)
+            lines << Line{shiftText(s) + u" — "_s + QString::number(s.noticeHours, 'f', 1) + u" h notice"_s, true};
+    }
+    for (const NoticeCheckDroppedShift &s : result.stayingStarted)
+        lines << Line{clientName + u" — "_s + shiftText(s) + u" has started, so it stays on the rota."_s};
+    return lines;
+}
+
 QStringList workingTimeLines(const QString &clientName, const WtrCheckResult &result)
 {
     QStringList lines;
@@ -118,6 +139,14 @@ QString uncheckedText(const QStringList &clientNames)
 bool showsNotice(const PrePublishCheckReport &report)
 {
     return report.noticeBreachCount() > 0 || report.noticeWarningCount() > 0;
+}
+
+bool showsTakenOff(const PrePublishCheckReport &report)
+{
+    for (const auto &entry : report.noticeChecks())
+        if (!entry.result.takenOff.isEmpty() || !entry.result.stayingStarted.isEmpty())
+            return true;
+    return false;
 }
 
 bool showsWorkingTime(const PrePublishCheckReport &report)

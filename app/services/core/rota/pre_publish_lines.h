@@ -32,6 +32,10 @@ qsizetype wtrOptedOutOverLimitCount(const PrePublishCheckReport &report);
 /// The breach line, up to two of the red shifts with the least notice (and "and N more"), and the amber
 /// warning line of one client; none when it has neither breaches nor warnings.
 QList<Line> noticeLines(const QString &clientName, const NoticeCheckResult &result);
+/// The published shifts a publish takes off for one client: a counted line, then one indented line per
+/// shift naming worker, day, shift and notice; then a line for each dropped shift that stays because it
+/// has started. None when there are neither.
+QList<Line> takenOffLines(const QString &clientName, const NoticeCheckResult &result);
 /// One line per worker in projected breach, then one per opted-out worker over the limit, in the server's
 /// order.
 QStringList workingTimeLines(const QString &clientName, const WtrCheckResult &result);
@@ -57,5 +61,6 @@ QString plannerFindingsSummary(const PlannerFindings &findings);
 /// Which sections the confirmation shows.
 bool showsNotice(const PrePublishCheckReport &report);
 bool showsWorkingTime(const PrePublishCheckReport &report);
+bool showsTakenOff(const PrePublishCheckReport &report);
 
 } // namespace PrePublishLines

@@ -215,23 +215,83 @@ namespace RightToWorkRegister {
 QList<QStringList> printedRows(const QList<RightToWorkCheckModel> &checks, const QHash<QString, QString> &names)
 {
     using RightToWorkCard::cardDate;
-    const auto day = [](const std::optional<QDate> &d) { return d ? cardDate(*d) : QString(); };
+    const QString dash = u"-"_s;
+    const auto orDash = [&dash](const QString &text) { return text.trimmed().isEmpty() ? dash : text.trimmed(); };
+    const auto day = [&dash](const std::optional<QDate> &d) { return d && d->isValid() ? cardDate(*d) : dash; };
+    QList<const RightToWorkCheckModel *> order;
+    order.reserve(checks.size());
+    for (const RightToWorkCheckModel &c : checks)
+        order << &c;
+    std::stable_sort(order.begin(), order.end(), [](const RightToWorkCheckModel *a, const RightToWorkCheckModel *b) {
+        return a->checkedOn > b->checkedOn; // newest first
+    });
     QList<QStringList> rows;
-    for (const RightToWorkCheckModel &c : checks) {
-        const QString evidence = c.checkType == u"online_share_code"_s ? maskedShareCode(c.shareCode)
-                                 : c.checkType == u"manual_document"_s ? rightToWorkDocumentTypeLabel(c.documentType)
-                                                                       : QString();
-        rows << QStringList{names.value(c.staffId, c.staffId),
-                            rightToWorkCheckTypeLabel(c.checkType),
-                            cardDate(c.checkedOn),
+    rows.reserve(order.size());
+    for (const RightToWorkCheckModel *c : std::as_const(order)) {
+        // A share code is printed masked, with the day it was generated; otherwise the document type.
+        const QString evidence =
+            !maskedShareCode(c->shareCode).isEmpty()
+                ? maskedShareCode(c->shareCode) + u" (generated "_s + day(c->shareCodeGeneratedOn) + u")"_s
+            : c->documentType ? orDash(rightToWorkDocumentTypeLabel(c->documentType))
+                              : dash;
+        QString idsp = dash;
+        if (c->idspName && !c->idspName->trimmed().isEmpty()) {
+            idsp = c->idspName->trimmed();
+            if (c->idspReference && !c->idspReference->trimmed().isEmpty())
+                idsp += u" / "_s + c->idspReference->trimmed();
+        }
+        rows << QStringList{orDash(names.value(c->staffId)),
+                            orDash(rightToWorkCheckTypeLabel(c->checkType)),
+                            day(c->checkedOn),
                             evidence,
-                            rightToWorkPermissionTypeLabel(c.permissionType),
-                            day(c.permissionExpiresOn),
-                            day(c.followUpDueOn),
-                            c.idspName.value_or(QString()),
-                            rightToWorkOutcomeLabel(c.outcome),
-                            c.statutoryExcuseEstablished ? u"Yes"_s : u"No"_s};
+                            orDash(rightToWorkPermissionTypeLabel(c->permissionType)),
+                            day(c->permissionExpiresOn),
+                            day(c->followUpDueOn),
+                            idsp,
+                            orDash(rightToWorkOutcomeLabel(c->outcome)),
+                            c->statutoryExcuseEstablished ? u"Established"_s : u"NOT established"_s};
     }
+    return rows;
+}
+
+QString printedGapsTitle(const RightToWorkGapsSummary &summary)
+{
+    QString title = u"Workers in scope without a valid check ("_s + QString::number(summary.gaps) + u" of "_s
+                    + QString::number(summary.workersInScope);
+    if (summary.asOf.isValid())
+        title += u", as at "_s + RightToWorkCard::cardDate(summary.asOf);
+    return title + u")"_s;
+}
+
+QList<QStringList> printedGapRows(const RightToWorkGapsSummary &summary)
+{
+    using RightToWorkCard::cardDate;
+    const QString dash = u"-"_s;
+    const auto day = [&dash](const std::optional<QDate> &d) { return d && d->isValid() ? cardDate(*d) : dash; };
+    QList<QStringList> rows;
+    for (const RightToWorkGap &gap : summary.detail)
+        rows << QStringList{gap.fullName.trimmed().isEmpty() ? gap.staffId : gap.fullName.trimmed(),
+                            dash,
+                            dash,
+                            dash,
+                            dash,
+                            day(gap.permissionExpiresOn),
+                            day(gap.followUpDueOn),
+                            dash,
+                            u"No valid check"_s,
+                            u"NOT established — "_s + rightToWorkGapReasonLabel(gap.reason)};
+    const qint64 unnamed = summary.gaps - qint64(summary.detail.size());
+    if (unnamed > 0)
+        rows << QStringList{QString::number(unnamed) + u" more not named by the server"_s,
+                            dash,
+                            dash,
+                            dash,
+                            dash,
+                            dash,
+                            dash,
+                            dash,
+                            dash,
+                            dash};
     return rows;
 }
 

@@ -69,9 +69,19 @@ QString printSubtitle(qsizetype checkCount, const std::optional<RightToWorkGapsS
 
 namespace RightToWorkRegister {
 
-/// The printed checks, one row per check: staff name (the id when unknown), type, date, the document or the
-/// share code (by its last three characters only), permission, its end, follow-up, provider, outcome and
-/// whether the statutory excuse is established.
+/// The printed checks, one row per check, newest check first: staff name, type, date, the share code (by
+/// its last three characters only) with the day it was generated or else the document type, permission, its
+/// end, follow-up, the provider with its reference, outcome and "Established" or "NOT established". A value
+/// that is absent prints "-".
 QList<QStringList> printedRows(const QList<RightToWorkCheckModel> &checks, const QHash<QString, QString> &names);
+
+/// The heading of the printed list of workers the subtitle counts: "Workers in scope without a valid check
+/// (2 of 5, as at 3 Mar 2026)".
+QString printedGapsTitle(const RightToWorkGapsSummary &summary);
+/// One row per worker the server counts as a gap, in the columns of the printed checks: the name the server
+/// gave, the permission end and follow-up it holds, "No valid check" as the outcome and, in the statutory
+/// excuse column, "NOT established — " and the server's reason (a late check says it is late). When the
+/// server lists fewer workers than it counts, a last row says how many it did not name.
+QList<QStringList> printedGapRows(const RightToWorkGapsSummary &summary);
 
 } // namespace RightToWorkRegister

@@ -6,6 +6,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
+#include "app/ui/dialogs/whatsapp_delivery_dialog.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/layout/placeholder_screen.h"
 #include "app/ui/layout/screen_registry.h"
@@ -292,7 +293,11 @@ void AdminSettingsScreen::buildPage()
     m_addStaff->setObjectName(u"addOfficeStaff"_s);
     m_addStaff->setProperty("variant", u"filled"_s);
     connect(m_addStaff, &QPushButton::clicked, this, [this] { addStaff(); });
+    // What became of the messages sent to staff (link codes among them).
+    AdminSettingsSource *source = &m_source;
+    m_delivery = new WhatsAppDeliveryButton(nullptr, [source] { return source->whatsAppDeliveryLog(); });
     staffHeader->addWidget(staffTitle, 1);
+    staffHeader->addWidget(m_delivery);
     staffHeader->addWidget(m_addStaff);
     column->addLayout(staffHeader);
     m_staffAccounts = new OfficeStaffAccountList(OfficeStaffAccountList::Kind::staff, u"officeStaffAccounts"_s);

@@ -23,6 +23,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class ScreenLoad;
+class WhatsAppDeliveryButton;
 
 class AdminSettingsScreen final : public ShellScreen
 {
@@ -79,6 +80,7 @@ private:
     OfficeStaffAccountList *m_adminAccounts = nullptr;
     OfficeStaffAccountList *m_staffAccounts = nullptr;
     QPushButton *m_addStaff = nullptr;
+    WhatsAppDeliveryButton *m_delivery = nullptr;
     QAction *m_print = nullptr;
     QAction *m_printShell = nullptr;
     bool m_printing = false;

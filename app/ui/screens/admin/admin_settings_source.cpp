@@ -8,7 +8,9 @@
 #include "app/services/org_admin/organisation_deletion.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
+#include "app/models/staff_client_results.h"
 #include "app/services/rota_api/rota_api_organisation.h"
+#include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/services/session_service.h"
 
 #include <QDesktopServices>
@@ -24,6 +26,10 @@ class ServicesAdminSettingsSource final : public AdminSettingsSource
 {
 public:
     bool isAdmin() const override { return SessionService::instance().isAdmin(); }
+    QCoro::Task<WhatsAppDeliveryLog> whatsAppDeliveryLog() override
+    {
+        return RotaApiStaffClients::instance().getWhatsAppDeliveryLog();
+    }
     std::unique_ptr<PollStream<QList<OfficeStaffModel>>> streamOfficeStaff() override
     {
         return RotaApiOfficeStaff::instance().streamOfficeStaff();

@@ -24,6 +24,7 @@ struct SiteTravelTime;
 struct TravelTimeSettings;
 struct OfficeStaffModel;
 struct PdfReportRequest;
+struct WhatsAppDeliveryLog;
 namespace QCoro {
 template<typename T>
 class Task;
@@ -58,6 +59,8 @@ public:
     virtual QCoro::Task<void> deleteSiteTravelTime(QString travelTimeId) = 0;
     /// Lays the report out off the window's thread and opens the print preview.
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
+    /// The WhatsApp delivery log of the last days (the "Delivery" button).
+    virtual QCoro::Task<WhatsAppDeliveryLog> whatsAppDeliveryLog() = 0;
     /// The read-only health check of the organisation's documents; never fails.
     virtual QCoro::Task<IntegrityReport> verifyDataIntegrity() = 0;
     /// One run of the clean-up of the old root collections; never fails.

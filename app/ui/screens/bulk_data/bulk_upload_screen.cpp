@@ -82,7 +82,7 @@ public:
             this, {.name = u"importPreviewDialog"_s, .title = u"Check before importing"_s, .width = 520});
         outer->addWidget(bulkdata::label(u"Check before importing"_s, this, u"dialogTitle"_s));
         outer->addWidget(bulkdata::label(
-            preview.warningCount() == 0
+            preview.warningCount() == 0 && preview.cellProblemCount() == 0
                 ? u"Nothing has been written yet. The import will do this:"_s
                 : u"Nothing has been written yet. The import will do this, with the notes under each sheet:"_s,
             this, u"subdued"_s));
@@ -95,13 +95,29 @@ public:
             column->addWidget(name);
             for (const QString &warning : sheet.warnings)
                 column->addWidget(bulkdata::label(u"• "_s + warning, body, u"note"_s, u"previewWarning"_s));
+            addCellProblems(column, body, sheet.cellProblems);
             column->addSpacing(6);
         }
+        addCellProblems(column, body, preview.otherCellProblems);
         column->addStretch();
         bulkdata::addListScroll(outer, body, this, 380);
         bulkdata::addFootButtons(outer, this,
                                  {{u"Cancel"_s, u"previewCancel"_s, u"text"_s, false},
                                   {u"Import"_s, u"previewImport"_s, u"filled"_s, true}});
+    }
+
+private:
+    /// "2 cells could not be read and import as blank:" and each cell the reader passed over.
+    static void addCellProblems(QVBoxLayout *column, QWidget *body, const QStringList &problems)
+    {
+        if (problems.isEmpty())
+            return;
+        const qsizetype n = problems.size();
+        column->addWidget(bulkdata::label(QString::number(n) + (n == 1 ? u" cell"_s : u" cells"_s)
+                                              + u" could not be read and import as blank:"_s,
+                                          body, u"note"_s, u"previewCellCount"_s));
+        for (const QString &problem : problems)
+            column->addWidget(bulkdata::label(u"• "_s + problem, body, u"note"_s, u"previewCellProblem"_s));
     }
 };
 
@@ -471,7 +487,9 @@ QCoro::Task<void> BulkUploadScreen::runImport(BulkDataOutcome::Action action)
         for (const WorkbookPreview::Sheet &sheet : preview.sheets)
             changes += sheet.creates + sheet.updates;
         // One sheet with nothing to add and nothing to say: told at once, without a preview to confirm.
-        const bool nothing = preview.sheets.isEmpty() || (onlyKind && changes == 0 && preview.warningCount() == 0);
+        const bool nothing =
+            preview.sheets.isEmpty()
+            || (onlyKind && changes == 0 && preview.warningCount() == 0 && preview.cellProblemCount() == 0);
         if (nothing) {
             const QString empty =
                 action == BulkDataOutcome::Action::staffImport

@@ -36,11 +36,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -956,8 +958,11 @@ QCoro::Task<void> HandoverNotesScreen::printNotes()
 
 QCoro::Task<void> HandoverNotesScreen::openEditor()
 {
-    // The log shows a new note with its next poll or after Refresh.
-    co_await HandoverNoteEditor::openOver(this, std::nullopt, m_noteSource);
+    QPointer<HandoverNotesScreen> self(this);
+    const bool saved = co_await HandoverNoteEditor::openOver(this, std::nullopt, m_noteSource);
+    // Saved: the log shows the note now, not at the next poll.
+    if (saved && self && self->m_stream)
+        self->m_stream->pollNow();
 }
 
 QCoro::Task<void> HandoverNotesScreen::openDetail(QString noteId)

@@ -360,7 +360,11 @@ QCoro::Task<void> ChecklistsScreen::deleteAssignment(ChecklistAssignmentModel as
 QCoro::Task<void> ChecklistsScreen::showTemplateDialog(std::optional<ChecklistTemplateModel> checklist)
 {
     auto *dialog = new ChecklistTemplateDialog(std::move(checklist), m_source, this);
-    co_await DialogAwait::openAndAwait(dialog);
+    QPointer<ChecklistsScreen> self(this);
+    const int answer = co_await DialogAwait::openAndAwait(dialog);
+    // Saved: the list shows it now, not at the next poll.
+    if (answer == QDialog::Accepted && self && self->m_stream)
+        self->m_stream->pollNow();
 }
 
 QCoro::Task<void> ChecklistsScreen::confirmDeleteTemplate(ChecklistTemplateModel checklist)
@@ -378,6 +382,8 @@ QCoro::Task<void> ChecklistsScreen::confirmDeleteTemplate(ChecklistTemplateModel
         co_return;
     const bool done =
         co_await caretasks::removeById(this, m_source, &TasksChecklistsSource::deleteChecklistTemplate, checklist.id);
+    if (done && self && self->m_stream)
+        self->m_stream->pollNow();
     if (done && self)
         co_await reloadAssignments();
 }

@@ -22,6 +22,7 @@
 #include "app/ui/widgets/tile_row_delegate.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -270,9 +271,12 @@ QCoro::Task<void> TasksScreen::deleteAssignment(TaskAssignmentModel assignment)
 
 QCoro::Task<void> TasksScreen::showTemplateDialog(std::optional<TaskTemplateModel> task)
 {
-    // The list shows the change at the next poll.
     auto *dialog = new TaskTemplateDialog(std::move(task), m_source, m_source.today(), this);
-    co_await DialogAwait::openAndAwait(dialog);
+    QPointer<TasksScreen> self(this);
+    const int answer = co_await DialogAwait::openAndAwait(dialog);
+    // Saved: the list shows it now, not at the next poll.
+    if (answer == QDialog::Accepted && self && self->m_stream)
+        self->m_stream->pollNow();
 }
 
 QCoro::Task<void> TasksScreen::confirmDeleteTemplate(TaskTemplateModel task)
@@ -290,6 +294,8 @@ QCoro::Task<void> TasksScreen::confirmDeleteTemplate(TaskTemplateModel task)
         co_return;
     const bool done =
         co_await caretasks::removeById(this, m_source, &TasksChecklistsSource::deleteTaskTemplate, task.id);
+    if (done && self && self->m_stream)
+        self->m_stream->pollNow();
     if (done && self)
         co_await reloadAssignments();
 }

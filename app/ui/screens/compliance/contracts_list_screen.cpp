@@ -307,12 +307,18 @@ QCoro::Task<void> ContractManager::print()
     request.subtitle =
         m_opened.name() + u" · This is a statement of what Tavrin holds. It is not a contract of employment."_s;
     request.headers = {u"Item"_s, u"Recorded as"_s};
-    request.sections = {PdfReportSection{
-        QString(), reportrows::buildContractParticularsRows(m_opened, u"d MMM yyyy"_s, contractMoney)}};
     request.landscape = false;
     request.emptyMessage = u"Nothing recorded for this employee."_s;
+    // The rows are built once the organisation is read for the letterhead: the leave entitlement is in
+    // its holiday unit (hours or days).
+    const ScreenAction::Printer printer = [source = &m_source, opened = m_opened](PdfReportRequest r, QString name) {
+        const QString unit = r.organization ? r.organization->holidayUnit() : u"days"_s;
+        r.sections = {PdfReportSection{
+            QString(), reportrows::buildContractParticularsRows(opened, u"d MMM yyyy"_s, contractMoney, unit)}};
+        return contractPrinter(source)(std::move(r), std::move(name));
+    };
     co_await ScreenAction::printReport(
-        this, request, contracts::documentName(m_opened.name(), AppClock::today()), contractPrinter(&m_source),
+        this, request, contracts::documentName(m_opened.name(), AppClock::today()), printer,
         {.logText = u"Could not print the particulars"_s, .messagePrefix = u"Could not print the particulars - "_s},
         m_print);
     if (!self)

@@ -9,7 +9,9 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_buttons.h"
+#include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/discard_guard.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -144,6 +146,7 @@ ComplianceRecordDialog::ComplianceRecordDialog(std::optional<ComplianceRecordMod
         setFixedWidth(std::clamp(parent->window()->width() - 128, 320, 500));
     resize(width(), 620);
     refreshExpiry();
+    DiscardGuard::install(this); // what the dialog opened with is the unchanged state
 }
 
 void ComplianceRecordDialog::refreshExpiry()
@@ -190,10 +193,26 @@ QCoro::Task<void> ComplianceRecordDialog::save()
                                   .notes = m_notes->toPlainText(),
                                   .typeLabel = std::nullopt});
     QPointer<ComplianceRecordDialog> self(this);
-    const std::function<QCoro::Task<void>()> write = [source = &m_source, record, editing = m_record.has_value()] {
-        return editing ? source->updateComplianceRecord(record) : source->createComplianceRecord(record);
+    // A record is never edited in place: the change is a new record superseding it, for a reason.
+    QString reason;
+    setSaving(true); // no second Save while the reason is asked
+    if (m_record) {
+        const std::optional<QString> given = co_await ReasonDialog::askForChangeReason(
+            this, u"Change Compliance Record?"_s,
+            u"The record is not edited in place: your change is saved as a new record that supersedes this one, "
+            u"and both are kept with who changed it, when and why."_s);
+        if (!self)
+            co_return;
+        if (!given) {
+            setSaving(false); // not changed: the dialog stays open with what was typed
+            co_return;
+        }
+        reason = *given;
+    }
+    const std::function<QCoro::Task<void>()> write = [source = &m_source, record, reason,
+                                                      editing = m_record.has_value()] {
+        return editing ? source->updateComplianceRecord(record, reason) : source->createComplianceRecord(record);
     };
-    setSaving(true);
     const bool saved = co_await ScreenAction::run(this, write,
                                                   {.logText = u"Could not save a compliance record"_s,
                                                    .messagePrefix = u"Failed to save compliance record: "_s,

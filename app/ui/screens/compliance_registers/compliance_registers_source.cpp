@@ -16,18 +16,21 @@ class ServerRegistersSource final : public ComplianceRegistersSource
 
 public:
     QCoro::Task<QList<CredentialTypeOption>> credentialTypes() override { return api().getCredentialTypes(); }
-    QCoro::Task<QList<ComplianceRecordModel>> complianceRecords() override { return api().getComplianceRecords(); }
+    QCoro::Task<QList<ComplianceRecordModel>> complianceRecords(bool includeHistory) override
+    {
+        return api().getComplianceRecords(std::nullopt, includeHistory);
+    }
     QCoro::Task<void> createComplianceRecord(ComplianceRecordModel record) override
     {
         co_await api().createComplianceRecord(std::move(record));
     }
-    QCoro::Task<void> updateComplianceRecord(ComplianceRecordModel record) override
+    QCoro::Task<void> updateComplianceRecord(ComplianceRecordModel record, QString reason) override
     {
-        co_await api().updateComplianceRecord(std::move(record));
+        co_await api().updateComplianceRecord(std::move(record), std::move(reason));
     }
-    QCoro::Task<void> deleteComplianceRecord(QString recordId) override
+    QCoro::Task<void> withdrawComplianceRecord(QString recordId, QString reason) override
     {
-        return api().deleteComplianceRecord(std::move(recordId));
+        return api().withdrawComplianceRecord(std::move(recordId), std::move(reason));
     }
     QCoro::Task<QList<TrainingModel>> trainings() override { return api().getTrainings(); }
     QCoro::Task<void> createTraining(TrainingModel training) override

@@ -23,11 +23,14 @@ public:
     virtual ~ComplianceRegistersSource() = default;
 
     virtual QCoro::Task<QList<CredentialTypeOption>> credentialTypes() = 0;
-    /// Every staff member's records (polled by the register).
-    virtual QCoro::Task<QList<ComplianceRecordModel>> complianceRecords() = 0;
+    /// Every staff member's current records (polled by the register); with `includeHistory` the superseded
+    /// and withdrawn ones too.
+    virtual QCoro::Task<QList<ComplianceRecordModel>> complianceRecords(bool includeHistory) = 0;
     virtual QCoro::Task<void> createComplianceRecord(ComplianceRecordModel record) = 0;
-    virtual QCoro::Task<void> updateComplianceRecord(ComplianceRecordModel record) = 0;
-    virtual QCoro::Task<void> deleteComplianceRecord(QString recordId) = 0;
+    /// Saves the change as a new record superseding `record`'s id, with the reason; the old one is kept.
+    virtual QCoro::Task<void> updateComplianceRecord(ComplianceRecordModel record, QString reason) = 0;
+    /// Withdraws the record with the reason; it is kept, marked withdrawn.
+    virtual QCoro::Task<void> withdrawComplianceRecord(QString recordId, QString reason) = 0;
 
     /// Every training session (polled by the list).
     virtual QCoro::Task<QList<TrainingModel>> trainings() = 0;

@@ -18,6 +18,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
+#include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
@@ -25,10 +26,13 @@
 #include "app/ui/widgets/tile_row_delegate.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -90,6 +94,20 @@ QString dayText(const QDateTime &at)
     return at.date().toString(u"dd MMM yyyy"_s);
 }
 
+/// "Superseded 03 Mar 2026 by Amy Hart: Renewed" (or "Withdrawn ..."); empty for a current record.
+QString endedLine(const ComplianceRecordModel &r)
+{
+    const ComplianceRecordModel::History &h = r.history();
+    if (h.isCurrent())
+        return {};
+    QString line = (h.isWithdrawn() ? u"Withdrawn "_s : u"Superseded "_s) + dayText(h.endedAt->toLocalTime());
+    if (h.endedBy && !h.endedBy->isEmpty())
+        line += u" by "_s + *h.endedBy;
+    if (h.endedReason && !h.endedReason->isEmpty())
+        line += u": "_s + *h.endedReason;
+    return line;
+}
+
 } // namespace
 
 ComplianceScreen::ComplianceScreen(ComplianceRegistersSource &source, PollTimerFactory timers, QWidget *parent)
@@ -130,26 +148,36 @@ ComplianceScreen::ComplianceScreen(ComplianceRegistersSource &source, PollTimerF
     model->setRoleData(TileRoles::subtitle, [](const ComplianceRecordModel &r) {
         const QString dates = u"Issued "_s + dayText(r.issueDate())
                               + (r.expiryDate() ? u" • Expires "_s + dayText(*r.expiryDate()) : u" • No expiry"_s);
-        return QVariant(complianceregister::kindLabelOf(r) + u'\n' + dates);
+        const QString ended = endedLine(r);
+        return QVariant(complianceregister::kindLabelOf(r) + u'\n' + dates
+                        + (ended.isEmpty() ? QString() : u'\n' + ended));
     });
+    // An earlier or withdrawn record has no expiry status of its own: it no longer counts.
     model->setRoleData(TileRoles::accent, [](const ComplianceRecordModel &r) {
+        if (!r.history().isCurrent())
+            return QVariant(r.history().isWithdrawn() ? u"Withdrawn"_s : u"Superseded"_s);
         return QVariant(ComplianceDisplay::statusLabel(complianceregister::levelOf(r, ukToday())));
     });
     model->setRoleData(TileRoles::accentTones, [](const ComplianceRecordModel &r) {
+        if (!r.history().isCurrent())
+            return QVariant(QStringList{u"subdued"_s});
         return QVariant(QStringList{levelTone(complianceregister::levelOf(r, ukToday()))});
     });
     model->setRoleData(TileRoles::icon, [](const ComplianceRecordModel &) { return QVariant(u"verified_user"_s); });
     model->setRoleData(TileRoles::iconTone, [](const ComplianceRecordModel &r) {
+        if (!r.history().isCurrent())
+            return QVariant(u"subdued"_s);
         return QVariant(levelTone(complianceregister::levelOf(r, ukToday())));
     });
-    model->setRoleData(TileRoles::buttons, [](const ComplianceRecordModel &) {
-        return QVariant(QStringList{u"edit"_s, u"delete"_s});
+    // Only the current record is changed (by a new one) or withdrawn.
+    model->setRoleData(TileRoles::buttons, [](const ComplianceRecordModel &r) {
+        return r.history().isCurrent() ? QVariant(QStringList{u"edit"_s, u"delete"_s}) : QVariant(QStringList{});
     });
     model->setRoleData(TileRoles::buttonColors, [](const ComplianceRecordModel &) {
         return QVariant(QStringList{u"primary"_s, u"error"_s});
     });
     model->setRoleData(TileRoles::buttonTips, [](const ComplianceRecordModel &) {
-        return QVariant(QStringList{u"Edit record"_s, u"Delete record"_s});
+        return QVariant(QStringList{u"Change record"_s, u"Withdraw record"_s});
     });
     if (auto *tiles = qobject_cast<TileRowDelegate *>(m_pane->list()->itemDelegate()))
         connect(tiles, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int button) {
@@ -166,6 +194,13 @@ ComplianceScreen::ComplianceScreen(ComplianceRegistersSource &source, PollTimerF
 
     auto *actions = new QHBoxLayout();
     actions->setContentsMargins(16, 4, 16, 12);
+    m_showHistory = new QCheckBox(u"Show earlier and withdrawn records"_s, this);
+    m_showHistory->setObjectName(u"crShowHistory"_s);
+    connect(m_showHistory, &QCheckBox::toggled, this, [this] {
+        if (m_stream)
+            m_stream->pollNow();
+    });
+    actions->addWidget(m_showHistory);
     actions->addStretch(1);
     m_new = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().onPrimary, 18), u"New Record"_s, this);
     m_new->setObjectName(u"crNew"_s);
@@ -234,7 +269,9 @@ QCoro::Task<void> ComplianceScreen::bootstrap()
     m_new->setEnabled(true);
 
     m_stream = std::make_unique<PollStream<QList<ComplianceRecordModel>>>(
-        [&source] { return source.complianceRecords(); },
+        [&source, box = QPointer<QCheckBox>(m_showHistory)] {
+            return source.complianceRecords(box && box->isChecked());
+        },
         [](const QList<ComplianceRecordModel> &a, const QList<ComplianceRecordModel> &b) { return a == b; },
         PollStream<QList<ComplianceRecordModel>>::defaultInterval, m_timers);
     m_subscription = m_stream->listen(
@@ -270,35 +307,48 @@ void ComplianceScreen::show(const QList<ComplianceRecordModel> &records)
 
 QCoro::Task<void> ComplianceScreen::showRecordDialog(std::optional<ComplianceRecordModel> record)
 {
-    co_await DialogAwait::openAndAwait(new ComplianceRecordDialog(std::move(record), m_staff, m_source, this));
+    QPointer<ComplianceScreen> self(this);
+    const int answer =
+        co_await DialogAwait::openAndAwait(new ComplianceRecordDialog(std::move(record), m_staff, m_source, this));
+    // Saved: the list shows it now, not at the next poll.
+    if (answer == QDialog::Accepted && self && self->m_stream)
+        self->m_stream->pollNow();
 }
 
 QCoro::Task<void> ComplianceScreen::confirmDelete(QString recordId)
 {
+    // A record is never deleted: it is withdrawn with a reason and kept.
+    QPointer<ComplianceScreen> self(this);
+    const std::optional<QString> reason = co_await ReasonDialog::askForWithdrawalReason(
+        this, u"Withdraw Compliance Record?"_s,
+        u"The record is kept, marked withdrawn with your name, the time and the reason, and no longer counts."_s);
+    if (!self || !reason)
+        co_return;
     ComplianceRegistersSource *source = &m_source;
-    const std::function<QCoro::Task<void>()> remove = [source, recordId] {
-        return source->deleteComplianceRecord(recordId);
+    const std::function<QCoro::Task<void>()> withdraw = [source, recordId, why = *reason] {
+        return source->withdrawComplianceRecord(recordId, why);
     };
-    co_await ScreenAction::confirmThenRun(this,
-                                          {.title = u"Delete Compliance Record?"_s,
-                                           .text = u"This will permanently remove this record."_s,
-                                           .confirmLabel = u"Delete"_s,
-                                           .destructive = true},
-                                          remove,
-                                          {.logText = u"Could not delete a compliance record"_s,
-                                           .messagePrefix = u"Failed to delete compliance record: "_s,
-                                           .describe = rotaapi::registerFailureText});
+    const bool removed = co_await ScreenAction::run(this, withdraw,
+                                                    {.logText = u"Could not withdraw a compliance record"_s,
+                                                     .messagePrefix = u"Failed to withdraw compliance record: "_s,
+                                                     .describe = rotaapi::registerFailureText});
+    if (removed && self && self->m_stream)
+        self->m_stream->pollNow();
 }
 
 QCoro::Task<void> ComplianceScreen::print()
 {
     if (ScreenAction::isRunning(m_print))
         co_return;
-    if (m_records.isEmpty()) {
+    // The register prints the records that count: current ones, whatever else is showing.
+    QList<ComplianceRecordModel> records;
+    for (const ComplianceRecordModel &r : std::as_const(m_records))
+        if (r.history().isCurrent())
+            records << r;
+    if (records.isEmpty()) {
         SnackBar::show(this, u"Nothing to print - no compliance records are showing."_s);
         co_return;
     }
-    const QList<ComplianceRecordModel> records = m_records;
     const QDate today = ukToday();
     QHash<QString, QString> names;
     for (const ComplianceRecordModel &r : records)

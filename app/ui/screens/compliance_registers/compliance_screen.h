@@ -19,6 +19,7 @@
 
 class ComplianceRegistersSource;
 class QAction;
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -52,6 +53,7 @@ public:
     QString staffBanner() const;
     QString employeeName(const QString &staffId) const;
     const QList<ComplianceRecordModel> &recordsShowing() const { return m_records; }
+    QCheckBox *historyToggle() const { return m_showHistory; }
 
 private:
     QCoro::Task<void> bootstrap();
@@ -71,4 +73,5 @@ private:
     QLabel *m_bannerText;
     RecordListPane<ComplianceRecordModel> *m_pane;
     QPushButton *m_new;
+    QCheckBox *m_showHistory;
 };

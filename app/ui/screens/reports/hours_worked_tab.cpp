@@ -93,6 +93,7 @@ QCoro::Task<void> HoursWorkedTab::load()
     std::exception_ptr failure;
     QList<HoursWorkedRow> rows;
     bool truncated = false;
+    QString timesheetsUnread;
     try {
         OrgDirectory &directory = OrgDirectory::instance();
         const QList<EmployeeModel> staff = co_await directory.fetchEmployees();
@@ -110,10 +111,17 @@ QCoro::Task<void> HoursWorkedTab::load()
         const OrganizationModel organisation = co_await directory.fetchOrganization();
         if (!ticket.current())
             co_return;
-        const QList<TimesheetPeriod> sheets = co_await reads.approvedTimesheets(from, to);
+        // Timesheets are a secondary source (off by default): a refused or failed read leaves the
+        // scheduled hours standing and says why the payable ones are missing.
+        QList<TimesheetPeriod> sheets;
+        try {
+            sheets = co_await reads.approvedTimesheets(from, to);
+            truncated = reads.timesheetsTruncated();
+        } catch (...) {
+            timesheetsUnread = reportstab::failureText(std::current_exception());
+        }
         if (!ticket.current())
             co_return;
-        truncated = reads.timesheetsTruncated();
         const reportsrows::PayableHours payable = reportsrows::sumPayableHours(
             sheets, [&directory](const QString &staffId) { return directory.firestoreEmployeeId(staffId); });
         rows =
@@ -133,6 +141,7 @@ QCoro::Task<void> HoursWorkedTab::load()
     }
     m_rows = rows;
     m_truncated = truncated;
+    m_timesheetsUnread = timesheetsUnread;
     QList<HoursWorkedRow> shown = rows;
     if (!rows.isEmpty()) {
         const reportsrows::HoursWorkedTotals totals = reportsrows::hoursWorkedTotals(rows);
@@ -140,7 +149,7 @@ QCoro::Task<void> HoursWorkedTab::load()
             HoursWorkedRow{kHoursTotalId, u"Grand Total"_s, QString(), totals.scheduledHours, totals.payableHours});
     }
     m_model->setRecords(shown);
-    m_note->setText(reportsrows::hoursWorkedNote(truncated));
+    m_note->setText(reportsrows::hoursWorkedNote(truncated, timesheetsUnread));
     loadDone(ticket, !rows.isEmpty());
     reportstab::fitColumns(m_table);
 }
@@ -151,7 +160,7 @@ void HoursWorkedTab::exportCsv()
                  .noneText = u"No hours to export."_s,
                  .any = !m_rows.isEmpty(),
                  .headings = reportsrows::hoursWorkedHeaders(),
-                 .records = [this] { return reportsrows::hoursWorkedCsvRows(m_rows, m_truncated); },
+                 .records = [this] { return reportsrows::hoursWorkedCsvRows(m_rows, m_truncated, m_timesheetsUnread); },
                  .logText = u"Could not export the hours worked report"_s});
 }
 
@@ -160,6 +169,9 @@ void HoursWorkedTab::print()
     PdfReportRequest request;
     request.title = u"Hours Worked"_s;
     request.subtitle = reportsrows::rangeText(range().first, range().second, u" - "_s);
+    if (!m_timesheetsUnread.isEmpty())
+        request.subtitle +=
+            u" · payable hours not shown: the timesheets could not be read ("_s + m_timesheetsUnread + u")"_s;
     request.headers = reportsrows::hoursWorkedHeaders();
     request.sections = {PdfReportSection{QString(), reportsrows::buildHoursWorkedReportRows(m_rows)}};
     request.emptyMessage = u"No employees to report on."_s;

@@ -32,6 +32,7 @@ protected:
 
 private:
     bool m_truncated = false;
+    QString m_timesheetsUnread; ///< why the timesheets could not be read; empty when they were
     QList<reportsrows::HoursWorkedRow> m_rows;
     RecordTableModel<reportsrows::HoursWorkedRow> *m_model;
     QTableView *m_table;

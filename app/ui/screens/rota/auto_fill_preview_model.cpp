@@ -17,9 +17,12 @@ AutoFillPreviewModel::AutoFillPreviewModel(const ScheduleResult &result, const S
         Row row{it.key(), it.value(), {}, result.reasons.value(it.key()), {}, true};
         row.title = (slotLabel ? slotLabel(it.key()) : it.key()) + u"  →  "_s + it.value().name();
         const auto shift = notice.constFind(it.key());
+        // Notice is never below nothing: a shift already under way has had none.
         if (shift != notice.cend() && shift->isShortNotice())
-            row.notice = u"Short notice — "_s + QString::number(std::llround(shift->noticeHours))
-                         + u" hours before the shift starts."_s;
+            row.notice = shift->noticeHours <= 0
+                             ? u"Short notice — the shift has already started."_s
+                             : u"Short notice — "_s + QString::number(std::llround(shift->noticeHours))
+                                   + u" hours before the shift starts."_s;
         m_rows.append(std::move(row));
     }
     m_selected = m_rows.size();

@@ -189,8 +189,16 @@ CandidatePickerDialog::CandidatePickerDialog(CandidatePickerSlot slot, QList<Can
                                  : u"Record a one-off waking night, sleep-in or on-call for this shift only, without "
                                    "changing the pattern."_s,
         Action::shiftTypeOverride);
-    add(u"offer-shift-action"_s, u"campaign"_s, false, u"Offer this shift"_s,
-        u"Broadcast or target this shift to other staff via the scheduling service."_s, Action::offerShift);
+    if (m_slot.noPublishedShift)
+        add(u"offer-shift-action"_s, u"campaign"_s, false, u"Offer this shift"_s,
+            m_slot.current ? u"This shift isn't on the published rota yet, so it can't be offered to other staff. "
+                             u"Save the rota to publish it first."_s
+                           : u"No shift is published for this position, so there is nothing to offer. Fill it and "
+                             u"save the rota first."_s,
+            std::nullopt);
+    else
+        add(u"offer-shift-action"_s, u"campaign"_s, false, u"Offer this shift"_s,
+            u"Broadcast or target this shift to other staff via the scheduling service."_s, Action::offerShift);
     add(u"open-shift-offers-action"_s, u"campaign"_s, false, u"Offers on this shift"_s,
         u"See any offer standing against this shift, and withdraw one that has not been claimed."_s,
         Action::openShiftOffers);

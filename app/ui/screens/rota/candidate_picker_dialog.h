@@ -30,8 +30,10 @@ struct CandidatePickerSlot
     std::optional<EmployeeModel> current;     ///< the staff member in the slot now
     std::optional<QString> shiftTypeOverride; ///< the label of the slot's one-off type, if it has one
     bool draftMode = false;                   ///< the screen edits the working copy
-    bool hasWorkingPeriods = false;           ///< the pattern is a sleep-in or on-call shift
-    bool sleepIn = false;                     ///< the pattern is a sleep-in
+    /// Live mode only: no published shift stands behind the slot as loaded, so there is nothing to offer.
+    bool noPublishedShift = false;
+    bool hasWorkingPeriods = false; ///< the pattern is a sleep-in or on-call shift
+    bool sleepIn = false;           ///< the pattern is a sleep-in
 };
 
 class CandidatePickerDialog final : public QDialog

@@ -142,6 +142,7 @@ CandidatePickerDialog *showCandidatePicker(RotaScreen *screen, const QString &sl
     if (const auto it = s.shiftTypeOverrides.constFind(slotId); it != s.shiftTypeOverrides.cend())
         slot.shiftTypeOverride = shiftTypeOverrideLabel(it.value());
     slot.draftMode = s.isDraftMode;
+    slot.noPublishedShift = !s.isDraftMode && !s.shiftSlots.contains(slotId);
     const QString type = patternTypeOf(s, slotId);
     slot.sleepIn = type == u"sleep_in"_s;
     slot.hasWorkingPeriods = slot.sleepIn || type == u"on_call"_s;

@@ -87,6 +87,15 @@ PrePublishCheckDialog::PrePublishCheckDialog(const PrePublishCheckReport &report
                 prePublishLine(lines, body, line);
         lines->addSpacing(12);
     }
+    if (PrePublishLines::showsTakenOff(report)) {
+        QLabel *heading = prePublishText(u"Taken off the rota"_s, body, u"bold"_s);
+        heading->setObjectName(u"prePublishTakenOff"_s);
+        lines->addWidget(heading);
+        for (const auto &entry : report.noticeChecks())
+            for (const PrePublishLines::Line &line : PrePublishLines::takenOffLines(entry.clientName, entry.result))
+                prePublishLine(lines, body, line);
+        lines->addSpacing(12);
+    }
     if (PrePublishLines::showsWorkingTime(report)) {
         lines->addWidget(prePublishText(u"48-hour average working week"_s, body, u"bold"_s));
         for (const auto &entry : report.wtrChecks())

@@ -327,7 +327,16 @@ QCoro::Task<void> RotaPublishController::autoFill()
         if (!prepared)
             co_return;
         AutoScheduler::Inputs in = std::move(*prepared);
+        // A shift already under way is neither cleared nor filled: its notice is gone.
         in.slotIds = AutoScheduler::buildAllSlotIds(in.clients, in.shiftPatterns, m_host.visibleDates());
+        if (const std::optional<QDateTime> now = m_host.now())
+            in.slotIds = AutoFillReview::notStartedSlotIds(in.slotIds, in.shiftPatterns, now->toUTC());
+        if (in.slotIds.isEmpty()) {
+            m_host.setLoading(false);
+            rotaBar(screen, u"Every shift in view has already started, so Auto-Fill leaves them as they are."_s,
+                    SnackBar::Kind::neutral);
+            co_return;
+        }
         if (clearFirst) {
             m_host.pushUndoSnapshot();
             m_host.changeSlots(in.slotIds, {}, {});

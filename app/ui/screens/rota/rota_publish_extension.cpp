@@ -106,6 +106,7 @@ public:
     bool adjustmentsLoadFailed() const override { return s().adjustmentsLoadFailed; }
     bool sponsorshipLoadFailed() const override { return s().sponsorshipLoadFailed; }
     bool legalRulesPermissionDenied() const override { return s().legalRulesDenied(); }
+    std::optional<QDateTime> now() const override { return m_screen->now(); }
     QCoro::Task<AutoScheduler::Inputs> freshSchedulerInputs() override
     {
         return freshInputs(QPointer<RotaScreen>(m_screen), this);

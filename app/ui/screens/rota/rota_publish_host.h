@@ -8,10 +8,13 @@
 #include "app/services/rota_publish/rota_publish_coordinator.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class AutoScheduleRunner;
 class QWidget;
@@ -62,6 +65,9 @@ public:
     virtual bool sponsorshipLoadFailed() const = 0;
     /// A failed legal-rule load was the server refusing this account sensitive HR records.
     virtual bool legalRulesPermissionDenied() const { return false; }
+    /// The clock the rota runs on (local time), which tells the shifts already under way; none counts
+    /// every shift as not yet started.
+    virtual std::optional<QDateTime> now() const { return std::nullopt; }
     /// Trainings, rule priorities (kept by the screen) and team leaders fetched afresh, then the inputs.
     virtual QCoro::Task<AutoScheduler::Inputs> freshSchedulerInputs() = 0;
     /// The body shows the run's progress with its Cancel until the busy flag clears.

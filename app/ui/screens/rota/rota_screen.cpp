@@ -123,6 +123,7 @@ struct RotaLoadedRota
 {
     RotaAssignments assignments;
     QHash<QString, QString> savedShiftTypes;
+    QSet<QString> shiftSlots;
 };
 
 std::function<QCoro::Task<void>(qsizetype)> rotaReadJob(RotaSources sources, QList<ServiceUserModel> clients,
@@ -159,6 +160,7 @@ QCoro::Task<RotaLoadedRota> rotaLoadForAllClients(RotaSources sources, QList<Ser
             out.assignments.insert(slotId, employee);
         for (auto it = part.savedShiftTypes.cbegin(); it != part.savedShiftTypes.cend(); ++it)
             out.savedShiftTypes.insert(it.key(), it.value());
+        out.shiftSlots.unite(part.shiftSlots);
     }
     co_return out;
 }
@@ -456,7 +458,12 @@ void RotaScreen::clearExtensions()
 
 QDate RotaScreen::today() const
 {
-    return (m_sources.now ? m_sources.now() : AppClock::now()).date();
+    return now().date();
+}
+
+QDateTime RotaScreen::now() const
+{
+    return m_sources.now ? m_sources.now() : AppClock::now();
 }
 
 RotaScreenWindowLogic::Width RotaScreen::width() const
@@ -1492,6 +1499,7 @@ QCoro::Task<void> RotaScreen::initialDataLoad()
         st.assignments = split.window;
         st.contextAssignments = split.context;
         st.savedSlotTimes = slotTimes;
+        st.shiftSlots = loaded.shiftSlots;
         QHash<QString, QString> windowTypes;
         for (auto it = loaded.savedShiftTypes.cbegin(); it != loaded.savedShiftTypes.cend(); ++it)
             if (st.assignments.contains(it.key()))

@@ -14,6 +14,7 @@
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/screens/rota/rota_sources.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -81,6 +82,8 @@ public:
     QString slotLabel(const QString &slotId) const;
     /// Today by the screen's clock (the sources' `now`, else the system's).
     QDate today() const;
+    /// The screen's clock (local time): its sources' when they set one, else the app's.
+    QDateTime now() const;
 
     // --- validation ---
     /// The validation of the slot's current assignment (cached until something it reads changes).

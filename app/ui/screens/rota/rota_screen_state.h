@@ -103,6 +103,9 @@ struct RotaScreenState
     /// The days of the reach around the window, for the rules only: never shown or saved.
     RotaAssignments contextAssignments;
     QHash<QString, RotaSlotTimes> savedSlotTimes;
+    /// The slots a stored shift stands in as last loaded (filled or open) in the mode shown: in Live mode the
+    /// slots with a published shift behind them.
+    QSet<QString> shiftSlots;
     QHash<QString, QString> shiftTypeOverrides;
     QHash<QString, QString> autoFillReasons;
     std::optional<QString> highlightedSlotId;

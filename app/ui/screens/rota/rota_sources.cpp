@@ -87,6 +87,8 @@ QCoro::Task<RotaClientRead> rotaSourceClientRota(ServiceUserModel client, QDate 
     out.assignments = std::move(read.assignments);
     for (const auto &[slotId, type] : read.shiftTypes)
         out.savedShiftTypes.insert(slotId, type);
+    for (const auto &[slotId, id] : read.shiftIds)
+        out.shiftSlots.insert(slotId);
     co_return out;
 }
 
@@ -141,7 +143,8 @@ QCoro::Task<RotaRightToWorkFacts> rotaSourceRightToWork()
 
 QCoro::Task<RotaSponsorshipFacts> rotaSourceSponsorships()
 {
-    auto sponsorships = RotaApiWorkforce::instance().getSponsorships();
+    // The statuses, not the records: the planner of every office-staff member needs them.
+    auto sponsorships = RotaApiWorkforce::instance().getSponsorshipStatuses();
     auto overrides = RotaApiWorkerChecks::instance().getRightToWorkOverrides();
     RotaSponsorshipFacts out;
     std::exception_ptr failure;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,8 @@ struct RotaClientRead
     RotaSlotMap<EmployeeModel> assignments;
     /// The "shift_type" saved on each filled slot's row (rows without one are absent).
     QHash<QString, QString> savedShiftTypes;
+    /// The slots a stored shift stands in (filled or open), in the mode read.
+    QSet<QString> shiftSlots;
 };
 
 /// What the right-to-work statuses are built from.

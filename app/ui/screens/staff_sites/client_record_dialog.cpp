@@ -13,6 +13,7 @@
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/role_label.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/discard_guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,6 +66,7 @@ ClientRecordDialog::ClientRecordDialog(ClientDialogInputs inputs, ClientsSource 
         m_groupValue = u"General"_s;
     }
     build();
+    DiscardGuard::install(this);
 }
 
 ClientRecordDialog::~ClientRecordDialog() = default;

@@ -19,6 +19,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/services/reports/file_delivery_service.h"
 
 #include <QBuffer>
@@ -227,6 +228,7 @@ EmployeeDialog::EmployeeDialog(EmployeeFormState &form, EmployeeDialogContext co
     setObjectName(u"employeeDialog"_s);
     setModal(true);
     build();
+    DiscardGuard::install(this);
     if (!m_form.isNew())
         loadPhoto();
 }

@@ -461,7 +461,7 @@ void EmployeesScreen::onRowClicked(const QModelIndex &index)
     const QPoint at = m_pressAt;
     const auto [calendar, menu] = employeeTileButtons(m_list->visualRect(index));
     if (calendar.contains(at)) {
-        openLaterRecord(employee, u"Edit Availability"_s);
+        openAvailability(employee);
         return;
     }
     openMenu(employee, m_list->viewport()->mapToGlobal(menu.contains(at) ? menu.bottomLeft() : at));
@@ -559,6 +559,19 @@ QCoro::Task<bool> EmployeesScreen::resolveForCard(EmployeeModel employee)
         co_return false;
     }
     co_return !self.isNull();
+}
+
+QCoro::Task<void> EmployeesScreen::openAvailability(EmployeeModel employee)
+{
+    QPointer<EmployeesScreen> self(this);
+    const bool known = co_await resolveForCard(employee);
+    if (!known || !self)
+        co_return;
+    // The same grid the rota opens for one person, as a page over the register.
+    ScreenContext context;
+    context.label = employee.name() + u" Availability"_s;
+    context.pendingAvailabilityEmployee = std::make_shared<const EmployeeModel>(employee);
+    co_await PageOver::openScreen(this, AppScreen::shiftAvailability, context);
 }
 
 QCoro::Task<void> EmployeesScreen::openRightToWork(EmployeeModel employee)

@@ -97,6 +97,8 @@ private:
     /// The worker's Skills for Care record, saved to the server first and then to their document.
     QCoro::Task<void> openAscWds(EmployeeModel employee);
     QCoro::Task<void> openRightToWork(EmployeeModel employee);
+    /// The person's availability grid, as the rota opens it.
+    QCoro::Task<void> openAvailability(EmployeeModel employee);
     QCoro::Task<void> openDrivingLicence(EmployeeModel employee);
     void openPlaceholder(const QString &title, const QString &icon);
     QCoro::Task<void> loadOrganization();

@@ -817,6 +817,10 @@ QCoro::Task<void> ExtendedLiabilityScreen::printArrangements()
 {
     if (m_loading || m_printing)
         co_return;
+    if (m_loadFailure) {
+        SnackBar::show(this, u"Cannot print - the arrangements could not be loaded. Retry first."_s);
+        co_return;
+    }
     QPointer<ExtendedLiabilityScreen> self(this);
     m_printing = true;
     refreshActions();

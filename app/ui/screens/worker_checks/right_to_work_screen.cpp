@@ -291,7 +291,9 @@ QCoro::Task<void> RightToWorkScreen::reload()
         m_checks = checks;
         m_summary = summary;
         m_loadedOnce = true;
+        m_loadFailed = false;
     } else {
+        m_loadFailed = true; // what is held is an older load's, or nothing: never printed as the register
         m_error->setText(EmployeeRightToWorkCard::messageFor(failure));
         m_error->show();
     }
@@ -306,6 +308,10 @@ QCoro::Task<void> RightToWorkScreen::print()
         SnackBar::show(this, u"Cannot print - the checks have not loaded yet."_s);
         co_return;
     }
+    if (m_loadFailed) {
+        SnackBar::show(this, u"Cannot print - the checks could not be loaded. Retry first."_s);
+        co_return;
+    }
     if (m_printing)
         co_return;
     QPointer<RightToWorkScreen> self(this);
@@ -317,6 +323,7 @@ QCoro::Task<void> RightToWorkScreen::print()
     for (const RightToWorkRegisterEntry &entry : std::as_const(m_entries))
         names.insert(entry.row->employee.id(), entry.row->employee.name());
     const QString subtitle = RightToWorkRegister::printSubtitle(checks.size(), m_summary);
+    const std::optional<RightToWorkGapsSummary> summary = m_summary;
     const QString fileName = u"right-to-work-checks-"_s + today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
     std::exception_ptr failure;
     try {
@@ -330,6 +337,10 @@ QCoro::Task<void> RightToWorkScreen::print()
                            u"Permission"_s, u"Permission expires"_s, u"Follow-up due"_s, u"IDSP"_s,
                            u"Outcome"_s,    u"Statutory excuse"_s};
         request.sections = {PdfReportSection{QString(), RightToWorkRegister::printedRows(checks, names)}};
+        // Every worker the subtitle counts is named, with the server's reason, checked or not.
+        if (summary && summary->gaps > 0)
+            request.sections << PdfReportSection{RightToWorkRegister::printedGapsTitle(*summary),
+                                                 RightToWorkRegister::printedGapRows(*summary)};
         request.organization = organisation;
         request.landscape = true;
         request.emptyMessage = u"No right-to-work checks recorded."_s;

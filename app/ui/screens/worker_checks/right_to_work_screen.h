@@ -71,6 +71,7 @@ private:
     bool m_loading = true;
     bool m_printing = false;
     bool m_loadedOnce = false;
+    bool m_loadFailed = false; ///< the last load failed
     QString m_filter = QStringLiteral("all");
     QList<RightToWorkRegisterEntry> m_entries;         ///< every row, in the register's order
     QList<const RightToWorkRegisterRow *> m_shownRows; ///< the rows the filter keeps, in that order

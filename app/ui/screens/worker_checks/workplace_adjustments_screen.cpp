@@ -1032,6 +1032,10 @@ QCoro::Task<void> WorkplaceAdjustmentsScreen::printRegister()
         SnackBar::show(this, u"Cannot print - the adjustments have not loaded yet."_s);
         co_return;
     }
+    if (m_error) {
+        SnackBar::show(this, u"Cannot print - the adjustments could not be loaded. Retry first."_s);
+        co_return;
+    }
     if (m_printing)
         co_return;
     QPointer<WorkplaceAdjustmentsScreen> self(this);

@@ -48,6 +48,8 @@ TEST(TimesheetTexts, GenerationAnswersNameOnlyWhatHappened)
         {{1, 0, 2, 1},
          u"Timesheets: 1 created, 2 already approved (left alone), 1 already paid (delete the pay record to rebuild)."_s},
         {{0, 3, 0, 0}, u"Timesheets: 0 created, 3 rebuilt."_s},
+        {{2, 0, 0, 0, 1}, u"Timesheets: 2 created, 1 shift not yet ended (left out until worked)."_s},
+        {{0, 0, 0, 0, 4}, u"Timesheets: 0 created, 4 shifts not yet ended (left out until worked)."_s},
     };
     for (const auto &[result, text] : timesheets)
         EXPECT_EQ(generatedText(result), text);

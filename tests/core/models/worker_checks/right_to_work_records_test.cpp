@@ -277,7 +277,7 @@ TEST(RightToWorkLabels, EmploymentTypesAndGapReasons)
               (QStringList{u"permanent"_s, u"fixed_term"_s, u"zero_hours"_s, u"low_hours"_s, u"agency"_s, u"bank"_s,
                            u"casual"_s, u"contractor"_s, u"self_employed"_s}));
     EXPECT_EQ(rightToWorkGapReasonLabel(u"late_check"_s),
-              u"The check was recorded after this person started — it does not cover the period before it"_s);
+              u"Late check — recorded after this person started, so it does not cover the period before it"_s);
 }
 
 } // namespace TAVRIN_UNIT

@@ -118,6 +118,81 @@ TEST_F(TrainingRoutesTest, ExpiryReportJudgesOnUkTodayWithTheLookAhead)
     EXPECT_EQ(api("GET", QStringLiteral("/admin/credential-expiry?lookahead_days=x"), m_org.token).status, 400);
 }
 
+// A record is never changed in place: a change is a new record superseding the old, a delete withdraws,
+// each with who, when and why; lists and the expiry report read current records unless asked for all.
+TEST_F(TrainingRoutesTest, ComplianceRecordsAreSupersededAndWithdrawnNeverEditedOrDeleted)
+{
+    const std::string staff = resolveStaff(m_org, "e1", "Ann Lee");
+    const QString base = QStringLiteral("/admin/compliance-records");
+    const Reply made = api("POST", base, m_org.token, record(staff, day(10)));
+    ASSERT_EQ(made.status, 201) << made.body.toStdString();
+    EXPECT_EQ(made.json["state"], "current");
+    EXPECT_FALSE(made.json["recorded_by"].get<std::string>().empty());
+    const std::string firstId = made.json["id"];
+    const QString first = base + QStringLiteral("/") + seg(firstId);
+
+    struct Refusal
+    {
+        const char *what;
+        QByteArray method;
+        QString path;
+        Json body;
+        int status;
+    };
+    const std::vector<Refusal> refusals = {
+        {"a change without a reason", "PATCH", first, Json{{"name", "DBS enhanced"}}, 422},
+        {"a blank reason", "PATCH", first, Json{{"name", "DBS enhanced"}, {"reason", "  "}}, 422},
+        {"a reason that is not a text", "PATCH", first, Json{{"name", "DBS enhanced"}, {"reason", 3}}, 422},
+        {"a withdrawal without a reason", "DELETE", first, Json(), 422},
+        {"an unknown record", "PATCH", base + QStringLiteral("/nope"), Json{{"reason", "typo"}}, 404},
+    };
+    for (const Refusal &r : refusals)
+        EXPECT_EQ(api(r.method, r.path, m_org.token, r.body).status, r.status) << r.what;
+
+    // The change: a new record, the old one kept and marked, both naming each other.
+    const Reply changed =
+        api("PATCH", first, m_org.token, Json{{"expiry_date", day(400)}, {"reason", "Renewed certificate"}});
+    ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
+    const std::string secondId = changed.json["id"];
+    EXPECT_NE(secondId, firstId);
+    EXPECT_EQ(changed.json["supersedes_id"], firstId);
+    EXPECT_EQ(changed.json["change_reason"], "Renewed certificate");
+    EXPECT_EQ(changed.json["expiry_date"], day(400));
+    EXPECT_EQ(changed.json["name"], "Check") << "what the change did not name is carried over";
+    const Reply old = api("GET", first, m_org.token);
+    EXPECT_EQ(old.json["state"], "superseded");
+    EXPECT_EQ(old.json["superseded_by_id"], secondId);
+    EXPECT_EQ(old.json["ended_reason"], "Renewed certificate");
+    EXPECT_EQ(old.json["expiry_date"], day(10)) << "the old record is unchanged";
+    EXPECT_FALSE(old.json["ended_at"].is_null());
+    EXPECT_FALSE(old.json["ended_by"].get<std::string>().empty());
+    EXPECT_EQ(api("PATCH", first, m_org.token, Json{{"name", "x"}, {"reason", "again"}}).status, 409)
+        << "only the current record can change";
+
+    // The withdrawal: kept, with who, when and why.
+    const Reply withdrawn =
+        api("DELETE",
+            base + QStringLiteral("/") + seg(secondId) + QStringLiteral("?reason=Entered%20for%20the%20wrong%20person"),
+            m_org.token);
+    ASSERT_EQ(withdrawn.status, 200) << withdrawn.body.toStdString();
+    EXPECT_EQ(withdrawn.json["state"], "withdrawn");
+    EXPECT_EQ(withdrawn.json["ended_reason"], "Entered for the wrong person");
+    EXPECT_EQ(
+        api("DELETE", base + QStringLiteral("/") + seg(secondId) + QStringLiteral("?reason=again"), m_org.token).status,
+        409);
+
+    // Current records only, unless the history is asked for; the expiry report counts current ones.
+    const Reply third = api("POST", base, m_org.token, record(staff, day(5)));
+    ASSERT_EQ(third.status, 201);
+    const Reply current = api("GET", base, m_org.token);
+    ASSERT_EQ(current.json.size(), 1u);
+    EXPECT_EQ(current.json[0]["id"], third.json["id"]);
+    EXPECT_EQ(api("GET", base + QStringLiteral("?include_history=true"), m_org.token).json.size(), 3u);
+    const Reply expiring = api("GET", QStringLiteral("/admin/credential-expiry?lookahead_days=30"), m_org.token);
+    ASSERT_EQ(expiring.json.size(), 1u) << "the superseded record expiring in 10 days is not counted";
+    EXPECT_EQ(expiring.json[0]["record_id"], third.json["id"]);
+}
+
 TEST_F(TrainingRoutesTest, CredentialTypesAreTheFiveBuiltInKinds)
 {
     const Reply r = api("GET", QStringLiteral("/admin/credential-types"), m_org.token);

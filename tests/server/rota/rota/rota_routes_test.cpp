@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <set>
+
 namespace {
 namespace TAVRIN_UNIT {
 
@@ -327,6 +329,145 @@ TEST_F(RotaRoutesTest, TheWorkingTimeCheckAveragesPublishedHoursOverTheReference
     EXPECT_DOUBLE_EQ(check.json["staff"][0]["projected_average_weekly_hours"].get<double>(), 0.76)
         << "13 h over 17 weeks";
     EXPECT_DOUBLE_EQ(check.json["staff"][0]["current_average_weekly_hours"].get<double>(), 0.0);
+}
+
+// The published rota saved live after its copy drifted: shifts still on the rota keep their ids and
+// write no register entry, and a shift leave released is filled in place.
+TEST_F(RotaRoutesTest, ALiveSaveKeepsThePublishedShiftsItShowsAndFillsReleasedOnes)
+{
+    const std::string cy = resolveStaff(m_org, "emp-3", "Cy Moss");
+    const QString monday = rotatest::fixedDay(5), friday = rotatest::fixedDay(9);
+    const std::string from = monday.toStdString(), to = friday.toStdString();
+    Json week = Json::array();
+    for (int d = 5; d <= 9; ++d) {
+        week.push_back(item(dayAfterToday(d), early, ann));
+        week.push_back(item(dayAfterToday(d), early, bo));
+    }
+    ASSERT_EQ(save(client, from, to, week).status, 200);
+    ASSERT_EQ(publish(client, from, to)["new_count"], 10);
+    std::set<std::string> idsBefore;
+    for (const Json &row : read(client, from, to, false))
+        idsBefore.insert(row["id"].get<std::string>());
+
+    // The working copy loses Thursday and Friday; leave over Tuesday releases Ann's shift on it.
+    Json mondayToWednesday = Json::array();
+    for (int i = 0; i < 6; ++i)
+        mondayToWednesday.push_back(week[static_cast<size_t>(i)]);
+    ASSERT_EQ(save(client, from, to, mondayToWednesday).status, 200);
+    const std::string tuesday = dayAfterToday(6);
+    const Reply leave = api("POST", QStringLiteral("/admin/leave"), m_org.token,
+                            Json{{"staff_id", ann},
+                                 {"start_date", tuesday},
+                                 {"end_date", tuesday},
+                                 {"leave_type", "annual"},
+                                 {"paid_days", 1},
+                                 {"note", "Away"}});
+    ASSERT_EQ(leave.status, 201) << leave.body.toStdString();
+    const Reply decided =
+        api("POST", QStringLiteral("/admin/leave/") + seg(leave.json["id"]) + QStringLiteral("/decide"), m_org.token,
+            Json{{"decision", "approve"}});
+    ASSERT_EQ(decided.status, 200) << decided.body.toStdString();
+    ASSERT_EQ(decided.json["released_shifts"].size(), 1u);
+
+    // Live save: what the published rota shows, with the open slot given to Cy.
+    Json shown = Json::array();
+    std::string releasedId;
+    for (const Json &row : read(client, from, to, false)) {
+        if (row["staff_id"].is_null()) {
+            releasedId = row["id"];
+            shown.push_back(item(row["date"], row["shift_pattern_id"], cy));
+        } else {
+            shown.push_back(item(row["date"], row["shift_pattern_id"], row["staff_id"]));
+        }
+    }
+    ASSERT_FALSE(releasedId.empty());
+    ASSERT_EQ(save(client, from, to, shown).status, 200);
+    const Reply check = api("GET", rotaPath(client, from, to, "/notice-check"), m_org.token);
+    ASSERT_EQ(check.status, 200) << check.body.toStdString();
+    EXPECT_EQ(check.json["taken_off"], Json::array());
+    EXPECT_EQ(check.json["taken_off_count"], 0);
+
+    RotaShiftStore store(m_rota->store().database());
+    const auto offersBefore = store.offers(m_org.owner.uid, rotatest::fixedDay(-1), rotatest::fixedDay(1));
+    const Json answer = publish(client, from, to);
+    EXPECT_EQ(answer["cancelled_count"], 0);
+    EXPECT_EQ(answer["new_count"], 0);
+    EXPECT_EQ(answer["kept_count"], 10);
+    EXPECT_TRUE(store.cancellations(m_org.owner.uid, rotatest::fixedDay(-1), rotatest::fixedDay(1)).isEmpty())
+        << "no shift was taken off";
+    const auto offersAfter = store.offers(m_org.owner.uid, rotatest::fixedDay(-1), rotatest::fixedDay(1));
+    ASSERT_EQ(offersAfter.size(), offersBefore.size() + 1) << "one offer: the released shift, to Cy";
+    EXPECT_EQ(offersAfter.back().shiftId.toStdString(), releasedId);
+    EXPECT_EQ(offersAfter.back().staffId.toStdString(), cy);
+    std::set<std::string> idsAfter;
+    for (const Json &row : read(client, from, to, false)) {
+        idsAfter.insert(row["id"].get<std::string>());
+        EXPECT_EQ(row["state"], "scheduled");
+        if (row["id"] == releasedId) {
+            EXPECT_EQ(row["staff_id"], cy);
+        }
+    }
+    EXPECT_EQ(idsAfter, idsBefore) << "published ids unchanged";
+
+    // Publishing the same again changes nothing: every copy shift is linked now.
+    const Json again = publish(client, from, to);
+    EXPECT_EQ(again["kept_count"], 10);
+    EXPECT_EQ(store.offers(m_org.owner.uid, rotatest::fixedDay(-1), rotatest::fixedDay(1)).size(), offersAfter.size());
+}
+
+// A draft dropping shifts: those not started are taken off (named in the notice check beforehand, with
+// worker and notice), a started one stays.
+TEST_F(RotaRoutesTest, APublishTakesOffOnlyTheDroppedShiftsNotStartedAndTheCheckNamesThem)
+{
+    const std::string today = dayAfterToday(0), tomorrow = dayAfterToday(1), dayAfter = dayAfterToday(2);
+    ASSERT_EQ(save(otherClient, today, dayAfter,
+                   Json::array({item(today, early, ann), item(tomorrow, early, ann), item(tomorrow, early, bo),
+                                item(dayAfter, early, bo)}))
+                  .status,
+              200);
+    publish(otherClient, today, dayAfter);
+    // The draft keeps only Bo's shift tomorrow; Ann's shift today started at 08:00.
+    ASSERT_EQ(save(otherClient, today, dayAfter, Json::array({item(tomorrow, early, bo)})).status, 200);
+
+    const Reply check = api("GET", rotaPath(otherClient, today, dayAfter, "/notice-check"), m_org.token);
+    ASSERT_EQ(check.status, 200) << check.body.toStdString();
+    EXPECT_EQ(check.json["taken_off_count"], 2);
+    const Json &takenOff = check.json["taken_off"];
+    ASSERT_EQ(takenOff.size(), 2u);
+    struct Expected
+    {
+        std::string staff, name, date;
+        double notice;
+    };
+    // 08:00 UK summer time is 07:00 UTC; the clock reads 11:00 UTC today.
+    const std::vector<Expected> expected = {{ann, "Ann Lee", tomorrow, 20.0}, {bo, "Bo Ray", dayAfter, 44.0}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(takenOff[i]["staff_id"], expected[i].staff) << i;
+        EXPECT_EQ(takenOff[i]["staff_name"], expected[i].name) << i;
+        EXPECT_EQ(takenOff[i]["date"], expected[i].date) << i;
+        EXPECT_EQ(takenOff[i]["shift_pattern_name"], "Early") << i;
+        EXPECT_NEAR(takenOff[i]["notice_hours"].get<double>(), expected[i].notice, 0.1) << i;
+    }
+    ASSERT_EQ(check.json["staying_started"].size(), 1u);
+    EXPECT_EQ(check.json["staying_started"][0]["staff_id"], ann);
+    EXPECT_EQ(check.json["staying_started"][0]["date"], today);
+
+    const Json answer = publish(otherClient, today, dayAfter);
+    EXPECT_EQ(answer["cancelled_count"], 2);
+    RotaShiftStore store(m_rota->store().database());
+    const auto entries = store.cancellations(m_org.owner.uid, rotatest::fixedDay(-1), rotatest::fixedDay(1));
+    ASSERT_EQ(entries.size(), 2);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto &entry = entries[static_cast<qsizetype>(i)];
+        EXPECT_EQ(entry.staffId.toStdString(), expected[i].staff) << i;
+        EXPECT_EQ(entry.shiftId.toStdString(), takenOff[i]["shift_id"]) << i;
+        EXPECT_NEAR(entry.noticeHours, expected[i].notice, 0.1) << i;
+    }
+    bool startedStays = false;
+    for (const Json &row : read(otherClient, today, dayAfter, false))
+        if (row["date"] == today && row["staff_id"] == ann)
+            startedStays = row["state"] == "scheduled";
+    EXPECT_TRUE(startedStays) << "a shift that has started is never taken off by a publish";
 }
 
 // A person on a saved rota is not deleted from under it: the bulk deletes keep them and say why.

@@ -215,6 +215,23 @@ TEST_F(TimesheetRoutesTest, EachShiftTypeIsCountedByItsPayModel)
     }
 }
 
+// A week not yet worked: only the shifts that have ended go on a timesheet, and the answer counts the rest.
+TEST_F(TimesheetRoutesTest, ShiftsNotYetEndedAreLeftOutAndCounted)
+{
+    const std::string ann = resolveStaff(m_org, "emp-a", "Ann Lee"), bob = resolveStaff(m_org, "emp-b", "Bob Ray");
+    // The clock reads 11:00 UTC on Wednesday 1 July 2026.
+    const QString ended = shift(ann, "2026-06-30", "2026-06-30T07:00:00.000Z", "2026-06-30T15:00:00.000Z");
+    shift(ann, "2026-07-01", "2026-07-01T07:00:00.000Z", "2026-07-01T15:00:00.000Z"); // under way
+    shift(bob, "2026-07-03", "2026-07-03T07:00:00.000Z", "2026-07-03T15:00:00.000Z"); // to come
+    const Reply r = generate("2026-06-29", "2026-07-05");
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    EXPECT_EQ(r.json["created"], 1) << "Bob has worked nothing yet";
+    EXPECT_EQ(r.json["skipped_not_ended"], 2);
+    ASSERT_EQ(r.json["periods"].size(), 1u);
+    ASSERT_EQ(r.json["periods"][0]["entries"].size(), 1u);
+    EXPECT_EQ(r.json["periods"][0]["entries"][0]["shift_id"], ended.toStdString());
+}
+
 TEST_F(TimesheetRoutesTest, RegenerationKeepsAdjustmentsAndLeavesDecidedTimesheetsAlone)
 {
     const std::string ann = resolveStaff(m_org, "emp-a", "Ann Lee"), bob = resolveStaff(m_org, "emp-b", "Bob Ray"),

@@ -96,6 +96,24 @@ TEST_F(SponsorshipRoutesTest, EverySponsorshipRouteNeedsSensitiveHrAccess)
     EXPECT_EQ(hr("GET", QStringLiteral("/admin/sponsorships")).json.size(), 1u);
 }
 
+TEST_F(SponsorshipRoutesTest, ThePlannersStatusesAreReadByEveryOfficeStaffMemberWithoutTheRecordsDetail)
+{
+    const std::string staff = resolveStaff(m_org, "e1");
+    sponsorship(staff);
+    addAccount(m_org, "clerk", "clerk-pass-1", false);
+    const QString clerk = sessionToken(m_org.orgCode, "clerk", "clerk-pass-1");
+    for (const QString &token : {clerk, m_org.token}) {
+        const Reply r = api("GET", QStringLiteral("/admin/sponsorship-statuses"), token);
+        ASSERT_EQ(r.status, 200) << r.body.toStdString();
+        ASSERT_EQ(r.json.size(), 1u);
+        EXPECT_EQ(r.json[0],
+                  (Json{{"staff_id", staff}, {"visa_expires_on", "2028-03-31"}, {"sponsorship_ended_on", nullptr}}))
+            << "the facts that block a rota day and nothing else (no salary, CoS or notes)";
+    }
+    // The records stay behind sensitive-HR access.
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/sponsorships"), clerk).status, 403);
+}
+
 TEST_F(SponsorshipRoutesTest, ASponsorshipIsCorrectedAndChecked)
 {
     const std::string staff = resolveStaff(m_org, "e1", "Ana Cruz");

@@ -20,6 +20,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
@@ -720,6 +721,8 @@ void OrganizationProfileScreen::refreshPage()
     else if (!m_latest || !m_serverCopied)
         page = m_waitingPage;
     m_pages->setCurrentWidget(page);
+    if (!m_unchanged && m_documentLoaded && m_serverCopied)
+        markUnchanged(); // the form as this visit first shows it
 }
 
 void OrganizationProfileScreen::refreshSectorItems()
@@ -860,18 +863,84 @@ QCoro::Task<void> OrganizationProfileScreen::addDirector()
 
 void OrganizationProfileScreen::readForm()
 {
-    m_form.name = m_name->text();
-    m_form.address = m_address->text();
-    m_form.email = m_email->text();
-    m_form.phone = m_phone->text();
-    m_form.website = m_website->text();
-    m_form.minBookableHoursText = m_minBookable->text();
-    m_form.carryOverCapText = m_cap->text();
-    m_form.hourlyRateText = m_hourlyRate->text();
-    m_form.overtimeThresholdText = m_otThreshold->text();
-    m_form.overtimeMultiplierText = m_otMultiplier->text();
-    m_form.overtimeRateText = m_otRate->text();
-    m_form.cqcProviderId = m_cqc->providerIdField()->text();
+    readFormInto(m_form);
+}
+
+void OrganizationProfileScreen::readFormInto(OrganisationProfileForm &form) const
+{
+    form.name = m_name->text();
+    form.address = m_address->text();
+    form.email = m_email->text();
+    form.phone = m_phone->text();
+    form.website = m_website->text();
+    form.minBookableHoursText = m_minBookable->text();
+    form.carryOverCapText = m_cap->text();
+    form.hourlyRateText = m_hourlyRate->text();
+    form.overtimeThresholdText = m_otThreshold->text();
+    form.overtimeMultiplierText = m_otMultiplier->text();
+    form.overtimeRateText = m_otRate->text();
+    form.cqcProviderId = m_cqc->providerIdField()->text();
+}
+
+QStringList OrganizationProfileScreen::editableValues(const OrganisationProfileForm &f) const
+{
+    const auto flag = [](bool on) { return on ? u"1"_s : u"0"_s; };
+    QStringList values{f.name,
+                       f.sector.value_or(QString()),
+                       f.careRegulator.value_or(QString()),
+                       f.currency,
+                       f.holidayUnit,
+                       QString::number(f.holidayYearStartMonth),
+                       f.minBookableHoursText,
+                       flag(f.holidayCarryOver),
+                       f.carryOverCapText,
+                       f.hourlyRateText,
+                       f.overtimeThresholdText,
+                       f.overtimeMultiplierText,
+                       f.overtimeRateText,
+                       f.cqcProviderId,
+                       f.address,
+                       f.email,
+                       f.phone,
+                       f.website,
+                       f.logoUrl.value_or(QString()),
+                       flag(m_logoAwaitingSave),
+                       flag(f.notificationPrefs.leaveRequests()),
+                       flag(f.notificationPrefs.availability()),
+                       flag(f.notificationPrefs.swaps()),
+                       flag(f.notificationPrefs.profileEdits())};
+    for (const DirectorModel &d : f.directors)
+        values << d.name() + u"\n"_s + d.role();
+    return values;
+}
+
+void OrganizationProfileScreen::markUnchanged()
+{
+    OrganisationProfileForm now = m_form;
+    readFormInto(now);
+    m_unchanged = editableValues(now);
+}
+
+bool OrganizationProfileScreen::hasWorkToLose() const
+{
+    if (!m_unchanged)
+        return false;
+    OrganisationProfileForm now = m_form;
+    readFormInto(now);
+    return editableValues(now) != *m_unchanged;
+}
+
+QCoro::Task<bool> OrganizationProfileScreen::confirmLeave()
+{
+    return ConfirmDialog::ask(this, ConfirmDialogOptions{u"Discard unsaved changes?"_s,
+                                                         u"The profile has changes that are not saved yet. They will "
+                                                         u"be lost."_s,
+                                                         u"Keep editing"_s, u"Discard changes"_s, true});
+}
+
+void OrganizationProfileScreen::workGivenUp()
+{
+    markUnchanged();
 }
 
 OrganisationProfileForm OrganizationProfileScreen::currentForm()
@@ -924,6 +993,7 @@ QCoro::Task<void> OrganizationProfileScreen::save()
         co_return;
     m_logoAwaitingSave = false;
     m_logoNote->hide();
+    markUnchanged();
     requestRegistration();
     SnackBar::show(this, u"Profile Saved!"_s, SnackBar::Kind::success);
 }

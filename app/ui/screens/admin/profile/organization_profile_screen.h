@@ -9,10 +9,12 @@
 #include "app/models/organization_model.h"
 #include "app/services/core/organisation_profile_form.h"
 #include "app/services/rota_api/poll_stream.h"
+#include "app/ui/layout/leave_question.h"
 #include "app/ui/layout/shell_screen.h"
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -42,7 +44,7 @@ struct DirectorRow;
 template<typename T>
 class RecordTableModel;
 
-class OrganizationProfileScreen final : public ShellScreen
+class OrganizationProfileScreen final : public ShellScreen, public LeaveQuestion
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OrganizationProfileScreen)
@@ -73,6 +75,12 @@ public:
     /// The form as the widgets hold it now.
     OrganisationProfileForm currentForm();
 
+    /// True once the form is on screen and differs from what was loaded or last saved.
+    bool hasWorkToLose() const override;
+    /// "Discard unsaved changes?"; true when the user gives the edits up.
+    QCoro::Task<bool> confirmLeave() override;
+    void workGivenUp() override;
+
 private:
     void loadDocument();
     void takeDocument(const OrganizationModel &organization);
@@ -87,6 +95,11 @@ private:
     void refreshLogo();
     void refreshDirectors();
     void readForm();
+    void readFormInto(OrganisationProfileForm &form) const;
+    /// What a leave would lose: every value the user can change on the form.
+    QStringList editableValues(const OrganisationProfileForm &form) const;
+    /// Takes the form as it is now as the unchanged state.
+    void markUnchanged();
     bool showErrors(const OrganisationProfileErrors &errors);
     void requestRegistration();
     bool selectedRegulatorAppliesInEngland() const;
@@ -111,6 +124,7 @@ private:
     bool m_serverCopied = false;
     bool m_busy = false;
     bool m_logoAwaitingSave = false;
+    std::optional<QStringList> m_unchanged; ///< the form as loaded or last saved; none until it is on screen
     quint64 m_registrationGeneration = 0;
     quint64 m_logoGeneration = 0;
     int m_nextDirectorId = 1;

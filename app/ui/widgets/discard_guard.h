@@ -1,0 +1,40 @@
+// Esc, or the window's close button, on a record dialog whose fields were changed asks "Discard unsaved changes?"
+// before the typing is dropped, as the rota asks before it is left. A dialog left as it opened closes at once.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QDialog;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+class DiscardGuard final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DiscardGuard)
+
+public:
+    /// Watches `dialog` (which owns the guard); what its fields hold now is the unchanged state.
+    static DiscardGuard *install(QDialog *dialog);
+
+    /// Takes what the fields hold now as the unchanged state.
+    void markClean();
+    /// True when a field holds something other than the unchanged state.
+    bool hasChanges() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit DiscardGuard(QDialog *dialog);
+    QStringList fieldValues() const;
+    QCoro::Task<void> askThenClose();
+
+    QPointer<QDialog> m_dialog;
+    QStringList m_clean;
+    bool m_asking = false;
+};
