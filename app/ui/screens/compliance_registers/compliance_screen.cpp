@@ -1,6 +1,7 @@
 #include "app/ui/screens/compliance_registers/compliance_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/uk_wall_clock.h"
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/services/core/compliance_registers/compliance_register_display.h"
 #include "app/services/core/reports/compliance_register_rows.h"
@@ -100,7 +101,8 @@ QString endedLine(const ComplianceRecordModel &r)
     const ComplianceRecordModel::History &h = r.history();
     if (h.isCurrent())
         return {};
-    QString line = (h.isWithdrawn() ? u"Withdrawn "_s : u"Superseded "_s) + dayText(h.endedAt->toLocalTime());
+    QString line = (h.isWithdrawn() ? u"Withdrawn "_s : u"Superseded "_s)
+                   + ukWallClockOf(*h.endedAt).date().toString(u"dd MMM yyyy"_s);
     if (h.endedBy && !h.endedBy->isEmpty())
         line += u" by "_s + *h.endedBy;
     if (h.endedReason && !h.endedReason->isEmpty())
