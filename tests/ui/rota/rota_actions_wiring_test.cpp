@@ -12,6 +12,7 @@
 #include "app/ui/screens/leave_availability/shift_availability_list_screen.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
+#include "app/ui/screens/rota/rota_legend.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
@@ -186,6 +187,29 @@ TEST_F(RotaActionsWiringTest, ThePickerHandsTheKeyboardBackToTheGridAndCtrlZCtrl
     QTest::keySequence(screen->gridView(), redo);
     ASSERT_TRUE(screen->state().assignments.value(slot).has_value());
     EXPECT_EQ(screen->state().assignments.value(slot)->id(), u"ann"_s);
+}
+
+TEST_F(RotaActionsWiringTest, At1280By720TheLegendShowsEveryItemWhole)
+{
+    host->resize(1280, 720);
+    RotaScreen *screen = open();
+    auto *legend = screen->findChild<RotaLegend *>();
+    ASSERT_NE(legend, nullptr);
+    // Every shift type in use as well: the longest the legend gets.
+    legend->setShiftTypes({u"waking_night"_s, u"sleep_in"_s, u"on_call"_s, u"standby"_s, u"split"_s, u"live_in"_s}, {});
+    settle();
+    ASSERT_TRUE(legend->isVisible());
+    QStringList cut;
+    for (QLabel *label : legend->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(legend) || label->text().isEmpty())
+            continue;
+        // Whole, and inside the planner (a legend wider than its column pushes its end off the window).
+        const QRect box(label->mapTo(screen, QPoint(0, 0)), label->size());
+        if (label->width() + 1 < label->sizeHint().width() || !screen->rect().contains(box))
+            cut << label->text();
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u" | "_s).toStdString();
+    EXPECT_GE(legend->height() + 1, legend->heightForWidth(legend->width()));
 }
 
 } // namespace TAVRIN_UNIT

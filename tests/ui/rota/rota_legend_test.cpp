@@ -16,18 +16,18 @@ using namespace Qt::StringLiterals;
 namespace {
 namespace TAVRIN_UNIT {
 
-/// The legend's texts that are cut (narrower than their words, or reaching past the legend).
-QStringList cutLegendTexts(RotaLegend *legend)
+/// The legend's texts that are cut: narrower than their words, or reaching past the page the legend is on.
+QStringList cutLegendTexts(RotaLegend *legend, QWidget *page)
 {
     QStringList out;
     for (QLabel *label : legend->findChildren<QLabel *>()) {
         if (!label->isVisibleTo(legend) || label->text().isEmpty())
             continue;
-        const QRect box(label->mapTo(legend, QPoint(0, 0)), label->size());
+        const QRect box(label->mapTo(page, QPoint(0, 0)), label->size());
         if (label->width() + 1 < label->sizeHint().width())
             out << label->text() + u": %1 px wide, needs %2"_s.arg(label->width()).arg(label->sizeHint().width());
-        if (!legend->rect().contains(box))
-            out << label->text() + u": outside the legend"_s;
+        if (!page->rect().contains(box))
+            out << label->text() + u": off the page"_s;
     }
     return out;
 }
@@ -48,7 +48,8 @@ TEST(RotaLegend, WrapsItsItemsWholeAtEveryWidth)
         page.show();
         QCoreApplication::processEvents();
 
-        const QStringList cut = cutLegendTexts(legend);
+        EXPECT_EQ(page.width(), width) << "the legend does not make its page wider than the window";
+        const QStringList cut = cutLegendTexts(legend, &page);
         EXPECT_TRUE(cut.isEmpty()) << cut.join(u"\n"_s).toStdString();
         EXPECT_GE(legend->height() + 1, legend->heightForWidth(legend->width()));
         // Each item's words sit on the row of their swatch.
