@@ -61,9 +61,9 @@ InkOn inkOn(const QColor &background, const ShellColors &colors)
     out.contrast = std::max(onDark, onLight);
     if (out.contrast >= inkMinimumContrast)
         return out;
-    // Shade the fill away from the ink, a twentieth at a time, until the pair reads.
+    // Shade the fill toward the other ink (away from this one), a twentieth at a time, until the pair reads.
     const QColor ink = lightInk ? light : dark;
-    const QColor away = relativeLuminance(ink) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor away = lightInk ? dark : light;
     for (int step = 1; step <= 20; ++step) {
         out.box = shadedToward(fill, away, step / 20.0);
         out.contrast = contrastRatio(ink, out.box);

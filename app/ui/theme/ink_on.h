@@ -5,7 +5,7 @@
 //     paintInkText(painter, rect, Qt::AlignCenter, name, ink);   // shades the text's box when it must
 //
 // The ink is the theme's dark or light ink, whichever has the higher contrast (WCAG 2) on the fill. Mid
-// tones give neither ink 4.5:1; the text then sits on a box of the fill shaded away from the ink until it
+// tones give neither ink 4.5:1; the text then sits on a box of the fill shaded toward the other ink until it
 // does, so the colour still shows round it.
 #pragma once
 
