@@ -15,6 +15,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The help and error lines take the field's width and wrap within it: a long message makes the field taller,
+// never the form wider, so fields side by side keep their widths when an error comes and goes.
+QSizePolicy lineUnderTheFieldPolicy()
+{
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    return policy;
+}
+} // namespace
+
 FormField::FormField(QWidget *field, const Options &options, QWidget *parent)
     : QWidget(parent)
     , m_field(field)
@@ -54,6 +65,7 @@ FormField::FormField(QWidget *field, const Options &options, QWidget *parent)
     m_help->setProperty("role", u"note"_s);
     m_help->setTextFormat(Qt::PlainText);
     m_help->setWordWrap(true);
+    m_help->setSizePolicy(lineUnderTheFieldPolicy());
     m_help->setVisible(!options.help.isEmpty());
     layout->addWidget(m_help);
 
@@ -61,6 +73,8 @@ FormField::FormField(QWidget *field, const Options &options, QWidget *parent)
     m_error->setObjectName(options.name + u"Error"_s);
     m_error->setProperty("role", u"fieldError"_s);
     m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setSizePolicy(lineUnderTheFieldPolicy());
     m_error->hide();
     layout->addWidget(m_error);
 }

@@ -50,7 +50,7 @@ ReasonDialog::ReasonDialog(const Texts &texts, QWidget *parent)
     m_cancel->setObjectName(texts.names + u"Cancel"_s);
     m_cancel->setProperty("variant", u"text"_s);
     m_confirm->setObjectName(texts.confirmName.isEmpty() ? texts.names + u"Confirm"_s : texts.confirmName);
-    m_confirm->setProperty("variant", u"danger"_s);
+    m_confirm->setProperty("variant", texts.tone == Tone::approval ? u"filled"_s : u"danger"_s);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
@@ -75,22 +75,23 @@ QString ReasonDialog::reason() const
 namespace {
 
 ReasonDialog *reasonDialogMake(QWidget *parent, const QString &title, const QString &confirm, const QString &names,
-                               const QString &message)
+                               const QString &message, ReasonDialog::Tone tone)
 {
     ReasonDialog::Texts texts;
     texts.title = title;
     texts.message = message;
     texts.confirm = confirm;
     texts.names = names;
+    texts.tone = tone;
     return new ReasonDialog(texts, parent);
 }
 
 } // namespace
 
 QCoro::Task<std::optional<QString>> ReasonDialog::ask(QWidget *parent, QString title, QString confirm, QString names,
-                                                      QString message)
+                                                      QString message, Tone tone)
 {
-    auto *dialog = reasonDialogMake(parent, title, confirm, names, message);
+    auto *dialog = reasonDialogMake(parent, title, confirm, names, message, tone);
     // The dialog is gone once the await ends: take the reason as it is confirmed.
     const auto reason = std::make_shared<std::optional<QString>>();
     connect(dialog, &QDialog::accepted, dialog, [dialog, reason] { *reason = dialog->reason(); });

@@ -1,5 +1,6 @@
-// The question before a refusal (reject, decline, revoke): a title, an optional line of explanation, a
-// "Reason (optional)" field and a red confirm button beside Cancel. The reason comes back as typed.
+// The question before a decision that takes a note: a title, an optional line of explanation, a
+// "Reason (optional)" field and a confirm button beside Cancel. A refusal (reject, decline, revoke) confirms
+// in red; an approval (signing hours off) in the normal filled button. The reason comes back as typed.
 //
 //     const std::optional<QString> reason =
 //         co_await ReasonDialog::ask(this, u"Reject swap?"_s, u"Reject"_s, u"swapReject"_s);
@@ -26,16 +27,23 @@ class ReasonDialog final : public QDialog
     Q_DISABLE_COPY_MOVE(ReasonDialog)
 
 public:
+    /// What the confirm button does: refuse or take away (red), or approve (the filled primary button).
+    enum class Tone {
+        refusal,
+        approval,
+    };
+
     struct Texts
     {
-        QString title;            ///< the window title and the dialog's heading
-        QString message = {};     ///< a line under the heading; none when empty
-        QString confirm;          ///< the red button's label
-        QString names = {};       ///< object-name stem: <names>Dialog, Title, Text, Reason, Cancel, Confirm
-        QString fieldLabel = {};  ///< the field's label; "Reason (optional)" when empty
-        QString fieldName = {};   ///< the field's object name in place of <names>Reason
-        QString confirmName = {}; ///< the confirm button's object name in place of <names>Confirm
-        bool required = false;    ///< the confirm button waits for a reason other than blanks
+        QString title;             ///< the window title and the dialog's heading
+        QString message = {};      ///< a line under the heading; none when empty
+        QString confirm;           ///< the confirm button's label
+        QString names = {};        ///< object-name stem: <names>Dialog, Title, Text, Reason, Cancel, Confirm
+        QString fieldLabel = {};   ///< the field's label; "Reason (optional)" when empty
+        QString fieldName = {};    ///< the field's object name in place of <names>Reason
+        QString confirmName = {};  ///< the confirm button's object name in place of <names>Confirm
+        bool required = false;     ///< the confirm button waits for a reason other than blanks
+        Tone tone = Tone::refusal; ///< red for a refusal, filled for an approval
     };
 
     ReasonDialog(const Texts &texts, QWidget *parent);
@@ -52,7 +60,7 @@ public:
     /// when cancelled. Plain arguments rather than Texts: an aggregate temporary inside a caller's co_await
     /// is what the compiler mishandles in coroutine frames.
     static QCoro::Task<std::optional<QString>> ask(QWidget *parent, QString title, QString confirm, QString names,
-                                                   QString message = {});
+                                                   QString message = {}, Tone tone = Tone::refusal);
 
     /// The withdrawal of a record entered in error: the explanation, "Why was it entered in error?" and
     /// "Withdraw", enabled once a reason other than blanks is typed. Answers the reason trimmed; none when

@@ -2,6 +2,7 @@
 
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/live/live_sources.h"
+#include "app/ui/theme/ink_on.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_filter_proxy.h"
@@ -66,14 +67,14 @@ public:
 
         const QRect avatar(card.left() + 12, card.center().y() - kStaffAvatar / 2, kStaffAvatar, kStaffAvatar);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor::fromRgba(QRgb(quint32(e.colorValue()))));
+        const QColor own = QColor::fromRgba(QRgb(quint32(e.colorValue())));
+        painter->setBrush(own);
         painter->drawEllipse(avatar);
         QFont bold = option.font;
         bold.setBold(true);
         painter->setFont(bold);
-        painter->setPen(ShellTheme::current().inkOnStrong);
         const QString initial = e.name().isEmpty() ? u"?"_s : e.name().left(1);
-        painter->drawText(avatar, Qt::AlignCenter, initial);
+        paintInkText(painter, avatar, Qt::AlignCenter, initial, inkOn(own, c));
 
         const int trailing = 40;
         const int left = avatar.right() + 14;

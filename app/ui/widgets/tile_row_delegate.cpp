@@ -1,6 +1,7 @@
 #include "app/ui/widgets/tile_row_delegate.h"
 
 #include "app/ui/widgets/screen_size.h"
+#include "app/ui/theme/ink_on.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/theme/shell_icons.h"
 
@@ -218,10 +219,7 @@ void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         QFont f = tileTitleFont(option.font);
         f.setWeight(QFont::Bold);
         painter->setFont(f);
-        // Dark letters on light colours (relative luminance), white on the rest.
-        const double luminance = 0.299 * colour.redF() + 0.587 * colour.greenF() + 0.114 * colour.blueF();
-        painter->setPen(luminance > 0.62 ? ShellTheme::current().inkOnLight : ShellTheme::current().inkOnStrong);
-        painter->drawText(g.avatar.translated(o), Qt::AlignCenter, avatar);
+        paintInkText(painter, g.avatar.translated(o), Qt::AlignCenter, avatar, inkOn(colour, c));
     } else if (const QString glyph = index.data(TileRoles::icon).toString(); !glyph.isEmpty()) {
         const QColor colour = tileToneColour(index.data(TileRoles::iconTone).toString(), c, c.subdued);
         const int size = 24;

@@ -11,6 +11,8 @@
 #include "app/ui/screens/leave_availability/availability_grid_screen.h"
 #include "app/ui/screens/leave_availability/shift_availability_list_screen.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
+#include "app/ui/screens/rota/rota_grid_view.h"
+#include "app/ui/screens/rota/rota_legend.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
@@ -21,6 +23,7 @@
 #include "tests/ui/rota/rota_actions_fakes.h"
 #include "tests/support/wait_until.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -134,6 +137,79 @@ TEST_F(RotaActionsWiringTest, ChoosingInThePickerAssignsWithOneUndoStepAndRemovi
     settle();
     EXPECT_FALSE(screen->state().assignments.contains(slot));
     EXPECT_EQ(screen->state().history.undoDepth(), 2);
+}
+
+TEST_F(RotaActionsWiringTest, ThePickerHandsTheKeyboardBackToTheGridAndCtrlZCtrlYUndoAndRedoItsChoice)
+{
+    RotaScreen *screen = open();
+    screen->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen->window()));
+    const QString slot = slotOn(monday.addDays(1), u"long"_s);
+    const struct
+    {
+        const char *how;
+        bool choose;
+    } cases[] = {{"cancelled", false}, {"a choice made", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        screen->setFocus(); // somewhere on the planner other than the grid
+        CandidatePickerDialog *dialog = CandidatePickerWiring::showCandidatePicker(screen, slot, u"c1"_s);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        if (c.choose) {
+            int row = 0;
+            while (dialog->entries()[row].emp.id() != u"ann"_s)
+                ++row;
+            dialog->choose(row);
+        } else {
+            dialog->reject();
+        }
+        // The grid is the window's focus widget again, and has the keyboard once the window is active.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->window()->focusWidget() == screen->gridView(); }))
+            << "the window's focus is on "
+            << (screen->window()->focusWidget() ? screen->window()->focusWidget()->metaObject()->className()
+                                                : "nothing");
+        screen->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen->window()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->gridView()->hasFocus(); }));
+    }
+    ASSERT_EQ(screen->state().assignments.value(slot)->id(), u"ann"_s);
+
+    // The planner's keys, from the grid: Ctrl+Z takes the choice back, Ctrl+Y and the platform's redo put it back.
+    QTest::keyClick(screen->gridView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(screen->state().assignments.value(slot).has_value());
+    QTest::keyClick(screen->gridView(), Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_TRUE(screen->state().assignments.value(slot).has_value());
+    EXPECT_EQ(screen->state().assignments.value(slot)->id(), u"ann"_s);
+    QTest::keyClick(screen->gridView(), Qt::Key_Z, Qt::ControlModifier);
+    const QKeySequence redo = QKeySequence::keyBindings(QKeySequence::Redo).value(0);
+    ASSERT_FALSE(redo.isEmpty());
+    QTest::keySequence(screen->gridView(), redo);
+    ASSERT_TRUE(screen->state().assignments.value(slot).has_value());
+    EXPECT_EQ(screen->state().assignments.value(slot)->id(), u"ann"_s);
+}
+
+TEST_F(RotaActionsWiringTest, At1280By720TheLegendShowsEveryItemWhole)
+{
+    host->resize(1280, 720);
+    RotaScreen *screen = open();
+    auto *legend = screen->findChild<RotaLegend *>();
+    ASSERT_NE(legend, nullptr);
+    // Every shift type in use as well: the longest the legend gets.
+    legend->setShiftTypes({u"waking_night"_s, u"sleep_in"_s, u"on_call"_s, u"standby"_s, u"split"_s, u"live_in"_s}, {});
+    settle();
+    ASSERT_TRUE(legend->isVisible());
+    QStringList cut;
+    for (QLabel *label : legend->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(legend) || label->text().isEmpty())
+            continue;
+        // Whole, and inside the planner (a legend wider than its column pushes its end off the window).
+        const QRect box(label->mapTo(screen, QPoint(0, 0)), label->size());
+        if (label->width() + 1 < label->sizeHint().width() || !screen->rect().contains(box))
+            cut << label->text();
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u" | "_s).toStdString();
+    EXPECT_GE(legend->height() + 1, legend->heightForWidth(legend->width()));
 }
 
 } // namespace TAVRIN_UNIT

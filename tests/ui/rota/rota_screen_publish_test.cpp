@@ -2,7 +2,7 @@
 // rota server is a scripted loopback server. A save pressed while the window still loads sends nothing; a
 // draft save says so on orange without checking or publishing; a live save with nothing to report publishes
 // without asking; Auto-Fill on a live rota with assignments asks first, and "Regenerate all days" clears
-// the window in a way one undo restores.
+// the window in a way one undo (Ctrl+Z, from the grid the keyboard is back on) restores.
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
 #include "app/models/service_user_model.h"
@@ -16,6 +16,7 @@
 #include "app/ui/screens/rota/auto_fill_progress_view.h"
 #include "app/ui/screens/rota/live_regeneration_choice_dialog.h"
 #include "app/ui/screens/rota/pre_publish_check_dialog.h"
+#include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/screens/rota/rota_publish_extension.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
@@ -231,6 +232,8 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
     live.insert(thursdaySlot, m_staff[0]);
     open(live);
     ASSERT_TRUE(testsupport::waitUntil([this] { return loaded(); }, 10000));
+    m_screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_screen));
     ASSERT_TRUE(m_screen->state().assignments.value(thursdaySlot).has_value());
 
     m_screen->autoFillAction()->trigger();
@@ -244,14 +247,33 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
     EXPECT_EQ(choice->windowTitle(), u"Regenerate LIVE Rota?"_s);
     QTest::mouseClick(choice->findChild<QPushButton *>(u"liveRegenerationAll"_s), Qt::LeftButton);
 
-    // Auto-Fill finds nobody it may place (no right-to-work check is on file), so nothing is previewed.
-    ASSERT_TRUE(testsupport::waitUntil([this] { return loaded() && m_screen->state().isDraftMode; }, 20000));
-    ASSERT_TRUE(testsupport::waitUntil([this] { return !bar().isEmpty(); }, 20000));
+    // Should the run preview proposals, closing the preview applies none of them and ends the run.
+    bool cancelled = false;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto *preview = m_screen->window()->findChild<QDialog *>(u"autoFillPreviewDialog"_s);
+            if (!cancelled && preview && preview->isVisible()) {
+                cancelled = true;
+                QMetaObject::invokeMethod(preview, &QDialog::reject, Qt::QueuedConnection);
+            }
+            return loaded() && m_screen->state().isDraftMode && !bar().isEmpty()
+                   && !(preview && preview->isVisible());
+        },
+        20000))
+        << bar().toStdString();
     EXPECT_FALSE(m_screen->state().assignments.value(thursdaySlot).has_value()) << "the window was cleared";
     ASSERT_TRUE(m_screen->state().assignments.value(earlySlot).has_value()) << "a shift under way is left alone";
     EXPECT_EQ(m_screen->state().assignments.value(earlySlot)->id(), u"e1"_s);
-    m_screen->undo();
+    // The keyboard is back on the grid, where Ctrl+Z undoes the clearing and Ctrl+Y does it again.
+    ASSERT_TRUE(testsupport::waitUntil([this] { return m_screen->focusWidget() == m_screen->gridView(); }, 10000));
+    m_screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_screen));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return m_screen->gridView()->hasFocus(); }, 10000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(m_screen->state().assignments.value(thursdaySlot).has_value());
     EXPECT_EQ(m_screen->state().assignments.value(thursdaySlot)->id(), u"e1"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_FALSE(m_screen->state().assignments.value(thursdaySlot).has_value());
 }
 
 TEST_F(RotaScreenPublishTest, ThePlannersOwnBlocksAreShownBeforePublishing)
@@ -269,6 +291,8 @@ TEST_F(RotaScreenPublishTest, ThePlannersOwnBlocksAreShownBeforePublishing)
         open(live);
         ASSERT_TRUE(
             testsupport::waitUntil([this] { return loaded() && m_screen->state().legalRuleLoadsRunning == 0; }, 10000));
+        m_screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_screen));
         const qsizetype publishedBefore = sent("/publish");
         m_screen->saveAction()->trigger();
         PrePublishCheckDialog *dialog = nullptr;
@@ -291,6 +315,8 @@ TEST_F(RotaScreenPublishTest, ThePlannersOwnBlocksAreShownBeforePublishing)
         const QString expected = publish ? u"Rota Saved to Cloud!"_s : u"Not published. Your draft has been saved."_s;
         ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == expected; }, 10000)) << bar().toStdString();
         EXPECT_EQ(sent("/publish") - publishedBefore, publish ? 1 : 0);
+        EXPECT_TRUE(testsupport::waitUntil([this] { return m_screen->focusWidget() == m_screen->gridView(); }, 10000))
+            << "the keyboard is back on the grid after \"Before you publish\"";
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <limits>
@@ -491,6 +492,67 @@ TEST_F(StaffSidebarTest, ConflictHeadingCountsWarningsAndASameRevisionRebuildRec
     panel.setInputs(in);
     ASSERT_EQ(panel.warnings().size(), 1);
     EXPECT_EQ(panel.headingText(), u"1 Conflicts"_s);
+}
+
+TEST_F(StaffSidebarTest, TheLastConflictRowScrollsClearOfTheFloatingAutoFillButton)
+{
+    // The planner's bottom: the panel along it, the Auto-Fill button floating 24 pixels in from its corner.
+    QWidget screen;
+    screen.resize(1280, 720);
+    auto *column = new QVBoxLayout(&screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    auto *panel = new RotaConflictPanel(&screen);
+    column->addWidget(panel);
+    auto *autoFill = new QPushButton(u"Auto-Fill"_s, &screen);
+    autoFill->setMinimumHeight(48);
+    panel->keepClearOf(autoFill);
+    screen.show();
+    const auto placeButton = [&] {
+        autoFill->adjustSize();
+        autoFill->move(screen.width() - autoFill->width() - 24, screen.height() - autoFill->height() - 24);
+        autoFill->raise();
+    };
+    placeButton();
+
+    // Six suspended people, each on a slot and under their weekly minimum: twelve rows.
+    RotaConflictInputs in;
+    in.revision = 1;
+    in.weekStart = monday;
+    in.clients = {careClient(u"c1"_s, u"Elm House"_s)};
+    in.shiftPatterns = {shiftPattern(u"long"_s, u"Long"_s, u"08:00"_s, u"18:00"_s)};
+    for (int i = 0; i < 6; ++i) {
+        EmployeeModel::Fields f;
+        f.id = u"sus%1"_s.arg(i);
+        f.name = u"Sam %1"_s.arg(i);
+        f.contractStatus = u"Suspended"_s;
+        f.minHours = 20;
+        in.staff << EmployeeModel(f);
+        in.assignments.insert(slotOn(monday.addDays(i), u"long"_s), EmployeeModel(f));
+    }
+    panel->setInputs(in);
+    ASSERT_EQ(panel->warnings().size(), 12);
+    EXPECT_EQ(panel->roomBelow(), 0) << "collapsed, there is no list to keep clear";
+
+    panel->setExpanded(true);
+    QCoreApplication::processEvents();
+    placeButton();
+    QListView *list = panel->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_GT(panel->roomBelow(), 0);
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+    const QRect lastRow(list->viewport()->mapTo(&screen, list->visualRect(last).topLeft()),
+                        list->visualRect(last).size());
+    EXPECT_FALSE(lastRow.intersects(autoFill->geometry()))
+        << "last row " << lastRow.y() << "-" << lastRow.bottom() << ", button from " << autoFill->y();
+    EXPECT_TRUE(QRect(list->mapTo(&screen, QPoint(0, 0)), list->size()).contains(lastRow)) << "and still in view";
+
+    // Collapsed again, the room goes with the list.
+    panel->setExpanded(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->roomBelow(), 0);
 }
 
 TEST_F(StaffSidebarTest, TheSheetFollowsTheHandleAndSettlesOnTheNearerSize)

@@ -12,6 +12,7 @@
 #include "app/ui/screens/timesheets/timesheets_source.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/error_retry_view.h"
+#include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/fake_org_directory.h"
@@ -419,6 +420,34 @@ TEST_F(TimesheetDetailTest, TheDecisionButtonsFollowTheStatusAndTheHoursStillNee
         }
         auto *model = dialog->entryList()->model();
         EXPECT_EQ(model->data(model->index(0, 0), TileRoles::buttons).toStringList().size(), c.adjustable ? 1 : 0);
+        delete dialog;
+    }
+}
+
+TEST_F(TimesheetDetailTest, ApprovingConfirmsInTheFilledButtonAndRejectingInRed)
+{
+    struct Case
+    {
+        bool approve;
+        QString dialogName;
+        QString title;
+        QString variant;
+    };
+    const std::vector<Case> cases = {
+        {true, u"timesheetApproveDialog"_s, u"Approve timesheet"_s, u"filled"_s},
+        {false, u"timesheetRejectDialog"_s, u"Reject timesheet"_s, u"danger"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        auto *dialog = openDetail(sheet(u"t1"_s, u"Ann Lee"_s, TimesheetStatus::draft, 0));
+        QTest::mouseClick(c.approve ? dialog->approveButton() : dialog->rejectButton(), Qt::LeftButton);
+        auto *asked = dialogNamed<ReasonDialog>(c.dialogName);
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(asked->titleLabel()->text(), c.title);
+        EXPECT_EQ(asked->confirmButton()->text(), u"Confirm"_s);
+        EXPECT_EQ(asked->confirmButton()->property("variant").toString(), c.variant);
+        QTest::mouseClick(asked->cancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return dialog->findChild<ReasonDialog *>() == nullptr; }));
         delete dialog;
     }
 }

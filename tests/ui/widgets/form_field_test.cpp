@@ -5,6 +5,8 @@
 #include "tests/support/qt_printers.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +47,46 @@ TEST(FormField, CaptionHelpAndErrorLines)
     EXPECT_FALSE(error->isVisible());
     EXPECT_EQ(name->errorText(), QString());
     EXPECT_FALSE(name->edit()->property("invalid").toBool());
+}
+
+TEST(FormField, ALongErrorWrapsInItsFieldInsteadOfWideningTheForm)
+{
+    // Two fields side by side in a fixed width, as the site form's latitude and longitude.
+    QWidget form;
+    auto *row = new QHBoxLayout(&form);
+    auto *left = new QVBoxLayout;
+    auto *right = new QVBoxLayout;
+    FormField *latitude = FormField::add(left, {.label = u"Latitude"_s, .name = u"lat"_s, .required = true}, &form);
+    FormField *longitude = FormField::add(right, {.label = u"Longitude"_s, .name = u"lng"_s, .required = true}, &form);
+    row->addLayout(left, 1);
+    row->addLayout(right, 1);
+    form.setFixedWidth(360);
+    form.show();
+    QCoreApplication::processEvents();
+    const int minimumBefore = form.minimumSizeHint().width();
+    const int latitudeWidth = latitude->width();
+    const int longitudeWidth = longitude->width();
+
+    const QString error = u"Required \u2014 a site without a position has no geofence."_s;
+    latitude->setError(error);
+    longitude->setError(error);
+    QCoreApplication::processEvents();
+    auto *shown = form.findChild<QLabel *>(u"latError"_s);
+    ASSERT_TRUE(shown->isVisible());
+    EXPECT_EQ(form.minimumSizeHint().width(), minimumBefore);
+    EXPECT_EQ(latitude->width(), latitudeWidth);
+    EXPECT_EQ(longitude->width(), longitudeWidth);
+    EXPECT_LE(shown->width(), latitude->width());
+    // It wraps onto more lines and is given the height they take.
+    EXPECT_GT(shown->heightForWidth(shown->width()), shown->fontMetrics().height());
+    EXPECT_GE(shown->height() + 1, shown->heightForWidth(shown->width()));
+
+    // Gone again, the fields keep their widths: nothing jumps.
+    latitude->setError(QString());
+    longitude->setError(QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(latitude->width(), latitudeWidth);
+    EXPECT_EQ(longitude->width(), longitudeWidth);
 }
 
 TEST(FormField, PasswordEchoAndToggle)

@@ -27,6 +27,7 @@
 #include "app/ui/screens/rota/pre_publish_check_dialog.h"
 #include "app/ui/screens/rota/shift_cancellation.h"
 #include "app/ui/screens/staff_sites/shift_pattern_dialog.h"
+#include "app/ui/screens/timesheets/adjust_hours_dialog.h"
 #include "app/ui/screens/staff_sites/site_form_dialog.h"
 #include "app/ui/screens/staff_sites/sites_source.h"
 #include "app/ui/widgets/date_picker_dialog.h"
@@ -360,6 +361,56 @@ std::vector<DialogCase> dialogCases()
              ASSERT_TRUE(form->errorLabel()->isVisible());
              EXPECT_EQ(form->errorLabel()->visibleRegion(), QRegion(form->errorLabel()->rect()))
                  << "the refusal is in sight whole, not scrolled off below the form";
+         }},
+        {"a site without a position after Save",
+         [](QWidget *p) {
+             static RefusingSitesSource sites;
+             SiteModel::Fields f;
+             f.id = u"w"_s;
+             f.name = u"Wyre House"_s;
+             f.address = u"27 Wyre Road, Fleetwood FY7 6JF"_s;
+             f.timezone = u"Europe/London"_s;
+             f.addressSet = true;
+             return new SiteFormDialog(SiteModel(f), sites, p);
+         },
+         [](QDialog *d) {
+             auto *form = static_cast<SiteFormDialog *>(d);
+             form->latitudeField()->edit()->clear();
+             form->longitudeField()->edit()->clear();
+             QCoreApplication::processEvents();
+             const int dialogWidth = form->width();
+             const int latitudeWidth = form->latitudeField()->width();
+             const int longitudeWidth = form->longitudeField()->width();
+             testsupport::runTask(form->save());
+             QCoreApplication::processEvents();
+             for (FormField *field : {form->latitudeField(), form->longitudeField()}) {
+                 EXPECT_EQ(field->errorText(), u"Required \u2014 a site without a position has no geofence."_s);
+                 const auto *error = field->findChild<QLabel *>(field->field()->objectName() + u"Error"_s);
+                 ASSERT_NE(error, nullptr);
+                 EXPECT_LE(error->width(), field->width()) << "the error wraps inside its field";
+             }
+             EXPECT_EQ(form->width(), dialogWidth);
+             EXPECT_EQ(form->latitudeField()->width(), latitudeWidth) << "the pair keeps its widths";
+             EXPECT_EQ(form->longitudeField()->width(), longitudeWidth);
+         }},
+        {"adjust hours with its refusal",
+         [](QWidget *p) {
+             TimesheetEntry entry;
+             entry.id = u"e1"_s;
+             entry.computedPayableMinutes = 450;
+             return new AdjustHoursDialog(entry, u"Care worker"_s, p);
+         },
+         [](QDialog *d) {
+             auto *adjust = static_cast<AdjustHoursDialog *>(d);
+             adjust->hoursField()->clear();
+             adjust->minutesField()->clear();
+             const int before = adjust->height();
+             QTest::mouseClick(adjust->saveButton(), Qt::LeftButton);
+             QCoreApplication::processEvents();
+             ASSERT_TRUE(adjust->errorLabel()->isVisible());
+             EXPECT_GT(adjust->height(), before) << "the dialog grows for its message";
+             EXPECT_EQ(adjust->errorLabel()->visibleRegion(), QRegion(adjust->errorLabel()->rect()))
+                 << "the message is in sight whole";
          }},
         {"pick a date",
          [](QWidget *p) {

@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/candidate_picker_dialog.h"
 
+#include "app/ui/theme/ink_on.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/record_table_model.h"
@@ -60,14 +61,14 @@ public:
         const QRect r = option.rect.adjusted(12, 0, -12, 0);
         const QRectF avatar(r.left(), r.center().y() - 14, 28, 28);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(blocked ? pickerGrey() : QColor::fromRgba(QRgb(index.data(pickerColorRole).toLongLong())));
+        const QColor own = blocked ? pickerGrey() : QColor::fromRgba(QRgb(index.data(pickerColorRole).toLongLong()));
+        painter->setBrush(own);
         painter->drawEllipse(avatar);
         const QString name = index.data(Qt::DisplayRole).toString();
         QFont small = option.font;
         small.setPointSizeF(9);
         painter->setFont(small);
-        painter->setPen(ShellTheme::current().inkOnStrong);
-        painter->drawText(avatar, Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1));
+        paintInkText(painter, avatar.toRect(), Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1), inkOn(own));
 
         const int trailingWidth = 48;
         const QRect texts(int(avatar.right()) + 12, r.top() + 6, r.width() - 40 - trailingWidth, r.height() - 12);

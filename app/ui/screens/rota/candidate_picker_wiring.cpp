@@ -178,6 +178,11 @@ CandidatePickerDialog *showCandidatePicker(RotaScreen *screen, const QString &sl
                          }
                          SnackBar::show(guarded, u"This action is not available here yet."_s);
                      });
+    // However the picker closes, the keyboard goes back to the grid it was opened from.
+    QObject::connect(dialog, &QDialog::finished, screen, [guarded] {
+        if (guarded)
+            guarded->focusGrid();
+    });
     dialog->open();
     return dialog;
 }

@@ -13,6 +13,7 @@
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/theme/ink_on.h"
 #include "app/ui/theme/shell_theme.h"
 
 #include <QColor>
@@ -95,11 +96,11 @@ QPixmap avatarOf(const EmployeeModel &e)
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(QRgb(e.colorValue())));
+    const QColor own = QColor::fromRgba(QRgb(e.colorValue()));
+    p.setBrush(own);
     p.drawEllipse(pix.rect());
-    p.setPen(ShellTheme::current().inkOnStrong);
     const QString letter = e.name().isEmpty() ? u"?"_s : e.name().left(1).toUpper();
-    p.drawText(pix.rect(), Qt::AlignCenter, letter);
+    paintInkText(&p, pix.rect(), Qt::AlignCenter, letter, inkOn(own));
     return pix;
 }
 

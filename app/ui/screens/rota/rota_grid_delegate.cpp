@@ -2,6 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/ui/screens/rota/rota_grid_model.h"
+#include "app/ui/theme/ink_on.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/shift_type_presentation.h"
 #include "app/ui/theme/shell_theme.h"
@@ -170,18 +171,16 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             if (chip.visible)
                 total += 1 + chipSize.height();
             int y = box.top() + (box.height() - total) / 2;
-            const QColor ink = qGray(fill.rgb()) < 110 ? theme.inkOnStrong : theme.inkOnLight;
+            const InkOn ink = inkOn(fill, theme);
             painter->setFont(nameFont);
-            painter->setPen(ink);
             const QRect inner = box.adjusted(broken ? 7 : 4, 0, -4, 0);
-            painter->drawText(QRect(inner.left(), y, inner.width(), nameMetrics.height()), Qt::AlignCenter,
-                              nameMetrics.elidedText(p.assigned->name(), Qt::ElideRight, inner.width()));
+            paintInkText(painter, QRect(inner.left(), y, inner.width(), nameMetrics.height()), Qt::AlignCenter,
+                         nameMetrics.elidedText(p.assigned->name(), Qt::ElideRight, inner.width()), ink);
             y += nameMetrics.height();
             if (p.savedTimesLabel) {
                 painter->setFont(timesFont);
-                painter->setPen(ink);
-                painter->drawText(QRect(inner.left(), y, inner.width(), timesMetrics.height()), Qt::AlignCenter,
-                                  timesMetrics.elidedText(*p.savedTimesLabel, Qt::ElideRight, inner.width()));
+                paintInkText(painter, QRect(inner.left(), y, inner.width(), timesMetrics.height()), Qt::AlignCenter,
+                             timesMetrics.elidedText(*p.savedTimesLabel, Qt::ElideRight, inner.width()), ink);
                 y += timesMetrics.height();
             }
             if (chip.visible)

@@ -4,6 +4,7 @@
 #include "app/ui/screens/rota/rota_grid_model.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/shift_type_presentation.h"
+#include "app/ui/theme/ink_on.h"
 #include "app/ui/theme/shell_theme.h"
 
 #include <QDate>
@@ -99,12 +100,13 @@ protected:
         const QString type = m->headerData(logicalIndex, Qt::Horizontal, RotaGridModel::shiftTypeRole).toString();
         const QRectF box = QRectF(rect).adjusted(4, 4, -4, -4);
         const bool today = m->headerData(logicalIndex, Qt::Horizontal, RotaGridModel::todayRole).toBool();
+        // Mid tones that neither ink reads on are shaded, box and all, until one does.
+        const InkOn inkChoice = inkOn(colour);
         painter->setPen(today ? QPen(ShellTheme::current().rotaToday, 2) : Qt::NoPen);
-        painter->setBrush(colour);
+        painter->setBrush(inkChoice.box.isValid() ? inkChoice.box : colour);
         painter->drawRoundedRect(box, 4, 4);
         const QStringList lines = text.split(u'\n');
-        const QColor ink =
-            qGray(colour.rgb()) < 140 ? ShellTheme::current().inkOnStrong : ShellTheme::current().inkOnLight;
+        const QColor ink = inkChoice.ink;
         QFont dayFont = font();
         dayFont.setPixelSize(10);
         dayFont.setWeight(QFont::DemiBold);

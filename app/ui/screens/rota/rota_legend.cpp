@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/divider_line.h"
+#include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/shift_type_presentation.h"
 #include "app/ui/theme/shell_theme.h"
 
@@ -36,6 +37,21 @@ QLabel *rotaLegendText(QWidget *parent, const QString &text, bool bold = false)
         l->setProperty("role", u"bold"_s);
     return l;
 }
+
+// One entry of the legend: its swatch or icon and its words, which wrap to a new row together.
+QWidget *rotaLegendItem(QWidget *parent, const QPixmap &mark, QLabel **text, const QString &words)
+{
+    auto *item = new QWidget(parent);
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto *swatch = new QLabel(item);
+    swatch->setPixmap(mark);
+    row->addWidget(swatch);
+    *text = rotaLegendText(item, words);
+    row->addWidget(*text);
+    return item;
+}
 } // namespace
 
 RotaLegend::RotaLegend(QWidget *parent) : QFrame(parent)
@@ -52,10 +68,10 @@ RotaLegend::RotaLegend(QWidget *parent) : QFrame(parent)
     m_toggle->setAutoRaise(true);
     column->addWidget(m_toggle);
     m_row = new QWidget(this);
-    auto *row = new QHBoxLayout(m_row);
-    row->setContentsMargins(20, 8, 20, 8);
-    row->setSpacing(4);
-    row->addWidget(rotaLegendText(m_row, u"Legend: "_s, true));
+    m_row->setObjectName(u"rotaLegendItems"_s);
+    m_flow = new FlowLayout(16, 6, m_row);
+    m_flow->setContentsMargins(20, 8, 20, 8);
+    m_flow->addWidget(rotaLegendText(m_row, u"Legend:"_s, true));
     const ShellColors theme = ShellTheme::current();
     const struct
     {
@@ -66,16 +82,10 @@ RotaLegend::RotaLegend(QWidget *parent) : QFrame(parent)
                  {theme.rotaBlock, u"P1-P2 Block (Exp/Unavail/Manual)"},
                  {theme.rotaLive, u"Manual Lock"}};
     for (const auto &item : items) {
-        auto *swatch = new QLabel(m_row);
-        swatch->setPixmap(rotaLegendSwatch(item.colour, devicePixelRatioF()));
-        row->addWidget(swatch);
-        row->addWidget(rotaLegendText(m_row, QString::fromUtf16(item.label)));
-        row->addSpacing(12);
+        QLabel *text = nullptr;
+        m_flow->addWidget(rotaLegendItem(m_row, rotaLegendSwatch(item.colour, devicePixelRatioF()), &text,
+                                         QString::fromUtf16(item.label)));
     }
-    m_types = new QHBoxLayout();
-    m_types->setSpacing(4);
-    row->addLayout(m_types);
-    row->addStretch();
     column->addWidget(m_row);
     connect(m_toggle, &QToolButton::toggled, m_row, [this](bool open) { m_row->setVisible(!m_collapsible || open); });
     setCollapsible(false);
@@ -101,30 +111,26 @@ void RotaLegend::setShiftTypes(const QStringList &patternTypes, const QStringLis
 
 void RotaLegend::rebuildTypes()
 {
-    while (QLayoutItem *item = m_types->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Deleting a widget takes it out of the flow.
+    qDeleteAll(m_typeItems);
+    m_typeItems.clear();
     m_typeLabels.clear();
     const QList<ShiftTypePresentation> items = shiftTypeLegendItems(m_patternTypes, m_overrideTypes);
     if (items.isEmpty())
         return;
     auto *rule = dividerLine(m_row, Qt::Vertical);
     rule->setFixedHeight(16);
-    m_types->addWidget(rule);
-    m_types->addSpacing(12);
-    m_types->addWidget(rotaLegendText(m_row, u"Shift types:"_s, true));
-    m_types->addSpacing(8);
+    m_typeItems << rule << rotaLegendText(m_row, u"Shift types:"_s, true);
     for (const ShiftTypePresentation &p : items) {
-        auto *icon = new QLabel(m_row);
-        icon->setPixmap(ShellIcons::pixmap(p.icon, QColor::fromRgba(p.color), 12, devicePixelRatioF()));
-        icon->setToolTip(p.description);
-        m_types->addWidget(icon);
-        QLabel *label = rotaLegendText(m_row, p.label);
+        QLabel *label = nullptr;
+        QWidget *item = rotaLegendItem(
+            m_row, ShellIcons::pixmap(p.icon, QColor::fromRgba(p.color), 12, devicePixelRatioF()), &label, p.label);
+        item->setToolTip(p.description);
         label->setObjectName(u"rotaLegendType-"_s + p.key);
         label->setToolTip(p.description);
-        m_types->addWidget(label);
-        m_types->addSpacing(12);
+        m_typeItems << item;
         m_typeLabels << p.label;
     }
+    for (QWidget *w : std::as_const(m_typeItems))
+        m_flow->addWidget(w);
 }

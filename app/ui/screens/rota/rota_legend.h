@@ -1,11 +1,13 @@
 // The legend above the rota grid: the four validation colours and, when any non-standard type is in use, the
-// shift types. On compact and medium screens it folds into a "Legend" tile, closed at first.
+// shift types. Its items wrap onto further rows when the window is too narrow for one, each swatch or icon
+// kept with its words. On compact and medium screens it folds into a "Legend" tile, closed at first.
 #pragma once
 
 #include <QFrame>
+#include <QList>
 #include <QStringList>
 
-class QHBoxLayout;
+class FlowLayout;
 class QToolButton;
 class QWidget;
 
@@ -28,7 +30,8 @@ private:
 
     QToolButton *m_toggle;
     QWidget *m_row;
-    QHBoxLayout *m_types;
+    FlowLayout *m_flow;
+    QList<QWidget *> m_typeItems;
     QStringList m_patternTypes;
     QStringList m_overrideTypes;
     QStringList m_typeLabels;

@@ -70,6 +70,24 @@ bool previewCancelled(const ScheduleResult &result, const std::optional<QMap<QSt
 
 } // namespace
 
+// Hands the keyboard back to the grid when a flow that asks in dialogs ends, however it ends: the dialogs
+// and the busy page took it. Outside the unnamed namespace: coroutine frames hold it.
+class RotaGridFocusBack
+{
+public:
+    RotaGridFocusBack(RotaPublishHost &host, QPointer<QWidget> screen) : m_host(host), m_screen(std::move(screen)) {}
+    ~RotaGridFocusBack()
+    {
+        if (m_screen)
+            m_host.focusGrid();
+    }
+    Q_DISABLE_COPY_MOVE(RotaGridFocusBack)
+
+private:
+    RotaPublishHost &m_host;
+    QPointer<QWidget> m_screen;
+};
+
 RotaPublishController::RotaPublishController(RotaPublishHost &host, RotaApiRota &api, RotaApiService &service,
                                              QObject *parent)
     : QObject(parent)
@@ -96,6 +114,9 @@ QCoro::Task<void> RotaPublishController::handleSave()
         co_return;
     m_host.setLoading(true);
     const bool draft = m_host.isDraftMode();
+    std::optional<RotaGridFocusBack> focusBack; // a live save asks "Before you publish"
+    if (!draft)
+        focusBack.emplace(m_host, screen);
     const QDate first = dates.first(), last = dates.last();
     const RotaSaveInput input = m_host.saveInput();
     auto confirmed = std::make_shared<bool>(true);
@@ -136,6 +157,7 @@ QCoro::Task<void> RotaPublishController::handleSave()
 QCoro::Task<void> RotaPublishController::publishDraftToLive()
 {
     const QPointer<QWidget> screen = m_host.hostWidget();
+    const RotaGridFocusBack focusBack(m_host, screen);
     if (m_host.isLoading())
         co_return;
     if (m_host.hasLoadError()) {
@@ -299,6 +321,7 @@ QCoro::Task<std::optional<AutoScheduler::Inputs>> rotaSchedulerInputs(RotaPublis
 QCoro::Task<void> RotaPublishController::autoFill()
 {
     const QPointer<QWidget> screen = m_host.hostWidget();
+    const RotaGridFocusBack focusBack(m_host, screen);
     if (m_host.isLoading() || m_host.hasLoadError())
         co_return;
     bool clearFirst = false;
@@ -379,6 +402,7 @@ QCoro::Task<void> RotaPublishController::autoFill()
 QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList conflictedSlotIds)
 {
     const QPointer<QWidget> screen = m_host.hostWidget();
+    const RotaGridFocusBack focusBack(m_host, screen);
     if (m_host.isLoading())
         co_return;
     m_host.setLoading(true);

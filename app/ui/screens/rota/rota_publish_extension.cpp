@@ -158,6 +158,7 @@ public:
         m_screen->highlightSlot(slotId);
         m_screen->scrollToSlot(slotId);
     }
+    void focusGrid() override { m_screen->focusGrid(); }
 
 private:
     const RotaScreenState &s() const { return m_screen->state(); }

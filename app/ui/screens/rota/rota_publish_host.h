@@ -82,4 +82,6 @@ public:
     virtual QString slotLabel(const QString &slotId) const = 0;
     /// Highlights the slot and scrolls the grid to it.
     virtual void highlightSlot(const QString &slotId) = 0;
+    /// Hands the keyboard back to the grid once a flow's dialogs are done with it.
+    virtual void focusGrid() {}
 };

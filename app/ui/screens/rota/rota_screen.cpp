@@ -510,8 +510,13 @@ void RotaScreen::buildActions()
     connect(ui.undo, &QAction::triggered, this, &RotaScreen::undo);
     connect(ui.redo, &QAction::triggered, this, &RotaScreen::redo);
     // The standard keys run the same actions anywhere on the planner (they follow the actions' enabled state).
-    for (const auto &[a, key] : {std::pair(ui.undo, QKeySequence::Undo), std::pair(ui.redo, QKeySequence::Redo)}) {
-        a->setShortcuts(key);
+    // Redo also answers Ctrl+Y on every platform, where people who plan rotas in spreadsheets expect it.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (const QKeySequence ctrlY(Qt::CTRL | Qt::Key_Y); !redoKeys.contains(ctrlY))
+        redoKeys << ctrlY;
+    ui.undo->setShortcuts(QKeySequence::Undo);
+    ui.redo->setShortcuts(redoKeys);
+    for (QAction *a : {ui.undo, ui.redo}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
     }
@@ -1307,6 +1312,17 @@ void RotaScreen::markSaved()
     m_state->hasUnsavedChanges = false;
     m_state->savedAssignments = m_state->assignments;
     m_state->savedShiftTypeOverrides = m_state->shiftTypeOverrides;
+}
+
+QPushButton *RotaScreen::autoFillButton() const
+{
+    return m_ui->autoFill;
+}
+
+void RotaScreen::focusGrid()
+{
+    if (m_grid && m_grid->isVisibleTo(window()))
+        m_grid->setFocus(Qt::OtherFocusReason);
 }
 
 void RotaScreen::setBusy(bool busy)

@@ -138,6 +138,8 @@ public:
     QAction *saveAction() const { return m_save; }
     QAction *publishDraftAction() const { return m_publishDraft; }
     QAction *autoFillAction() const { return m_autoFill; }
+    /// The Auto-Fill button floating over the bottom right corner.
+    QPushButton *autoFillButton() const;
     QAction *printAction() const { return m_print; }
     /// Above the filter bar: the legal-rules banner.
     QVBoxLayout *legalRulesBannerArea() const { return m_legalArea; }
@@ -151,6 +153,9 @@ public:
     /// Below the working area: the conflict panel.
     QVBoxLayout *conflictPanelArea() const { return m_conflictArea; }
     RotaGridView *gridView() const { return m_grid; }
+    /// Gives the grid the keyboard again (at once, or when the window is next active), as a flow that opened
+    /// dialogs over the planner ends; nothing while the grid is not shown.
+    void focusGrid();
     RotaGridModel *gridModel() const { return m_model; }
 
     // LeaveQuestion

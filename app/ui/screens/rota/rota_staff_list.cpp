@@ -3,6 +3,7 @@
 #include "app/models/employee_model.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/ink_on.h"
 #include "app/ui/theme/shell_theme.h"
 
 #include <QAbstractListModel>
@@ -58,7 +59,10 @@ void rotaPaintStaffCard(QPainter *painter, const QRect &rect, const EmployeeMode
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const ShellColors theme = ShellTheme::current();
-    const QColor fill = inactive ? theme.inactiveFill : QColor::fromRgba(QRgb(quint32(e.colorValue())));
+    const QColor own = inactive ? theme.inactiveFill : QColor::fromRgba(QRgb(quint32(e.colorValue())));
+    // The card is the text's box: a mid tone that neither ink reads on is shaded until one does.
+    const InkOn inkChoice = inkOn(own, theme);
+    const QColor fill = inkChoice.box.isValid() ? inkChoice.box : own;
     painter->setPen(QPen(theme.hairline, 1));
     painter->setBrush(fill);
     painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -73,8 +77,7 @@ void rotaPaintStaffCard(QPainter *painter, const QRect &rect, const EmployeeMode
     painter->setPen(theme.inkOnLight);
     painter->drawText(QRect(centre.x() - 12, centre.y() - 12, 24, 24), Qt::AlignCenter,
                       RotaStaffList::initialOf(e.name()));
-    const bool dark = qGray(fill.rgb()) < 110;
-    const QColor ink = dark ? theme.inkOnStrong : theme.inkOnLight;
+    const QColor ink = inkChoice.ink;
     QColor muted = ink;
     muted.setAlphaF(0.7f);
     const int textLeft = inner.left() + 24 + 8;

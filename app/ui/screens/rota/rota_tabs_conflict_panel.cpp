@@ -6,10 +6,13 @@
 #include "app/ui/theme/shell_icons.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QListView>
 #include <QStackedWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -26,11 +29,23 @@ const QList<SchedulerWarning> &ConflictReportCache::report(const RotaConflictInp
     return m_report;
 }
 
+namespace {
+// The panel's list, which can leave room under its last row for a button floating over it.
+class ConflictListView final : public QListView
+{
+public:
+    void setRoomBelow(int pixels) { setViewportMargins(0, 0, 0, pixels); }
+};
+
+// The gap kept between the last row and a floating button above it.
+constexpr int floatingGap = 8;
+} // namespace
+
 RotaConflictPanel::RotaConflictPanel(QWidget *parent)
     : QWidget(parent)
     , m_heading(new QToolButton(this))
     , m_body(new QStackedWidget(this))
-    , m_view(new QListView())
+    , m_view(new ConflictListView())
     , m_model(new RecordTableModel<ConflictRow>(
           [](const ConflictRow &r) { return QString::number(r.index); },
           {{u"Conflict"_s, [](const ConflictRow &r) { return QVariant(RotaConflictPanel::rowText(r)); }}}, this))
@@ -85,6 +100,64 @@ RotaConflictPanel::RotaConflictPanel(QWidget *parent)
 }
 
 RotaConflictPanel::~RotaConflictPanel() = default;
+
+void RotaConflictPanel::keepClearOf(QWidget *floating)
+{
+    if (m_floating)
+        m_floating->removeEventFilter(this);
+    m_floating = floating;
+    if (floating)
+        floating->installEventFilter(this);
+    m_view->installEventFilter(this);
+    updateRoomBelow();
+}
+
+bool RotaConflictPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == m_floating || watched == m_view)
+            updateRoomBelow();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RotaConflictPanel::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    updateRoomBelow();
+}
+
+void RotaConflictPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateRoomBelow();
+}
+
+void RotaConflictPanel::updateRoomBelow()
+{
+    int room = 0;
+    QWidget *over = m_floating ? m_floating->parentWidget() : nullptr;
+    if (over && m_floating->isVisible() && m_view->isVisible() && over->isAncestorOf(m_view)) {
+        const QRect list(m_view->mapTo(over, QPoint(0, 0)), m_view->size());
+        const QRect button = m_floating->geometry();
+        if (list.intersects(button))
+            room = list.bottom() - button.top() + 1 + floatingGap;
+        // However far it reaches, a row's height of the list stays in view.
+        const int row = m_view->sizeHintForRow(0) > 0 ? m_view->sizeHintForRow(0) : m_view->fontMetrics().height();
+        room = std::clamp(room, 0, std::max(0, list.height() - row));
+    }
+    if (room == m_roomBelow)
+        return;
+    m_roomBelow = room;
+    static_cast<ConflictListView *>(m_view)->setRoomBelow(room);
+}
 
 void RotaConflictPanel::setInputs(const RotaConflictInputs &inputs)
 {

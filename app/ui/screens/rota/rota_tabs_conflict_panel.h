@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -90,6 +91,11 @@ public:
     const QList<SchedulerWarning> &warnings() const { return m_warnings; }
     const ConflictReportCache &cache() const { return m_cache; }
     QListView *view() const { return m_view; }
+    /// `floating` (a button laid over the screen, such as Auto-Fill) is kept off the list: wherever it covers
+    /// the list's bottom, the list leaves that much room under its last row, so every row scrolls clear of it.
+    void keepClearOf(QWidget *floating);
+    /// The room the list leaves under its last row now, in pixels.
+    int roomBelow() const { return m_roomBelow; }
 
 Q_SIGNALS:
     /// The user expanded or collapsed the tile (the rota screen keeps it in its state).
@@ -97,8 +103,14 @@ Q_SIGNALS:
     /// A row with a slot was chosen: the rota selects that slot.
     void slotChosen(const QString &slotId);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refreshHeading();
+    void updateRoomBelow();
 
     ConflictReportCache m_cache;
     QList<SchedulerWarning> m_warnings;
@@ -107,4 +119,6 @@ private:
     QStackedWidget *m_body;
     QListView *m_view;
     RecordTableModel<ConflictRow> *m_model;
+    QPointer<QWidget> m_floating;
+    int m_roomBelow = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/staff_sidebar_list.h"
 
+#include "app/ui/theme/ink_on.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
@@ -111,8 +112,8 @@ void StaffSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QFont bold = option.font;
     bold.setBold(true);
     painter->setFont(bold);
-    painter->setPen(ShellTheme::current().inkOnStrong);
-    painter->drawText(avatar, Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1).toUpper());
+    paintInkText(painter, avatar.toRect(), Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1).toUpper(),
+                 inkOn(own, c));
 
     const QRectF texts(avatar.right() + 10, card.top() + 8, card.right() - avatar.right() - 20, card.height() - 16);
     bold.setStrikeOut(inactive);

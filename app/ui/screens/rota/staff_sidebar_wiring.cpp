@@ -10,6 +10,7 @@
 #include "app/ui/screens/rota/staff_sidebar_sheet.h"
 
 #include <QBoxLayout>
+#include <QPushButton>
 #include <QEvent>
 #include <QLabel>
 
@@ -109,6 +110,7 @@ StaffSidebarWiring::StaffSidebarWiring(RotaScreen *screen)
     hideLaidOut(area);
     area->addWidget(m_sidebar, 1);
     screen->conflictPanelArea()->addWidget(m_panel);
+    m_panel->keepClearOf(screen->autoFillButton());
 
     m_panel->setExpanded(screen->state().conflictPanelExpanded);
     connect(m_panel, &RotaConflictPanel::expandedChanged, this, [this](bool expanded) {

@@ -4,6 +4,7 @@
 #include "app/services/core/timesheet_texts.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/dialog_fit.h"
 #include "app/ui/widgets/form_field.h"
 
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -23,22 +25,35 @@ AdjustHoursDialog::AdjustHoursDialog(const TimesheetEntry &entry, const QString 
 {
     setObjectName(u"adjustHoursDialog"_s);
     setWindowTitle(u"Adjust hours"_s);
-    setMinimumWidth(440);
-    auto *layout = new QVBoxLayout(this);
+    // The title and buttons stay put; what lies between scrolls once the dialog has grown to the screen.
+    auto *outer = new QVBoxLayout(this);
     auto *title = new QLabel(u"Adjust hours"_s, this);
     title->setProperty("role", u"dialogTitle"_s);
-    layout->addWidget(title);
+    outer->addWidget(title);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"adjust-scroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *page = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(page);
+    // The page sits on the dialog's own surface.
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    outer->addWidget(scroll, 1);
     auto *text = new QLabel(u"The system computed "_s + TimesheetFormat::duration(entry.computedPayableMinutes)
                                 + u" for this shift. That figure is kept whatever you enter here."_s,
-                            this);
+                            page);
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     layout->addWidget(text);
 
     auto *numbers = new QHBoxLayout;
     auto *hoursColumn = new QVBoxLayout, *minutesColumn = new QVBoxLayout;
-    FormField *hours = FormField::add(hoursColumn, {.label = u"Hours"_s, .name = u"adjust-hours"_s}, this);
-    FormField *minutes = FormField::add(minutesColumn, {.label = u"Minutes"_s, .name = u"adjust-minutes"_s}, this);
+    FormField *hours = FormField::add(hoursColumn, {.label = u"Hours"_s, .name = u"adjust-hours"_s}, page);
+    FormField *minutes = FormField::add(minutesColumn, {.label = u"Minutes"_s, .name = u"adjust-minutes"_s}, page);
     numbers->addLayout(hoursColumn);
     numbers->addLayout(minutesColumn);
     layout->addLayout(numbers);
@@ -46,7 +61,7 @@ AdjustHoursDialog::AdjustHoursDialog(const TimesheetEntry &entry, const QString 
     m_minutes = minutes->edit();
     for (QLineEdit *edit : {m_hours, m_minutes})
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
-    FormField *reason = FormField::add(layout, {.label = u"Reason"_s, .name = u"adjust-reason"_s}, this);
+    FormField *reason = FormField::add(layout, {.label = u"Reason"_s, .name = u"adjust-reason"_s}, page);
     m_reason = reason->edit();
     m_reason->setPlaceholderText(u"e.g. "_s + worker + u" confirmed they left at 14:30"_s);
     m_reason->setMaxLength(2000);
@@ -58,13 +73,14 @@ AdjustHoursDialog::AdjustHoursDialog(const TimesheetEntry &entry, const QString 
     }
     m_reason->setText(entry.adjustmentReason.value_or(QString()));
 
-    m_error = new QLabel(this);
+    m_error = new QLabel(page);
     m_error->setObjectName(u"adjust-error"_s);
     m_error->setProperty("role", u"error"_s);
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
     m_error->hide();
     layout->addWidget(m_error);
+    layout->addStretch(1);
 
     // Cancel, then the removal when there is something to remove, then Save: the order people read them.
     auto *buttons = new QHBoxLayout;
@@ -89,7 +105,10 @@ AdjustHoursDialog::AdjustHoursDialog(const TimesheetEntry &entry, const QString 
     buttons->addWidget(m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
+    // A width to start from, not a floor: a minimum width here would also stop the layout's minimum height.
+    resize(440, 0);
+    DialogFit::growToContent(this);
 }
 
 QCoro::Task<std::optional<AdjustmentResult>> AdjustHoursDialog::ask(QWidget *parent, TimesheetEntry entry,
@@ -110,6 +129,7 @@ QCoro::Task<void> AdjustHoursDialog::submit()
     if (const auto *error = std::get_if<QString>(&checked)) {
         m_error->setText(*error);
         m_error->show();
+        DialogFit::growToContent(this);
         co_return;
     }
     m_error->hide();

@@ -285,8 +285,8 @@ QCoro::Task<void> TimesheetDetailDialog::approveTimesheet()
     if (m_busy || !m_timesheet)
         co_return;
     QPointer<TimesheetDetailDialog> self(this);
-    const std::optional<QString> note =
-        co_await ReasonDialog::ask(this, u"Approve timesheet"_s, u"Confirm"_s, u"timesheetApprove"_s);
+    const std::optional<QString> note = co_await ReasonDialog::ask(
+        this, u"Approve timesheet"_s, u"Confirm"_s, u"timesheetApprove"_s, QString(), ReasonDialog::Tone::approval);
     if (!self || !note)
         co_return;
     const QString trimmed = note->trimmed();
