@@ -256,8 +256,7 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
                 cancelled = true;
                 QMetaObject::invokeMethod(preview, &QDialog::reject, Qt::QueuedConnection);
             }
-            return loaded() && m_screen->state().isDraftMode && !bar().isEmpty()
-                   && !(preview && preview->isVisible());
+            return loaded() && m_screen->state().isDraftMode && !bar().isEmpty() && !(preview && preview->isVisible());
         },
         20000))
         << bar().toStdString();
