@@ -181,11 +181,55 @@ void csvFile(benchmark::State &state)
                           u"Link"_s, u"Delta"_s, u"Phone"_s, u"Quote"_s, u"Padded"_s, u"Notes"_s};
     qint64 bytes = 0;
     for (auto _ : state)
-        bytes = csvtext::encodeForFile(csvtext::buildCsv(headings, rows)).size();
+        bytes = csvtext::buildCsvFile(headings, rows).size();
     state.counters["csv_MB"] = double(bytes) / 1e6;
     state.counters["peak_RSS_MB"] = peakRssMb();
 }
 BENCHMARK(csvFile)->Unit(benchmark::kMillisecond);
+
+/// The same file written field by field from the records, with no rows of values in between (as an
+/// export that writes its records itself does). Run on its own (--benchmark_filter) for its peak.
+void csvFileWrittenStraight(benchmark::State &state)
+{
+    struct Shift
+    {
+        QString name;
+        QString date;
+        double hours;
+        qint64 id;
+    };
+    QList<Shift> shifts;
+    shifts.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        shifts.append({personName(i), u"2026-03-%1"_s.arg(1 + i % 28), 37.5, i});
+    const CsvRow headings{u"Name"_s, u"Role"_s,  u"Date"_s,  u"Hours"_s, u"Id"_s,     u"Site"_s,
+                          u"Link"_s, u"Delta"_s, u"Phone"_s, u"Quote"_s, u"Padded"_s, u"Notes"_s};
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        csvtext::CsvWriter csv;
+        csv.reserve(qsizetype(shifts.size()) * 160);
+        csv.record(headings);
+        for (const Shift &s : shifts) {
+            csv.beginRecord();
+            csv.text(s.name);
+            csv.text(u"Care Assistant");
+            csv.text(s.date);
+            csv.number(s.hours);
+            csv.number(s.id);
+            csv.text(u"North House, Mill Lane");
+            csv.text(u"=HYPERLINK(\"x\")");
+            csv.text(u"-12.5");
+            csv.text(u"+44 7700 900123");
+            csv.text(u"Said \"fine\" at handover");
+            csv.text(u" padded ");
+            csv.text(u"notes that run on a little to make the row realistic");
+        }
+        bytes = csv.take().size();
+    }
+    state.counters["csv_MB"] = double(bytes) / 1e6;
+    state.counters["peak_RSS_MB"] = peakRssMb();
+}
+BENCHMARK(csvFileWrittenStraight)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,7 +9,7 @@ QCoro::Task<bool> CsvExportService::exportAndShare(QString fileName, CsvRow head
 {
     if (rows.isEmpty())
         co_return false;
-    QByteArray bytes = csvtext::encodeForFile(csvtext::buildCsv(headings, rows));
+    QByteArray bytes = csvtext::buildCsvFile(headings, rows);
     co_await FileDeliveryService::shareBytes(std::move(bytes), fileName, subject);
     co_return true;
 }

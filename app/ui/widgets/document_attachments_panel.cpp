@@ -1,5 +1,6 @@
 #include "app/ui/widgets/document_attachments_panel.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/reports/file_delivery_service.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
@@ -90,7 +91,7 @@ QList<RowAction> rowActions(const DocumentAttachmentRow &row)
     QList<RowAction> actions{RowAction::legalHold};
     if (!row.document.legalHold)
         actions << RowAction::erase;
-    if (row.document.isDisposable())
+    if (row.disposable)
         actions << RowAction::dispose;
     return actions;
 }
@@ -423,9 +424,12 @@ void DocumentAttachmentsPanel::setBusy(bool busy)
 void DocumentAttachmentsPanel::refresh()
 {
     m_add->setEnabled(!m_busy);
+    // One reading of the clock for the whole list: the rows' buttons are asked for on every layout pass.
+    const QDateTime now = AppClock::now();
     QList<DocumentAttachmentRow> rows;
+    rows.reserve(m_documents.size());
     for (const DocumentModel &d : m_documents)
-        rows << DocumentAttachmentRow{d, m_busy};
+        rows << DocumentAttachmentRow{d, m_busy, d.isDisposableAt(now)};
     m_model->setRecords(rows);
     m_pages->setCurrentIndex(m_loading ? 0 : rows.isEmpty() ? 1 : 2);
     m_pages->setFixedHeight(m_pages->currentWidget()->sizeHint().height());

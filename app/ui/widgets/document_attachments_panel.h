@@ -61,6 +61,7 @@ struct DocumentAttachmentRow
 {
     DocumentModel document{};
     bool busy = false;
+    bool disposable = false; ///< past its retention date, judged once when the list is built
 };
 
 class DocumentAttachmentsPanel final : public QWidget

@@ -17,6 +17,9 @@
 //
 // Whether a row changed is judged on what the model shows (every column's value and sort value and
 // every role added with setRoleData), so a record changing in a field nobody shows sends nothing.
+// Each row carries a revision (RecordTableRoles::revisionRole): a number no other row of any model has
+// had, renewed whenever `dataChanged` covers the row (whoever emits it, other than for tick boxes alone),
+// so a delegate can keep what it measured of a row until the row changes.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -25,6 +28,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -34,6 +38,14 @@ namespace RecordTableRoles {
 inline constexpr int sortRole = Qt::UserRole;
 /// The record's id, on every column.
 inline constexpr int idRole = Qt::UserRole + 1;
+/// quint64: the row's revision, renewed whenever its shown values may have changed.
+inline constexpr int revisionRole = Qt::UserRole + 2;
+/// A revision no row has had yet (process-wide, so rows of two models never share one).
+inline quint64 nextRowRevision()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 /// Roles of a screen's own (setRoleData) start here.
 inline constexpr int firstCustomRole = Qt::UserRole + 16;
 } // namespace RecordTableRoles
@@ -66,6 +78,15 @@ public:
         , m_id(std::move(id))
         , m_columns(std::move(columns))
     {
+        // Connected first, so every view and proxy hears of a change after the revision moved on.
+        QObject::connect(this, &QAbstractItemModel::dataChanged, this,
+                         [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+                             if (roles.size() == 1 && roles.front() == Qt::CheckStateRole)
+                                 return;
+                             const int last = qMin(bottomRight.row(), int(m_revisions.size()) - 1);
+                             for (int row = qMax(0, topLeft.row()); row <= last; ++row)
+                                 m_revisions[row] = RecordTableRoles::nextRowRevision();
+                         });
     }
 
     /// A role served on every column of a row (a delegate's extra values).
@@ -123,6 +144,8 @@ public:
     {
         if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
             return {};
+        if (role == RecordTableRoles::revisionRole)
+            return QVariant::fromValue(m_revisions.at(index.row()));
         return valueOf(m_rows.at(index.row()), index.column(), role);
     }
 
@@ -154,6 +177,7 @@ public:
                 --first;
             beginRemoveRows({}, int(first), int(row));
             m_rows.remove(first, row - first + 1);
+            m_revisions.remove(first, row - first + 1);
             endRemoveRows();
             row = first;
         }
@@ -174,11 +198,13 @@ public:
             if (from >= 0) {
                 beginMoveRows({}, int(from), int(from), {}, int(i));
                 m_rows.move(from, i);
+                m_revisions.move(from, i);
                 endMoveRows();
                 replaceAt(i, record);
             } else {
                 beginInsertRows({}, int(i), int(i));
                 m_rows.insert(i, record);
+                m_revisions.insert(i, RecordTableRoles::nextRowRevision());
                 endInsertRows();
             }
         }
@@ -194,6 +220,7 @@ public:
         }
         beginInsertRows({}, int(m_rows.size()), int(m_rows.size()));
         m_rows.append(record);
+        m_revisions.append(RecordTableRoles::nextRowRevision());
         endInsertRows();
     }
 
@@ -205,6 +232,7 @@ public:
             return false;
         beginRemoveRows({}, row, row);
         m_rows.removeAt(row);
+        m_revisions.removeAt(row);
         endRemoveRows();
         return true;
     }
@@ -272,4 +300,5 @@ private:
     std::function<bool(const T &)> m_ticked;
     std::function<void(const T &, bool)> m_toggled;
     QList<T> m_rows;
+    QList<quint64> m_revisions; ///< one per row, in the rows' order
 };

@@ -109,8 +109,7 @@ TileRowDelegate::Geometry TileRowDelegate::layout(const QStyleOptionViewItem &op
     const bool chevron = index.data(TileRoles::chevron).toBool();
     const QString trailing = index.data(TileRoles::trailing).toString();
     const bool avatar = tileHasLeading(index);
-    // The drop-down shares the title's line only in the expanded window class.
-    const bool narrow = m_view ? ScreenSizeOf::of(m_view) != ScreenSize::expanded : width < narrowWidth;
+    const bool narrow = isNarrow(width);
 
     // The end of the row, from the right.
     int right = width - tilePadH;
@@ -183,10 +182,34 @@ TileRowDelegate::Geometry TileRowDelegate::layout(const QStyleOptionViewItem &op
     return g;
 }
 
+bool TileRowDelegate::isNarrow(int width) const
+{
+    // The drop-down shares the title's line only in the expanded window class.
+    return m_view ? ScreenSizeOf::of(m_view) != ScreenSize::expanded : width < narrowWidth;
+}
+
 QSize TileRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = m_view && m_view->viewport()->width() > 0 ? m_view->viewport()->width() : 600;
-    return QSize(width, layout(option, index, width).height);
+    const QVariant revision = index.data(RecordTableRoles::revisionRole);
+    if (!revision.isValid()) {
+        ++m_measured;
+        return QSize(width, layout(option, index, width).height);
+    }
+    const quint64 key = revision.value<quint64>();
+    const bool narrow = isNarrow(width);
+    if (const auto kept = m_heights.constFind(key);
+        kept != m_heights.cend() && kept->width == width && kept->narrow == narrow && kept->font == option.font)
+        return QSize(width, kept->height);
+    ++m_measured;
+    const int height = layout(option, index, width).height;
+    // Revisions of changed or removed rows are never asked for again: start afresh well before the kept
+    // heights outgrow the rows they can be of.
+    const int rows = index.model() ? index.model()->rowCount(index.parent()) : 0;
+    if (m_heights.size() > 2 * qsizetype(rows) + 256)
+        m_heights.clear();
+    m_heights.insert(key, KeptHeight{width, narrow, option.font, height});
+    return QSize(width, height);
 }
 
 void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -3,10 +3,15 @@
 // face, a switch, icon buttons or a chevron. Clicks on those parts are reported as signals; a click
 // elsewhere is a row click. Colours are tones of the theme in force: "text", "subdued", "primary",
 // "success", "warning" or "error".
+// A row's height is measured once per width, font and window class for each revision of the row
+// (RecordTableRoles::revisionRole, which a RecordTableModel renews on every change of the row); rows of a
+// model without revisions are measured on every call.
 #pragma once
 
 #include "app/ui/widgets/record_table_model.h"
 
+#include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 class QAbstractItemModel;
@@ -66,6 +71,9 @@ public:
     /// (with one, every window class but the expanded one does).
     static constexpr int narrowWidth = 640;
 
+    /// How many times a row was measured rather than its height taken from what was kept.
+    int measuredRows() const { return m_measured; }
+
 Q_SIGNALS:
     void rowClicked(const QModelIndex &index);
     void buttonClicked(const QModelIndex &index, int button);
@@ -74,7 +82,20 @@ Q_SIGNALS:
     void comboClicked(const QModelIndex &index, const QRect &rect);
 
 private:
+    /// Rows narrower than `width` stack the drop-down under the title.
+    bool isNarrow(int width) const;
+
+    struct KeptHeight
+    {
+        int width = 0;
+        bool narrow = false;
+        QFont font;
+        int height = 0;
+    };
+
     QAbstractItemView *m_view;
+    mutable QHash<quint64, KeptHeight> m_heights; ///< by row revision
+    mutable int m_measured = 0;
 };
 
 /// A frameless list of tiles over `model`, painted by a `TileRowDelegate`, as tall as its rows (it sits in

@@ -125,11 +125,48 @@ TEST(Csv, RecordsQuotingAndByteOrderMark)
         {u"-1e"_s, u"'-1e"_s},
         {u"\tcmd"_s, u"'\tcmd"_s},
         {u"\r1x"_s, u"\"'\r1x\""_s},
+        {u"=a "_s, u"\"'=a \""_s},
+        {u"caf\u00e9 \U0001F600"_s, u"caf\u00e9 \U0001F600"_s},
+        {u"-\u00e9"_s, u"'-\u00e9"_s},
+        {true, u"true"_s},
+        {qint64(-9000000000), u"-9000000000"_s},
+        {QVariant(1.5f), u"1.5"_s},
+        {1e21, u"1e+21"_s},
+        {QVariant(QDate(2026, 3, 1)), u"2026-03-01"_s},
     };
-    for (const auto &f : fields)
-        EXPECT_EQ(csvtext::buildCsv({f.in}, {}), f.out) << f.in.toString().toStdString();
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.in.toString().toStdString());
+        EXPECT_EQ(csvtext::buildCsv({f.in}, {}), f.out);
+        // The file, written straight into its bytes, is the text's in UTF-8 after the byte order mark,
+        // whether the field comes in a row or is written by its type.
+        const QByteArray file = csvtext::encodeForFile(f.out + u"\r\n"_s + f.out + u',' + f.out);
+        EXPECT_EQ(csvtext::buildCsvFile({f.in}, {{f.in, f.in}}), file);
+        csvtext::CsvWriter csv;
+        for (int record = 0; record < 2; ++record) {
+            csv.beginRecord();
+            for (int i = 0; i <= record; ++i) {
+                const int type = f.in.metaType().id();
+                if (type == QMetaType::QString)
+                    csv.text(f.in.toString());
+                else if (type == QMetaType::Double || type == QMetaType::Float)
+                    csv.number(f.in.toDouble());
+                else if (type == QMetaType::LongLong || type == QMetaType::Int)
+                    csv.number(f.in.toLongLong());
+                else if (!f.in.isValid())
+                    csv.empty();
+                else
+                    csv.field(f.in);
+            }
+        }
+        EXPECT_EQ(csv.take(), file);
+    }
     // Headings pass through the same steps.
     EXPECT_EQ(csvtext::buildCsv({u"=x"_s, u"a b"_s}, {{u"1"_s}}), u"'=x,a b\r\n1"_s);
+    // Empty records keep their line; a lone surrogate is written as the text's own encoding writes it.
+    EXPECT_EQ(csvtext::buildCsvFile({}, {{}, {u"a"_s}}), QByteArray("\xEF\xBB\xBF\r\n\r\na"));
+    const QString lone = u"x"_s + QChar(0xD800) + u"y"_s;
+    EXPECT_EQ(csvtext::buildCsvFile({lone}, QList<CsvRow>{CsvRow{QString(u"="_s + lone)}}),
+              csvtext::encodeForFile(lone + u"\r\n'="_s + lone));
 }
 
 TEST(ReportWindow, CountsCalendarDaysBackFromToday)

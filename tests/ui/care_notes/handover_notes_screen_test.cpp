@@ -28,9 +28,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -748,6 +750,38 @@ TEST_F(HandoverNotesScreenTest, PrintsWhatTheViewShows)
     screen->printNotes();
     ASSERT_TRUE(waitUntil([&] { return bar().startsWith(u"Error generating PDF: "_s); }));
     EXPECT_TRUE(screen->printAction()->isEnabled());
+}
+
+TEST_F(HandoverNotesScreenTest, ThePrintsRowsAreBuiltOffTheWindowsThread)
+{
+    HandoverNoteModel rose = note(u"rose"_s, local(3, 14, 9));
+    rose.siteId = u"srv-c1"_s;
+    source.range = {rose};
+    source.completionList = {completion(u"c1"_s)};
+    auto *screen = show(new HandoverNotesScreen(host.get(), &source));
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->rowOf(u"c:c1"_s) >= 0; }));
+
+    QList<QThread *> builtOn;
+    QMutex builtOnGuard;
+    handoverPrintRowsObserver() = [&] {
+        const QMutexLocker lock(&builtOnGuard);
+        builtOn << QThread::currentThread();
+    };
+    screen->printNotes();
+    ASSERT_TRUE(waitUntil([&] { return source.printed.size() == 1; }));
+    screen->byClientView()->click();
+    screen->printNotes();
+    ASSERT_TRUE(waitUntil([&] { return source.printed.size() == 2; }));
+    handoverPrintRowsObserver() = nullptr;
+
+    ASSERT_EQ(builtOn.size(), 2);
+    for (QThread *thread : builtOn)
+        EXPECT_NE(thread, screen->thread());
+    // The names were looked up on the window's thread and reach the rows.
+    EXPECT_TRUE(
+        source.printed.first().first.sections.first().title.startsWith(u"Handover \u2014 Rose House \u00b7 Ann Lee"_s));
+    ASSERT_FALSE(source.printed.last().first.sections.isEmpty());
+    EXPECT_EQ(source.printed.last().first.sections.first().title, u"Rose House"_s);
 }
 
 } // namespace TAVRIN_UNIT

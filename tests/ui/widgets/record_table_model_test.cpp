@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -225,6 +226,53 @@ TEST_F(RecordTableTest, APredicateNarrowsTheRowsTogetherWithTheSearchWords)
     proxy.setPredicate<RecordTableRow>({});
     proxy.setSearchText({});
     EXPECT_EQ(shownIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+}
+
+TEST_F(RecordTableTest, ARowsRevisionMovesOnExactlyWhenTheRowMayHaveChanged)
+{
+    const auto revisionOf = [this](const QString &id) {
+        return model.index(model.rowOf(id), 0).data(RecordTableRoles::revisionRole).value<quint64>();
+    };
+    const auto revisions = [&] {
+        QList<quint64> out;
+        for (const QString &id : ids())
+            out << revisionOf(id);
+        return out;
+    };
+    model.setCheckable([](const RecordTableRow &r) { return r.id == u"b"_s; }, {});
+    model.setRecords({recordRow(u"a"_s), recordRow(u"b"_s), recordRow(u"c"_s)});
+    const quint64 a = revisionOf(u"a"_s), b = revisionOf(u"b"_s), c = revisionOf(u"c"_s);
+    EXPECT_NE(a, 0u);
+    EXPECT_EQ(QSet<quint64>({a, b, c}).size(), 3);
+
+    // The same values, an unshown field, a new order, a removal and a tick repaint keep them.
+    RecordTableRow quiet = recordRow(u"a"_s);
+    quiet.note = u"changed"_s;
+    model.setRecords({recordRow(u"c"_s), quiet, recordRow(u"b"_s)});
+    model.refreshTicks();
+    EXPECT_TRUE(model.removeId(u"b"_s));
+    EXPECT_EQ(revisions(), (QList<quint64>{c, a}));
+
+    // A shown change renews only its row; a new row gets one no row had.
+    model.upsert(recordRow(u"a"_s, 30));
+    EXPECT_EQ(revisionOf(u"c"_s), c);
+    const quint64 a2 = revisionOf(u"a"_s);
+    EXPECT_FALSE(QSet<quint64>({a, b, c}).contains(a2));
+    model.setRecords({recordRow(u"c"_s), recordRow(u"a"_s, 30), recordRow(u"b"_s)});
+    EXPECT_FALSE(QSet<quint64>({a, b, c, a2}).contains(revisionOf(u"b"_s)));
+
+    // A screen that repaints rows whose roles read its own state renews them too, and a proxy passes
+    // the revisions on.
+    const QList<quint64> before = revisions();
+    Q_EMIT model.dataChanged(model.index(1, 0), model.index(2, 0));
+    const QList<quint64> after = revisions();
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_NE(after[1], before[1]);
+    EXPECT_NE(after[2], before[2]);
+    RecordFilterProxy proxy;
+    proxy.setSourceModel(&model);
+    EXPECT_EQ(proxy.index(0, 0).data(RecordTableRoles::revisionRole).value<quint64>(), after[0]);
+    EXPECT_EQ(reset.size(), 0);
 }
 
 TEST_F(RecordTableTest, TickBoxesFollowTheScreensChoiceAcrossNewLists)

@@ -425,7 +425,7 @@ QList<EncodedFile> encodeItems(const QList<ExportItem> &items)
     for (const ExportItem &item : items) {
         QByteArray bytes;
         if (!item.table.rows.isEmpty())
-            bytes = csvtext::encodeForFile(csvtext::buildCsv(item.table.headers, item.table.rows));
+            bytes = csvtext::buildCsvFile(item.table.headers, item.table.rows);
         files.append({item.fileName, std::move(bytes)});
     }
     return files;

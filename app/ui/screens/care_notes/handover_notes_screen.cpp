@@ -47,6 +47,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -882,6 +885,38 @@ void HandoverNotesScreen::updatePrintTip()
                                    : u"Print Notes"_s);
 }
 
+std::function<void()> &handoverPrintRowsObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
+
+// Named (not anonymous): the print's coroutine frame holds what this returns.
+namespace handoverprint {
+
+/// The print's sections, built on a worker thread from copies; the names are looked up by note id.
+QFuture<QList<PdfReportSection>>
+rowsOnWorker(bool byClient, QList<HandoverNoteModel> notes, QList<ChecklistCompletionModel> completions,
+             QList<TaskOccurrenceModel> tasks, QHash<QString, HandoverSignaturesModel> signatures,
+             QHash<QString, QString> staffNames, QHash<QString, std::optional<QString>> clientNames)
+{
+    return QtConcurrent::run([byClient, notes = std::move(notes), completions = std::move(completions),
+                              tasks = std::move(tasks), signatures = std::move(signatures),
+                              staffNames = std::move(staffNames), clientNames = std::move(clientNames)] {
+        if (handoverPrintRowsObserver())
+            handoverPrintRowsObserver()();
+        const handover_pack::NoteName staff = [&](const HandoverNoteModel &n) { return staffNames.value(n.id); };
+        const handover_pack::NoteClientName client = [&](const HandoverNoteModel &n) {
+            return clientNames.value(n.id);
+        };
+        return byClient ? handover_pack::byClientSections(notes, client, staff)
+                        : handover_pack::packSections(notes, completions, tasks, signatures, client, staff,
+                                                      &submissionStateLabel);
+    });
+}
+
+} // namespace handoverprint
+
 QCoro::Task<void> HandoverNotesScreen::printNotes()
 {
     if (!m_delivered) {
@@ -921,27 +956,36 @@ QCoro::Task<void> HandoverNotesScreen::printNotes()
     state.tasksFailed = m_tasksFailed;
     state.followUpsFailed = m_delivered->followUpsFailed;
     state.workersLower = SectorVocabulary::instance().workerPluralLower();
-    const handover_pack::NoteName staff = [this](const HandoverNoteModel &n) { return staffName(n); };
-    const handover_pack::NoteClientName client = [this](const HandoverNoteModel &n) { return clientName(n); };
+    // The names are looked up here (the directory lives on the window's thread); the rows of a month of
+    // notes are built on a worker from the copies.
+    QHash<QString, QString> staffNames;
+    QHash<QString, std::optional<QString>> clientNames;
+    staffNames.reserve(notes.size());
+    clientNames.reserve(notes.size());
+    for (const HandoverNoteModel &n : notes) {
+        staffNames.insert(n.id, staffName(n));
+        clientNames.insert(n.id, clientName(n));
+    }
     PdfReportRequest request;
     if (byClient) {
         request.title = u"Notes by "_s + ChildEntityLabel::instance().singular().value();
         request.subtitle = handover_pack::byClientSubtitle(state);
         request.headers = {u"Type"_s, u"When"_s, u"Logged by"_s};
-        request.sections = handover_pack::byClientSections(notes, client, staff);
         request.emptyMessage = u"No notes match the current filter."_s;
     } else {
         request.title = u"Notes"_s;
         request.subtitle = handover_pack::packSubtitle(state);
         request.headers = {u"Field"_s, u"Detail"_s};
-        request.sections =
-            handover_pack::packSections(notes, completions, tasks, signatures, client, staff, &submissionStateLabel);
         request.emptyMessage = u"No handover notes or checklist completions in this date range."_s;
         request.landscape = true;
     }
     const QString fileName =
         (byClient ? u"notes-by-client-"_s : u"notes-"_s) + m_source.now().date().toString(u"yyyyMMdd"_s) + u".pdf"_s;
     try {
+        request.sections = co_await handoverprint::rowsOnWorker(byClient, notes, completions, tasks, signatures,
+                                                                std::move(staffNames), std::move(clientNames));
+        if (!self)
+            co_return;
         request.organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self) {
             co_return;

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -57,6 +59,10 @@ struct HandoverLogRow
     bool expanded = false;
     QString noteId;
 };
+
+/// A test's look at the print: called on the thread that builds the print's rows, before it builds them.
+/// Set it only while no print runs.
+std::function<void()> &handoverPrintRowsObserver();
 
 class HandoverNotesScreen final : public ShellScreen
 {
