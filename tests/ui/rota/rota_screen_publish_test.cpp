@@ -256,7 +256,9 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
                 cancelled = true;
                 QMetaObject::invokeMethod(preview, &QDialog::reject, Qt::QueuedConnection);
             }
-            return loaded() && m_screen->state().isDraftMode && !bar().isEmpty() && !(preview && preview->isVisible());
+            // The run has ended once the bar says more than that the planner switched to draft.
+            return loaded() && m_screen->state().isDraftMode && !bar().isEmpty()
+                   && bar() != u"Switched to DRAFT mode for Auto-Fill"_s && !(preview && preview->isVisible());
         },
         20000))
         << bar().toStdString();
