@@ -86,19 +86,27 @@ ReasonDialog *reasonDialogMake(QWidget *parent, const QString &title, const QStr
     return new ReasonDialog(texts, parent);
 }
 
+// Opens the dialog and answers its reason once confirmed (trimmed when asked), or none when it is cancelled.
+// The dialog is gone once the await ends: the reason is taken as it is confirmed.
+QCoro::Task<std::optional<QString>> reasonDialogRun(ReasonDialog *dialog, bool trimmed)
+{
+    const auto reason = std::make_shared<std::optional<QString>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [dialog, reason, trimmed] { *reason = trimmed ? dialog->reason().trimmed() : dialog->reason(); });
+    const int result = co_await DialogAwait::openAndAwait(dialog);
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *reason;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QString>> ReasonDialog::ask(QWidget *parent, QString title, QString confirm, QString names,
                                                       QString message, Tone tone)
 {
     auto *dialog = reasonDialogMake(parent, title, confirm, names, message, tone);
-    // The dialog is gone once the await ends: take the reason as it is confirmed.
-    const auto reason = std::make_shared<std::optional<QString>>();
-    connect(dialog, &QDialog::accepted, dialog, [dialog, reason] { *reason = dialog->reason(); });
-    const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (result != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return *reason;
+    std::optional<QString> reason = co_await reasonDialogRun(dialog, false);
+    co_return reason;
 }
 
 QCoro::Task<std::optional<QString>> ReasonDialog::askForChangeReason(QWidget *parent, QString title,
@@ -113,13 +121,8 @@ QCoro::Task<std::optional<QString>> ReasonDialog::askForChangeReason(QWidget *pa
     texts.fieldName = u"changeReasonField"_s;
     texts.confirmName = u"confirmChange"_s;
     texts.required = true;
-    auto *dialog = new ReasonDialog(texts, parent);
-    const auto reason = std::make_shared<std::optional<QString>>();
-    connect(dialog, &QDialog::accepted, dialog, [dialog, reason] { *reason = dialog->reason().trimmed(); });
-    const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (result != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return *reason;
+    std::optional<QString> reason = co_await reasonDialogRun(new ReasonDialog(texts, parent), true);
+    co_return reason;
 }
 
 QCoro::Task<std::optional<QString>> ReasonDialog::askForWithdrawalReason(QWidget *parent, QString title,
@@ -134,11 +137,6 @@ QCoro::Task<std::optional<QString>> ReasonDialog::askForWithdrawalReason(QWidget
     texts.fieldName = u"withdrawReasonField"_s;
     texts.confirmName = u"confirmWithdraw"_s;
     texts.required = true;
-    auto *dialog = new ReasonDialog(texts, parent);
-    const auto reason = std::make_shared<std::optional<QString>>();
-    connect(dialog, &QDialog::accepted, dialog, [dialog, reason] { *reason = dialog->reason().trimmed(); });
-    const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (result != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return *reason;
+    std::optional<QString> reason = co_await reasonDialogRun(new ReasonDialog(texts, parent), true);
+    co_return reason;
 }
