@@ -48,7 +48,7 @@ function(tavrin_pch_host kind)
 endfunction()
 
 # Applies the build-speed settings every target shares: the precompiled header of its kind (see above) and
-# unity batches. TAVRIN_UNIT names a namespace of each source file's own: a file's helpers live in
+# unity batches of TAVRIN_UNITY_BATCH sources. TAVRIN_UNIT names a namespace of each source file's own: a file's helpers live in
 # `namespace TAVRIN_UNIT { ... }` so two files of one unity batch may use the same helper names.
 # A target that cannot share its kind's header builds one of its own (OWN_PCH): Qt Test's header reads the
 # folder of the target that includes it, so a test program outside tests/ cannot reuse the tests' header.
@@ -65,7 +65,7 @@ function(tavrin_speed_up target)
     target_precompile_headers(${target} REUSE_FROM tavrin_pch_${S_PCH})
   endif()
   if(TAVRIN_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVRIN_UNITY_BATCH}
                           UNITY_BUILD_UNIQUE_ID TAVRIN_UNIT)
   else()
     target_compile_definitions(${target} PRIVATE TAVRIN_UNIT=file_unit)

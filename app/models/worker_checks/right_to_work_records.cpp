@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+using Json = nlohmann::ordered_json;
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -73,7 +75,6 @@ RightToWorkCheckModel RightToWorkCheckModel::fromJson(const nlohmann::ordered_js
 
 nlohmann::ordered_json RightToWorkCheckDraft::toJson() const
 {
-    using Json = nlohmann::ordered_json;
     const auto text = [](const std::optional<QString> &t) { return t ? Json(t->toStdString()) : Json(); };
     const auto date = [](const std::optional<QDate> &d) {
         return d ? Json(d->toString(u"yyyy-MM-dd"_s).toStdString()) : Json();

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using Json = nlohmann::ordered_json;
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -97,7 +99,6 @@ AdjustmentBreach AdjustmentBreach::fromJson(const nlohmann::ordered_json &json)
 
 nlohmann::ordered_json AdjustmentConstraintDraft::toJson() const
 {
-    using Json = nlohmann::ordered_json;
     const auto iso = [](const QDate &d) { return d.toString(u"yyyy-MM-dd"_s).toStdString(); };
     const auto ids = [](const QStringList &list) {
         Json out = Json::array();

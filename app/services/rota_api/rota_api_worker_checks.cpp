@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+using Json = nlohmann::ordered_json;
+
 using namespace Qt::StringLiterals;
 
 RotaApiWorkerChecks &RotaApiWorkerChecks::instance()
@@ -179,7 +181,6 @@ namespace {
 // The check body in its fixed order; optional texts only when not empty, sent as typed.
 nlohmann::ordered_json licenceCheckBody(const DrivingLicenceCheckInput &check)
 {
-    using Json = nlohmann::ordered_json;
 
     Json body = Json::object();
     body["staff_id"] = check.staffId.toStdString();

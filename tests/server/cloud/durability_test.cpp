@@ -61,6 +61,9 @@ TEST(BackendDurability, AKillMidTransactionKeepsCommittedWritesAndDropsTheOpenOn
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kDurabilityDirVariable), dir.path());
+    // The child runs one test of its own: a shard of a sharded run would leave it out.
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DurabilityChild.*")});
     ASSERT_TRUE(child.waitForStarted());

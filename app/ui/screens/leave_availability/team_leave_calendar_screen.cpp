@@ -171,7 +171,7 @@ void LeaveMonthGrid::setMonth(const QDate &month, const QList<TimeOffRequestMode
                               QHash<QString, QString> firstNames, int activeStaff)
 {
     m_month = month;
-    m_dates = monthGridDates(month);
+    m_dates = leavecalendar::monthGridDates(month);
     // One pass over the requests: each is read once and put on the grid days it covers, in load order.
     m_byDay = QList<QList<TimeOffRequestModel>>(m_dates.size());
     const QDate first = m_dates.first();
