@@ -181,7 +181,6 @@ namespace {
 // The check body in its fixed order; optional texts only when not empty, sent as typed.
 nlohmann::ordered_json licenceCheckBody(const DrivingLicenceCheckInput &check)
 {
-
     Json body = Json::object();
     body["staff_id"] = check.staffId.toStdString();
     body["check_type"] = check.checkType.toStdString();
