@@ -6,8 +6,10 @@
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/shift_type_models.h"
+#include "app/models/staff_client_results.h"
 #include "app/services/live/live_value.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/staff_records/staff_records_service.h"
 #include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/screens/staff_sites/team_leader_tabs.h"
 #include "app/ui/screens/staff_sites/team_leaders_screen.h"
@@ -33,6 +35,23 @@ namespace {
 constexpr int kClients = 300;
 constexpr int kStaff = 2000;
 
+/// The team leader writes' steps, each accepted at once.
+class BenchTeamRecords final : public StaffRecordsService
+{
+public:
+    QCoro::Task<void> updateServiceUserFields(QString, DocMap) override { co_return; }
+    QCoro::Task<void> updateEmployee(QString, EmployeeModel) override { co_return; }
+    QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel>, QSet<QString>) override
+    {
+        co_return QList<ClientResolveWarning>();
+    }
+    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>, bool) override { co_return; }
+    QString brokerStaffId(const QString &id) override { return id; }
+    QString brokerClientId(const QString &id) override { return id; }
+    QCoro::Task<void> updateClientTeamLeader(QString, std::optional<QString>) override { co_return; }
+    QCoro::Task<void> updateStaffEmploymentDetails(EmployeeModel) override { co_return; }
+};
+
 /// Every write is accepted at once; the live lists come from the directory, which the benchmark fills.
 class BenchTeamsSource final : public TeamsSource
 {
@@ -45,14 +64,9 @@ public:
     LiveValue<QList<ServiceUserModel>> *clients() const { return directory->liveClientList; }
 
     QCoro::Task<void> updateClientFields(QString, DocMap) override { co_return; }
-    QCoro::Task<void> updateEmployee(EmployeeModel) override { co_return; }
     QCoro::Task<void> updateOrganizationFields(DocMap) override { co_return; }
     QCoro::Task<void> updateGroupMembership(QString, QStringList, QList<GroupMemberGroups>) override { co_return; }
-    QCoro::Task<void> pushClientTeamLeader(ServiceUserModel, QList<EmployeeModel>, std::optional<QString>) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> pushEmploymentDetails(EmployeeModel) override { co_return; }
+    StaffRecordsService &records() override { return m_records; }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return QList<ShiftPattern>(); }
     QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern p) override { co_return p; }
     QCoro::Task<ShiftPattern> updateShiftPattern(ShiftPattern p) override { co_return p; }
@@ -66,6 +80,9 @@ public:
     }
     QStringList offeredShiftTypes() const override { return {}; }
     QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+
+private:
+    BenchTeamRecords m_records;
 };
 
 QList<EmployeeModel> benchStaff()

@@ -9,10 +9,11 @@ cmake_minimum_required(VERSION 3.25)
 #   qt        Qt modules whose headers it may use (<QFoo>, <QtFoo/...>), "*" for every module but
 #             those listed after "-";
 #   other     prefixes of other angle-bracket headers ("std" is the standard library: a bare lowercase name).
-# A Qt entry "-QFoo" refuses that one header of an allowed module. A folder ending in "/*" stands for each of
-# its sub-folders with the same row (so each may include only itself besides the row), except a sub-folder
-# with a row of its own. Folders without a row (app/ui/dialogs, app/ui/reports, host/win32) may include
-# anything.
+# A Qt entry "-QFoo" refuses that one header of an allowed module, "-QFoo*" every header whose name starts so
+# (<QFooBar>, <QtCore/QFooBar>, <qfoobar.h>). A project entry "-path" refuses that one header (or every header
+# below a "-folder/") of an allowed prefix. A folder ending in "/*" stands for each of its sub-folders with the
+# same row (so each may include only itself besides the row), except a sub-folder with a row of its own.
+# Folders without a row (host/win32) may include anything.
 
 set(rules
   # folder            | project                                                  | qt              | other
@@ -27,8 +28,12 @@ set(rules
   "app/ui/theme       | app/services/theme_service.h                             | Core Gui Widgets Svg | std"
   "app/ui/widgets     | app/base/ app/models/ app/services/ app/ui/theme/        | * -QJsonDocument | std qcoro/ QCoro"
   "app/ui/layout      | app/base/ app/models/ app/services/ app/ui/theme/ app/ui/widgets/ | * -QJsonDocument | std qcoro/ QCoro"
-  "app/ui/screens/*   | app/base/ app/models/ app/services/ app/ui/theme/ app/ui/widgets/ app/ui/layout/ app/ui/dialogs/ app/ui/reports/ | * -QJsonDocument | std qcoro/ QCoro"
-  "app/ui/screens/sections | app/ui/screens/ app/ui/layout/ app/services/ app/base/ | * -QJsonDocument | std"
+  # Dialogs and report viewers (print preview, share bar) sit beside the widgets, under the screens that open them.
+  "app/ui/dialogs     | app/base/ app/models/ -app/models/doc_value.h app/services/ app/ui/theme/ app/ui/widgets/ | * -QJson* | std qcoro/ QCoro"
+  "app/ui/reports     | app/base/ app/models/ -app/models/doc_value.h app/services/ app/ui/theme/ app/ui/widgets/ platform/delivery/ | * -QJson* | std qcoro/ QCoro"
+  # Screens read records and typed errors only: no wire JSON, whether Qt's or the document store's values.
+  "app/ui/screens/*   | app/base/ app/models/ -app/models/doc_value.h app/services/ app/ui/theme/ app/ui/widgets/ app/ui/layout/ app/ui/dialogs/ app/ui/reports/ | * -QJson* | std qcoro/ QCoro"
+  "app/ui/screens/sections | app/ui/screens/ app/ui/layout/ app/services/ app/base/ | * -QJson* | std"
   "app/main           | app/base/ app/models/ app/services/ app/ui/theme/ app/ui/widgets/ app/ui/layout/ app/ui/reports/ app/ui/screens/sections/ app/ui/screens/auth/ app/ui/screens/lock/ platform/ server/ host/core/ | * | std qcoro/ QCoro"
 )
 
@@ -38,6 +43,14 @@ set(pending
   # The sign-in screens word the cloud sign-in's own failures until the sign-in gateway words them.
   "app/ui/screens/auth/login_screen.cpp platform/cloud/cloud_error.h"
   "app/ui/screens/auth/change_password_screen.cpp platform/cloud/cloud_error.h"
+  # The note editor reads a note's details as Qt JSON until the note's details are typed.
+  "app/ui/screens/care_notes/handover_note_editor.cpp QJsonArray"
+  # The client and organisation field writes of these screens still take document-store field maps until the
+  # services build them (clients_source.h and teams_source.cpp declare and forward those writes).
+  "app/ui/screens/staff_sites/client_assignments_dialog.cpp app/models/doc_value.h"
+  "app/ui/screens/staff_sites/clients_source.h app/models/doc_value.h"
+  "app/ui/screens/staff_sites/shift_settings_screen.cpp app/models/doc_value.h"
+  "app/ui/screens/staff_sites/teams_source.cpp app/models/doc_value.h"
 )
 
 if(NOT ROOT)
@@ -113,6 +126,19 @@ foreach(row IN LISTS rules)
   split_words(qt "${qt}")
   split_words(other "${other}")
   list(APPEND project "${folder}/")
+  set(refused "")
+  foreach(p IN LISTS project)
+    if(p MATCHES "^-(.+)$")
+      list(APPEND refused "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(FILTER project EXCLUDE REGEX "^-")
+  set(qt_refused_prefixes "")
+  foreach(q IN LISTS qt)
+    if(q MATCHES "^-(.+)\\*$")
+      list(APPEND qt_refused_prefixes "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
 
   # Sub-folders with a row of their own are checked under that row.
   set(nested "")
@@ -154,10 +180,28 @@ foreach(row IN LISTS rules)
         if(NOT name MATCHES "/" AND EXISTS "${dir}/${name}")
           set(ok TRUE)
         endif()
+        foreach(r IN LISTS refused)
+          string(FIND "${name}" "${r}" at)
+          if(at EQUAL 0)
+            set(ok FALSE)
+          endif()
+        endforeach()
       else()
         qt_module_of(module "${name}")
-        if(module AND "-${name}" IN_LIST qt)
-          # one header refused by name
+        # The header's own name, without its module folder, for the refused prefixes.
+        string(REGEX REPLACE "^Qt[A-Za-z]+/" "" base "${name}")
+        string(TOLOWER "${base}" base_lower)
+        set(prefix_refused FALSE)
+        foreach(r IN LISTS qt_refused_prefixes)
+          string(TOLOWER "${r}" r_lower)
+          string(FIND "${base}" "${r}" at)
+          string(FIND "${base_lower}" "${r_lower}" at_lower)
+          if(at EQUAL 0 OR at_lower EQUAL 0)
+            set(prefix_refused TRUE)
+          endif()
+        endforeach()
+        if(module AND ("-${name}" IN_LIST qt OR "-${base}" IN_LIST qt OR prefix_refused))
+          # refused by name or by the start of its name
         elseif(module)
           if("*" IN_LIST qt)
             if(NOT "-${module}" IN_LIST qt)

@@ -304,8 +304,13 @@ void RotaServer::addRoutes()
 
 HttpResponse RotaServer::handle(const HttpRequest &request)
 {
-    return m_routes.dispatch(request, request.segments.mid(2) /* below "v1/ostrail" */,
-                             [this](const HttpRequest &r) { return verifySession(r); });
+    return m_routes.dispatch(
+        request, request.segments.mid(2) /* below "v1/ostrail" */,
+        [this](const HttpRequest &r) { return verifySession(r); },
+        [this](const StaffCaller &caller) {
+            const std::optional<OfficeStaffRow> account = store().staffById(caller.orgUid, caller.staffId);
+            return account && account->canViewSensitiveHr;
+        });
 }
 
 void RotaServer::forgetSeededPassword(const QString &orgUid)

@@ -46,20 +46,28 @@ HttpResponse routeRefusal(int status, const char *detail)
 } // namespace
 
 void RouteTable::add(const char *verb, const QString &pattern, Access access, RotaHandler handler,
-                     const RecordKind *kind)
+                     const RecordKind *kind, RouteNeeds needs)
 {
     if (!pattern.startsWith(QLatin1Char('/')))
         throw std::logic_error("a route pattern starts with /");
-    RotaRoute route{
-        QByteArray(verb), pattern, access, std::move(handler), pattern.mid(1).split(QLatin1Char('/')), kind};
+    if (needs.feature && (!needs.feature->isOn || !needs.feature->key || !needs.feature->refusal))
+        throw std::logic_error("a route feature names its switch, its reader and its refusal");
+    RotaRoute route{QByteArray(verb),
+                    pattern,
+                    access,
+                    std::move(handler),
+                    pattern.mid(1).split(QLatin1Char('/')),
+                    kind,
+                    std::move(needs.feature),
+                    std::move(needs.found)};
     for (const RotaRoute &other : m_routes)
         if (other.verb == route.verb && other.segments == route.segments)
             throw std::logic_error("a route is registered twice");
     m_routes.push_back(std::move(route));
 }
 
-HttpResponse RouteTable::dispatch(const HttpRequest &request, const QStringList &path,
-                                  const SessionCheck &session) const
+HttpResponse RouteTable::dispatch(const HttpRequest &request, const QStringList &path, const SessionCheck &session,
+                                  const SensitiveHrCheck &sensitiveHr) const
 {
     const RotaRoute *best = nullptr;
     quint64 bestScore = 0;
@@ -84,7 +92,7 @@ HttpResponse RouteTable::dispatch(const HttpRequest &request, const QStringList 
         const auto verified = session(request);
         if (!verified)
             return routeRefusal(401, "Your session has expired. Please sign in again.");
-        if (best->access == Access::Admin && !verified->isAdmin)
+        if ((best->access == Access::Admin || best->access == Access::SensitiveHr) && !verified->isAdmin)
             return routeRefusal(403, "Only an admin can do this.");
         caller = *verified;
     }
@@ -98,6 +106,14 @@ HttpResponse RouteTable::dispatch(const HttpRequest &request, const QStringList 
             call.params.append({best->segments[i].mid(1, best->segments[i].size() - 2), path[i]});
         }
     try {
+        // An id the organisation does not hold is not found, whatever the switches and the account say.
+        if (best->found)
+            best->found(call);
+        if (best->access == Access::SensitiveHr && !(sensitiveHr && sensitiveHr(caller)))
+            throw RotaRefusal(403, QStringLiteral("SENSITIVE_HR_NOT_PERMITTED: your account cannot see sensitive HR "
+                                                  "records. An admin can give it that access."));
+        if (best->feature && !best->feature->isOn(caller.orgUid))
+            throw RotaRefusal(best->feature->status, QString::fromUtf8(best->feature->refusal));
         return best->handler(call);
     } catch (const RotaRefusal &refusal) {
         return HttpResponse::bytes(refusal.status(), "application/json", refusal.body());

@@ -47,11 +47,41 @@ public:
     }
 };
 
+class RecordDeleteBackend final : public BulkDeleteBackend
+{
+public:
+    RecordDeleteBackend(QString documentId, RecordDeleteCalls calls)
+        : m_documentId(std::move(documentId))
+        , m_calls(std::move(calls))
+    {
+    }
+
+    // A one-record delete is given its record: there is no list to read.
+    QCoro::Task<QList<EmployeeModel>> employees() override { co_return QList<EmployeeModel>(); }
+    QCoro::Task<QList<ServiceUserModel>> clients() override { co_return QList<ServiceUserModel>(); }
+    QCoro::Task<BulkDeleteResult> deleteStaffOnServer(QList<EmployeeModel>) override { return m_calls.onServer(); }
+    QCoro::Task<BulkDeleteResult> deleteClientsOnServer(QList<ServiceUserModel>) override { return m_calls.onServer(); }
+    // The one record is the only one the server was asked about.
+    QString firestoreEmployeeId(const QString &) const override { return m_documentId; }
+    QString firestoreClientId(const QString &) const override { return m_documentId; }
+    QCoro::Task<void> deleteEmployeeDocument(QString) override { return m_calls.removeDocument(); }
+    QCoro::Task<void> deleteClientDocument(QString) override { return m_calls.removeDocument(); }
+
+private:
+    QString m_documentId;
+    RecordDeleteCalls m_calls;
+};
+
 } // namespace
 
 std::shared_ptr<BulkDeleteBackend> makeBulkDeleteBackend()
 {
     return std::make_shared<ProcessBulkDeleteBackend>();
+}
+
+std::shared_ptr<BulkDeleteBackend> recordDeleteBackend(QString documentId, RecordDeleteCalls calls)
+{
+    return std::make_shared<RecordDeleteBackend>(std::move(documentId), std::move(calls));
 }
 
 QStringList bulkDeleteLocalIds(const BulkDeleteResult &result,
@@ -75,12 +105,30 @@ BulkDeleteJob::BulkDeleteJob(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBack
 {
 }
 
-BulkDeleteJob *BulkDeleteJob::start(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend)
+BulkDeleteJob *BulkDeleteJob::launch(BulkDeleteJob *job)
 {
-    auto *job = new BulkDeleteJob(kind, std::move(backend));
     // Started on the next turn of the event loop, so the caller can connect to the signals first.
     QTimer::singleShot(0, job, [job] { job->run(); });
     return job;
+}
+
+BulkDeleteJob *BulkDeleteJob::start(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend)
+{
+    return launch(new BulkDeleteJob(kind, std::move(backend)));
+}
+
+BulkDeleteJob *BulkDeleteJob::startOne(const EmployeeModel &employee, std::shared_ptr<BulkDeleteBackend> backend)
+{
+    auto *job = new BulkDeleteJob(BulkDeleteKind::staff, std::move(backend));
+    job->m_onlyStaff = QList<EmployeeModel>{employee};
+    return launch(job);
+}
+
+BulkDeleteJob *BulkDeleteJob::startOne(const ServiceUserModel &client, std::shared_ptr<BulkDeleteBackend> backend)
+{
+    auto *job = new BulkDeleteJob(BulkDeleteKind::clients, std::move(backend));
+    job->m_onlyClients = QList<ServiceUserModel>{client};
+    return launch(job);
 }
 
 QCoro::Task<BulkDeleteRun> BulkDeleteJob::deleteAll()
@@ -88,16 +136,31 @@ QCoro::Task<BulkDeleteRun> BulkDeleteJob::deleteAll()
     BulkDeleteRun run;
     run.kind = m_kind;
     const bool staff = m_kind == BulkDeleteKind::staff;
+    QStringList given; // the document ids of a one-record delete
     if (staff) {
-        const QList<EmployeeModel> employees = co_await m_backend->employees();
-        for (const EmployeeModel &e : employees)
+        QList<EmployeeModel> employees;
+        if (m_onlyStaff)
+            employees = *m_onlyStaff;
+        else
+            employees = co_await m_backend->employees();
+        for (const EmployeeModel &e : employees) {
             run.names.insert(e.id(), e.name());
+            if (m_onlyStaff)
+                given << e.id();
+        }
         if (!employees.isEmpty()) // nothing to ask the server about
             run.result = co_await m_backend->deleteStaffOnServer(employees);
     } else {
-        const QList<ServiceUserModel> clients = co_await m_backend->clients();
-        for (const ServiceUserModel &c : clients)
+        QList<ServiceUserModel> clients;
+        if (m_onlyClients)
+            clients = *m_onlyClients;
+        else
+            clients = co_await m_backend->clients();
+        for (const ServiceUserModel &c : clients) {
             run.names.insert(c.id(), c.name());
+            if (m_onlyClients)
+                given << c.id();
+        }
         if (!clients.isEmpty())
             run.result = co_await m_backend->deleteClientsOnServer(clients);
     }
@@ -108,7 +171,14 @@ QCoro::Task<BulkDeleteRun> BulkDeleteJob::deleteAll()
     const std::function<QString(const QString &)> toDocumentId = [backend, staff](const QString &serverId) {
         return staff ? backend->firestoreEmployeeId(serverId) : backend->firestoreClientId(serverId);
     };
-    const QStringList ids = bulkDeleteLocalIds(run.result, toDocumentId);
+    QStringList ids = bulkDeleteLocalIds(run.result, toDocumentId);
+    // A record given to a one-record delete that the answer does not name was never on the server.
+    QSet<QString> named;
+    for (const BulkDeleteResultItem &item : run.result.results)
+        named.insert(toDocumentId(item.id));
+    for (const QString &id : std::as_const(given))
+        if (!named.contains(id) && !ids.contains(id))
+            ids << id;
     QHash<QString, QString> serverIdOf;
     for (const BulkDeleteResultItem &item : run.result.goneFromBroker())
         if (!serverIdOf.contains(toDocumentId(item.id)))
@@ -133,12 +203,20 @@ QCoro::Task<BulkDeleteRun> BulkDeleteJob::deleteAll()
 
 QCoro::Task<void> BulkDeleteJob::run()
 {
+    BulkDeleteEnd end;
     try {
-        const BulkDeleteRun done = co_await deleteAll();
-        Q_EMIT finished(done);
+        end.run = co_await deleteAll();
     } catch (...) {
         LoggerService::error(u"Bulk delete failed"_s, std::current_exception());
-        Q_EMIT failed(LoggerService::describeForUser(std::current_exception()));
+        end.failure = LoggerService::describeForUser(std::current_exception());
     }
-    deleteLater();
+    if (end.run)
+        Q_EMIT finished(*end.run);
+    else
+        Q_EMIT failed(end.failure);
+    Q_EMIT ended(end);
+    // Gone only after what was queued for the signals above has been delivered (an awaited signal reaches
+    // its coroutine queued): deleteLater() itself is queued behind them, so no deferred-delete pass can
+    // take the job first.
+    QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
 }

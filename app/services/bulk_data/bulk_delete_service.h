@@ -3,6 +3,8 @@
 // is a job of its own, so it goes to the end whether or not the page that began it is still open.
 #pragma once
 
+#include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
 #include "app/models/staff_client_results.h"
 
 #include <QHash>
@@ -15,8 +17,6 @@
 #include <memory>
 #include <optional>
 
-class EmployeeModel;
-class ServiceUserModel;
 namespace QCoro {
 template<typename T>
 class Task;
@@ -43,6 +43,18 @@ public:
 /// The document store, the rota server and OrgDirectory::instance() of this process.
 std::shared_ptr<BulkDeleteBackend> makeBulkDeleteBackend();
 
+/// The calls of a one-record delete (BulkDeleteJob::startOne) as a screen's source makes them, so a test's
+/// source answers them: the record's delete on the server and the removal of its document.
+struct RecordDeleteCalls
+{
+    std::function<QCoro::Task<BulkDeleteResult>()> onServer;
+    std::function<QCoro::Task<void>()> removeDocument;
+};
+
+/// A back end over those calls for the record whose document id is `documentId`: it reads no list, and
+/// every item of the server's answer is about that record.
+std::shared_ptr<BulkDeleteBackend> recordDeleteBackend(QString documentId, RecordDeleteCalls calls);
+
 enum class BulkDeleteKind { staff, clients };
 
 /// How a bulk delete ended once the server had answered.
@@ -63,14 +75,27 @@ struct BulkDeleteRun
 QStringList bulkDeleteLocalIds(const BulkDeleteResult &result,
                                const std::function<QString(const QString &serverId)> &toDocumentId);
 
+/// How a delete ended: its run, or (none) the failure of the read or the server call, after which nothing
+/// was removed locally.
+struct BulkDeleteEnd
+{
+    std::optional<BulkDeleteRun> run;
+    QString failure;
+};
+
 /// One bulk delete: read, ask the server, remove locally every record it let go (each tried, one after
 /// another, a failure noted against its record and the rest still tried). Not a child of any window; it
 /// deletes itself once it has told how it ended. The signals come on the window's thread.
+///
+/// A screen's delete of one record runs the same way (startOne): that record is sent instead of the ones
+/// read, and it also goes here when the server's answer does not name it (the server never held it).
 class BulkDeleteJob final : public QObject
 {
     Q_OBJECT
 public:
     static BulkDeleteJob *start(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend);
+    static BulkDeleteJob *startOne(const EmployeeModel &employee, std::shared_ptr<BulkDeleteBackend> backend);
+    static BulkDeleteJob *startOne(const ServiceUserModel &client, std::shared_ptr<BulkDeleteBackend> backend);
 
 Q_SIGNALS:
     /// Local removals done of those to do (after the server has answered).
@@ -78,12 +103,17 @@ Q_SIGNALS:
     void finished(const BulkDeleteRun &run);
     /// The read or the server call failed: nothing was removed locally.
     void failed(const QString &message);
+    /// Last of all, either way.
+    void ended(const BulkDeleteEnd &end);
 
 private:
     BulkDeleteJob(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend);
+    static BulkDeleteJob *launch(BulkDeleteJob *job);
     QCoro::Task<void> run();
     QCoro::Task<BulkDeleteRun> deleteAll();
 
     BulkDeleteKind m_kind;
     std::shared_ptr<BulkDeleteBackend> m_backend;
+    std::optional<QList<EmployeeModel>> m_onlyStaff;      ///< startOne: these instead of the ones read
+    std::optional<QList<ServiceUserModel>> m_onlyClients; ///< startOne: these instead of the ones read
 };

@@ -84,6 +84,13 @@ OrgDirectory &OrgDirectory::instance()
     return holder().instance();
 }
 
+QCoro::Task<QList<EmployeeModel>> OrgDirectory::fetchResolvedEmployees()
+{
+    QList<EmployeeModel> staff = co_await fetchEmployees();
+    co_await resolveStaffIds(staff, false);
+    co_return staff;
+}
+
 std::optional<QString> OrgDirectory::brokerStaffIdOrNull(const QString &employeeId) const
 {
     try {

@@ -4,8 +4,7 @@
 // (tests/support/fake_org_directory.h).
 //
 //     OrgDirectory &directory = OrgDirectory::instance();
-//     const QList<EmployeeModel> staff = co_await directory.fetchEmployees();
-//     co_await directory.resolveStaffIds(staff);
+//     const QList<EmployeeModel> staff = co_await directory.fetchResolvedEmployees();
 //     const QString serverId = directory.brokerStaffId(staff.first().id());
 #pragma once
 
@@ -42,6 +41,9 @@ public:
     virtual LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) = 0;
     virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
     virtual QCoro::Task<QList<ServiceUserModel>> fetchClients() = 0;
+    /// The staff, each taken across the id bridge (without contact details), so brokerStaffId() knows every
+    /// one of them; either step's failure passes on.
+    QCoro::Task<QList<EmployeeModel>> fetchResolvedEmployees();
 
     // --- organisation and sites -----------------------------------------------------------------
     virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;

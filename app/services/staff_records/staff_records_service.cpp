@@ -122,6 +122,86 @@ QCoro::Task<void> StaffRecordsService::updateClientTeamLeader(QString brokerClie
     co_await RotaApiStaffClients::instance().updateClientTeamLeader(std::move(brokerClientId), std::move(staffId));
 }
 
+// --- the team leaders ----------------------------------------------------------------------------------
+
+namespace {
+
+// Copies made outside the coroutines (aggregate temporaries in a coroutine frame are mishandled).
+ServiceUserModel clientWithTeamLeader(const ServiceUserModel &client, const std::optional<QString> &staffId)
+{
+    ServiceUserModel::Changes changes;
+    if (staffId)
+        changes.teamLeaderId = *staffId;
+    else
+        changes.clearTeamLeaderId = true;
+    return client.copyWith(changes);
+}
+
+EmployeeModel employeeWithGeneralFlag(const EmployeeModel &employee, bool on)
+{
+    EmployeeModel::Changes changes;
+    changes.isGeneralTeamLeader = on;
+    return employee.copyWith(changes);
+}
+
+DocMap teamLeaderFields(const ServiceUserModel &client)
+{
+    DocMap fields;
+    fields.set(u"team_leader_id"_s, DocValue::fromOptional(client.teamLeaderId()));
+    return fields;
+}
+
+} // namespace
+
+QCoro::Task<bool> StaffRecordsService::setClientTeamLeader(ServiceUserModel client, QList<EmployeeModel> staff,
+                                                           std::optional<QString> staffId)
+{
+    const ServiceUserModel updated = clientWithTeamLeader(client, staffId);
+    co_await updateServiceUserFields(updated.id(), teamLeaderFields(updated));
+    std::exception_ptr failure;
+    try {
+        QList<ServiceUserModel> one;
+        one << updated;
+        co_await resolveClientIds(one, {});
+        std::optional<QString> serverStaffId;
+        if (staffId) {
+            co_await resolveStaffIds(staff, false);
+            serverStaffId = brokerStaffId(*staffId);
+        }
+        co_await updateClientTeamLeader(brokerClientId(updated.id()), serverStaffId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    qDebug().noquote() << (u"Failed to push the Team Leader for client "_s + updated.id()
+                           + u" to the broker \u2014 Tavrin saved it, but Client.team_leader_staff_id still holds the "
+                             "previous value: "_s
+                           + LoggerService::describeForUser(failure));
+    co_return false;
+}
+
+QCoro::Task<bool> StaffRecordsService::setGeneralTeamLeader(EmployeeModel employee, bool on)
+{
+    const EmployeeModel updated = employeeWithGeneralFlag(employee, on);
+    co_await updateEmployee(updated.id(), updated);
+    std::exception_ptr failure;
+    try {
+        QList<EmployeeModel> one;
+        one << updated;
+        co_await resolveStaffIds(one, false);
+        co_await updateStaffEmploymentDetails(updated);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    qDebug().noquote() << (u"Failed to push the General Team Leader flag for employee "_s + updated.id()
+                           + u" to the broker \u2014 Tavrin saved it, but the broker still holds the previous value: "_s
+                           + LoggerService::describeForUser(failure));
+    co_return false;
+}
+
 // --- the employee save ----------------------------------------------------------------------------------
 
 namespace {

@@ -187,6 +187,17 @@ public:
     /// bring a deleted person back); a failed push leaves the document saved and is only reported.
     QCoro::Task<ContractSaveOutcome> saveContract(ContractTerms terms);
 
+    /// A client's team leader (none clears it): the client document's "team_leader_id" first (a failure
+    /// passes on and nothing is sent to the server), then the rota server's copy, with the client and, for a
+    /// leader, `staff` taken across the id bridge. True when the server took it too; false when it did not
+    /// (logged: the document keeps the change and the server the previous leader).
+    QCoro::Task<bool> setClientTeamLeader(ServiceUserModel client, QList<EmployeeModel> staff,
+                                          std::optional<QString> staffId);
+    /// A staff member's general team leader flag: the employee document first (a failure passes on and
+    /// nothing is sent), then the employment details on the rota server. True when the server took them too;
+    /// false when it did not (logged: the document keeps the flag).
+    QCoro::Task<bool> setGeneralTeamLeader(EmployeeModel employee, bool on);
+
     /// The keys the client form edits: an existing client is written with only these, so what others
     /// changed meanwhile (its team leader, its group members, its location) stays as stored.
     static const QStringList &clientFormKeys();

@@ -99,11 +99,4 @@ std::optional<QString> careOrganisationSector(RotaServer &server, const QString 
     return QString::fromStdString(it->get<std::string>());
 }
 
-bool careFeatureEnabled(RotaServer &server, const QString &orgUid, const char *key)
-{
-    const RotaJson features = organisationFeatures(server, orgUid);
-    const auto it = features.find(key);
-    return it != features.end() && it->is_boolean() && it->get<bool>();
-}
-
 } // namespace backend::rota

@@ -43,8 +43,5 @@ void careRequireShiftPattern(RotaServer &server, const QString &orgUid, const QS
 /// The organisation's sector key ("care", "hospitality", "security", "cleaning"), or none when it has
 /// not chosen one, as the organisation profile keeps it.
 std::optional<QString> careOrganisationSector(RotaServer &server, const QString &orgUid);
-/// Whether the organisation's feature `key` (say "ai_notes_summary_enabled") is on; a key the features
-/// do not hold is off.
-bool careFeatureEnabled(RotaServer &server, const QString &orgUid, const char *key);
 
 } // namespace backend::rota

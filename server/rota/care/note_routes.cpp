@@ -3,6 +3,7 @@
 #include "app/models/wire_json.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "server/rota/care/care_support.h"
+#include "server/rota/organisation/organisation_routes.h"
 #include "server/rota/people/people_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
@@ -192,7 +193,9 @@ void NoteRoutes::addRoutes(RouteTable &routes)
                [this](const RotaCall &call) { return settings(call, false); });
     routes.add("PATCH", base + QStringLiteral("/settings"), Access::Session,
                [this](const RotaCall &call) { return settings(call, true); });
-    routes.add("POST", base + QStringLiteral("/summarize"), Access::Session, this, &NoteRoutes::summarize);
+    routes.add("POST", base + QStringLiteral("/summarize"), Access::Session, this, &NoteRoutes::summarize, nullptr,
+               {.feature = organisationFeature(m_server, "ai_notes_summary_enabled", 403,
+                                               "Note summaries are turned off for this organisation.")});
     routes.add("GET", one, Access::Session, this, &NoteRoutes::getNote, note);
     routes.add("PATCH", one, Access::Session, this, &NoteRoutes::patchNote, note);
     routes.add("DELETE", one, Access::Session, this, &NoteRoutes::deleteNote, note);
@@ -662,8 +665,6 @@ HttpResponse NoteRoutes::settings(const RotaCall &call, bool write)
 HttpResponse NoteRoutes::summarize(const RotaCall &call)
 {
     jsonObjectBody(call.request);
-    if (!careFeatureEnabled(m_server, call.caller.orgUid, "ai_notes_summary_enabled"))
-        throw RotaRefusal(403, QStringLiteral("Note summaries are turned off for this organisation."));
     throw RotaRefusal(503, QStringLiteral("No summary writer is connected to this server; no note left the machine."));
 }
 

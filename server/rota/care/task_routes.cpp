@@ -3,6 +3,7 @@
 #include "app/models/wire_json.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "server/rota/care/care_support.h"
+#include "server/rota/care/task_schedule.h"
 #include "server/rota/people/people_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
@@ -52,11 +53,6 @@ void taskCheckTaskTemplate(const RotaJson &body, RotaJson &record, const RotaJso
         careRefuseField("custom_interval_days", QStringLiteral("A custom task repeats every 1 to 3660 days."));
     if (frequency != QLatin1String("custom"))
         record["custom_interval_days"] = nullptr;
-}
-
-QDate taskDate(const RotaJson &record, const char *key)
-{
-    return QDate::fromString(textOf(record, key), Qt::ISODate);
 }
 
 std::string taskInstant(const QDateTime &instant)
@@ -290,121 +286,6 @@ const RecordKind &recordReopenKind()
     return kind;
 }
 
-std::optional<QDate> taskStep(const RotaJson &t, const QDate &anchor, qint64 k)
-{
-    const QString f = textOf(t, "frequency");
-    if (k > 4000000)
-        return std::nullopt;
-    QDate d;
-    if (f == QLatin1String("daily"))
-        d = anchor.addDays(k);
-    else if (f == QLatin1String("weekly"))
-        d = anchor.addDays(7 * k);
-    else if (f == QLatin1String("monthly"))
-        d = anchor.addMonths(int(k));
-    else if (f == QLatin1String("quarterly"))
-        d = anchor.addMonths(int(3 * k));
-    else if (f == QLatin1String("yearly"))
-        d = anchor.addYears(int(k));
-    else {
-        const RotaJson &days = memberOr(t, "custom_interval_days");
-        if (!days.is_number_integer() || days.get<qint64>() < 1)
-            return std::nullopt;
-        d = anchor.addDays(days.get<qint64>() * k);
-    }
-    if (!d.isValid() || d.year() > 9999)
-        return std::nullopt;
-    return d;
-}
-
-// The first step index whose date may be on or after `day` (a lower bound; callers walk on from it).
-qint64 taskFirstStep(const RotaJson &t, const QDate &anchor, const QDate &day)
-{
-    if (day <= anchor)
-        return 0;
-    const qint64 span = anchor.daysTo(day);
-    const QString f = textOf(t, "frequency");
-    qint64 stepDays = 1;
-    if (f == QLatin1String("weekly"))
-        stepDays = 7;
-    else if (f == QLatin1String("monthly"))
-        stepDays = 31;
-    else if (f == QLatin1String("quarterly"))
-        stepDays = 92;
-    else if (f == QLatin1String("yearly"))
-        stepDays = 366;
-    else if (f == QLatin1String("custom") && memberOr(t, "custom_interval_days").is_number_integer())
-        stepDays = std::max<qint64>(1, memberOr(t, "custom_interval_days").get<qint64>());
-    return std::max<qint64>(0, span / stepDays - 1);
-}
-
-namespace {
-
-constexpr size_t taskMaxPastSchedules = 100;
-
-// One run of a schedule: from its anchor stepped by its frequency, up to (not including) `until`.
-std::vector<QDate> taskRunDates(const RotaJson &schedule, const QDate &from, const QDate &to)
-{
-    std::vector<QDate> out;
-    const QDate anchor = taskDate(schedule, "anchor_date");
-    QDate last = to;
-    if (const QDate until = taskDate(schedule, "until"); until.isValid())
-        last = std::min(last, until.addDays(-1));
-    if (!anchor.isValid() || !from.isValid() || !last.isValid() || last < from)
-        return out;
-    for (qint64 k = taskFirstStep(schedule, anchor, from);; ++k) {
-        const auto d = taskStep(schedule, anchor, k);
-        if (!d || *d > last)
-            break;
-        if (*d >= from)
-            out.push_back(*d);
-    }
-    return out;
-}
-
-// The schedule in force now: the template's own frequency, restarted from "schedule_from" after an edit.
-RotaJson taskCurrentRun(const RotaJson &t)
-{
-    RotaJson run{{"anchor_date", memberOr(t, "anchor_date")},
-                 {"frequency", memberOr(t, "frequency")},
-                 {"custom_interval_days", memberOr(t, "custom_interval_days")}};
-    if (memberOr(t, "schedule_from").is_string())
-        run["anchor_date"] = t["schedule_from"];
-    return run;
-}
-
-} // namespace
-
-std::vector<QDate> taskDueDates(const RotaJson &t, const QDate &from, const QDate &to)
-{
-    std::vector<QDate> out;
-    if (const RotaJson &past = memberOr(t, "past_schedules"); past.is_array())
-        for (const RotaJson &run : past)
-            if (run.is_object())
-                for (const QDate &d : taskRunDates(run, from, to))
-                    out.push_back(d);
-    for (const QDate &d : taskRunDates(taskCurrentRun(t), from, to))
-        out.push_back(d);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
-std::optional<QDate> taskNextDue(const RotaJson &t, const QDate &day)
-{
-    const RotaJson run = taskCurrentRun(t);
-    const QDate anchor = taskDate(run, "anchor_date");
-    if (!anchor.isValid())
-        return std::nullopt;
-    for (qint64 k = taskFirstStep(run, anchor, day);; ++k) {
-        const auto d = taskStep(run, anchor, k);
-        if (!d)
-            return std::nullopt;
-        if (*d >= day)
-            return d;
-    }
-}
-
 QDateTime taskAutoSubmitAt(const QDate &dueDay)
 {
     return ukWallClockToUtc(UkWallClock::at(dueDay.addDays(1), QTime(0, 0))).addSecs(2 * 3600);
@@ -539,29 +420,58 @@ QString taskRecordCompletion(RotaServer &server, const StaffCaller &caller, cons
                                       .get<std::string>());
 }
 
+const CareTemplateFamily &checklistFamily()
+{
+    static const CareTemplateFamily family{
+        .base = "/admin/checklists",
+        .templates = checklistTemplateKind(),
+        .assignments = checklistAssignmentKind(),
+        .records = checklistCompletionKind(),
+        .templateKey = "checklist_template_id",
+        .assignmentName = "the checklist assignment",
+        .routeKind = &checklistTemplateKind(),
+        .reticked = taskRetickedCompletion,
+        .scheduled = false,
+    };
+    return family;
+}
+
+const CareTemplateFamily &taskFamily()
+{
+    static const CareTemplateFamily family{
+        .base = "/admin/tasks",
+        .templates = taskTemplateKind(),
+        .assignments = taskAssignmentKind(),
+        .records = taskOccurrenceStateKind(),
+        .templateKey = "task_template_id",
+        .assignmentName = "the task assignment",
+        // Task templates carry rules a made-up record does not pass, so their routes name no kind.
+        .routeKind = nullptr,
+        .reticked = taskRetickedState,
+        .scheduled = true,
+    };
+    return family;
+}
+
 void TaskRoutes::addRoutes(RouteTable &routes)
 {
-    for (const bool tasks : {false, true}) {
-        const QString base = tasks ? QStringLiteral("/admin/tasks") : QStringLiteral("/admin/checklists");
-        const RecordKind &templates = tasks ? taskTemplateKind() : checklistTemplateKind();
-        const RecordKind &assignments = tasks ? taskAssignmentKind() : checklistAssignmentKind();
-        m_server.registerKind(templates);
+    for (const CareTemplateFamily *family : {&checklistFamily(), &taskFamily()}) {
+        const QString base = QString::fromLatin1(family->base);
+        m_server.registerKind(family->templates);
         routes.add("GET", base + QStringLiteral("/templates"), Access::Session,
-                   [this, tasks](const RotaCall &call) { return listTemplates(call, tasks); });
+                   [this, family](const RotaCall &call) { return listTemplates(call, *family); });
         routes.add("POST", base + QStringLiteral("/templates"), Access::Session,
-                   [this, tasks](const RotaCall &call) { return createTemplate(call, tasks); });
-        // Task templates carry rules a made-up record does not pass, so their routes name no kind.
-        const RecordKind *kind = tasks ? nullptr : &templates;
+                   [this, family](const RotaCall &call) { return createTemplate(call, *family); });
         routes.add(
             "PATCH", base + QStringLiteral("/templates/{templateId}"), Access::Session,
-            [this, tasks](const RotaCall &call) { return patchTemplate(call, tasks); }, kind);
+            [this, family](const RotaCall &call) { return patchTemplate(call, *family); }, family->routeKind);
         routes.add(
             "DELETE", base + QStringLiteral("/templates/{templateId}"), Access::Session,
-            [this, tasks](const RotaCall &call) { return deleteTemplate(call, tasks); }, kind);
-        addRecordRoutes(routes, m_server, assignments, base + QStringLiteral("/assignments"), "assignmentId",
+            [this, family](const RotaCall &call) { return deleteTemplate(call, *family); }, family->routeKind);
+        addRecordRoutes(routes, m_server, family->assignments, base + QStringLiteral("/assignments"), "assignmentId",
                         Access::Session, List | Delete);
         routes.add("POST", base + QStringLiteral("/assignments"), Access::Session,
-                   [this, tasks](const RotaCall &call) { return createAssignment(call, tasks); });
+                   [this, family](const RotaCall &call) { return createAssignment(call, *family); });
     }
     m_server.registerKind(checklistCompletionKind());
     m_server.registerKind(taskOccurrenceStateKind());
@@ -589,11 +499,15 @@ RotaJson TaskRoutes::withNextDue(const RotaJson &t) const
     return out;
 }
 
-HttpResponse TaskRoutes::listTemplates(const RotaCall &call, bool tasks)
+RotaJson TaskRoutes::templateOut(const CareTemplateFamily &family, const RotaJson &record) const
 {
-    const RotaJson list = RecordStore(m_server.store().database(), tasks ? taskTemplateKind() : checklistTemplateKind())
-                              .list(call.caller.orgUid);
-    if (!tasks)
+    return family.scheduled ? withNextDue(record) : record;
+}
+
+HttpResponse TaskRoutes::listTemplates(const RotaCall &call, const CareTemplateFamily &family)
+{
+    const RotaJson list = RecordStore(m_server.store().database(), family.templates).list(call.caller.orgUid);
+    if (!family.scheduled)
         return HttpResponse::json(200, list);
     RotaJson out = RotaJson::array();
     for (const RotaJson &t : list)
@@ -601,22 +515,14 @@ HttpResponse TaskRoutes::listTemplates(const RotaCall &call, bool tasks)
     return HttpResponse::json(200, out);
 }
 
-HttpResponse TaskRoutes::createTemplate(const RotaCall &call, bool tasks)
+HttpResponse TaskRoutes::createTemplate(const RotaCall &call, const CareTemplateFamily &family)
 {
     const RotaJson record =
-        RecordStore(m_server.store().database(), tasks ? taskTemplateKind() : checklistTemplateKind())
-            .create(call.caller, jsonObjectBody(call.request));
-    return HttpResponse::json(201, tasks ? withNextDue(record) : record);
+        RecordStore(m_server.store().database(), family.templates).create(call.caller, jsonObjectBody(call.request));
+    return HttpResponse::json(201, templateOut(family, record));
 }
 
 namespace {
-
-bool taskSameSchedule(const RotaJson &a, const RotaJson &b)
-{
-    static const char *const keys[] = {"anchor_date", "frequency", "custom_interval_days"};
-    return std::all_of(std::begin(keys), std::end(keys),
-                       [&](const char *key) { return memberOr(a, key) == memberOr(b, key); });
-}
 
 // Which positions of `was` still hold the same text in `now`.
 std::vector<bool> taskKeptPositions(const RotaJson &was, const RotaJson &now)
@@ -629,9 +535,9 @@ std::vector<bool> taskKeptPositions(const RotaJson &was, const RotaJson &now)
 
 } // namespace
 
-HttpResponse TaskRoutes::patchTemplate(const RotaCall &call, bool tasks)
+HttpResponse TaskRoutes::patchTemplate(const RotaCall &call, const CareTemplateFamily &family)
 {
-    const RecordKind &kind = tasks ? taskTemplateKind() : checklistTemplateKind();
+    const RecordKind &kind = family.templates;
     const QString id = call.param("templateId");
     const QString &org = call.caller.orgUid;
     SqlDatabase &db = m_server.store().database();
@@ -645,29 +551,13 @@ HttpResponse TaskRoutes::patchTemplate(const RotaCall &call, bool tasks)
         record = store.patch(call.caller, id, body);
         if (!record)
             return;
-        if (tasks && !taskSameSchedule(*before, *record))
+        if (family.scheduled && !taskSameSchedule(*before, *record))
             keepNextDue(org, id, *before, *record);
-        clearChangedTicks(org, id, tasks, memberOr(*before, "items"), memberOr(*record, "items"));
+        clearChangedTicks(org, id, family, memberOr(*before, "items"), memberOr(*record, "items"));
     });
     if (!record)
         throw RotaRefusal(404, QString::fromUtf8(kind.notFound));
-    return HttpResponse::json(200, tasks ? withNextDue(*record) : *record);
-}
-
-RotaJson taskRescheduled(const RotaJson &before, const QDate &today)
-{
-    // The occurrence already due stays where it is: the new schedule starts from it, and the dates before
-    // it keep the old schedule so the occurrences already listed do not move either.
-    const auto next = taskNextDue(before, today);
-    if (!next)
-        return RotaJson::object();
-    RotaJson past = memberOr(before, "past_schedules").is_array() ? before["past_schedules"] : RotaJson::array();
-    RotaJson run = taskCurrentRun(before);
-    run["until"] = next->toString(Qt::ISODate).toStdString();
-    past.push_back(std::move(run));
-    if (past.size() > taskMaxPastSchedules)
-        past.erase(past.begin(), past.begin() + std::ptrdiff_t(past.size() - taskMaxPastSchedules));
-    return RotaJson{{"schedule_from", next->toString(Qt::ISODate).toStdString()}, {"past_schedules", past}};
+    return HttpResponse::json(200, templateOut(family, *record));
 }
 
 RotaJson taskRetickedState(const RotaJson &state, const RotaJson &oldItems, const RotaJson &items, const QDateTime &now)
@@ -715,27 +605,25 @@ void TaskRoutes::keepNextDue(const QString &org, const QString &id, const RotaJs
     after["past_schedules"] = values["past_schedules"];
 }
 
-void TaskRoutes::clearChangedTicks(const QString &org, const QString &id, bool tasks, const RotaJson &oldItems,
-                                   const RotaJson &items)
+void TaskRoutes::clearChangedTicks(const QString &org, const QString &id, const CareTemplateFamily &family,
+                                   const RotaJson &oldItems, const RotaJson &items)
 {
     if (oldItems == items)
         return;
     SqlDatabase &db = m_server.store().database();
     const QDateTime now = rotaNow();
-    const RecordKind &kind = tasks ? taskOccurrenceStateKind() : checklistCompletionKind();
+    const RecordKind &kind = family.records;
     RecordStore store(db, kind);
-    for (const RotaJson &row :
-         store.list(org, taskWhere(kind, tasks ? "task_template_id" : "checklist_template_id", id))) {
-        const RotaJson values =
-            tasks ? taskRetickedState(row, oldItems, items, now) : taskRetickedCompletion(row, oldItems, items, now);
+    for (const RotaJson &row : store.list(org, taskWhere(kind, family.templateKey, id))) {
+        const RotaJson values = family.reticked(row, oldItems, items, now);
         if (values.is_object())
             store.set(org, textOf(row, "id"), values);
     }
 }
 
-HttpResponse TaskRoutes::deleteTemplate(const RotaCall &call, bool tasks)
+HttpResponse TaskRoutes::deleteTemplate(const RotaCall &call, const CareTemplateFamily &family)
 {
-    const RecordKind &kind = tasks ? taskTemplateKind() : checklistTemplateKind();
+    const RecordKind &kind = family.templates;
     const QString id = call.param("templateId");
     const QString &org = call.caller.orgUid;
     SqlDatabase &db = m_server.store().database();
@@ -746,10 +634,8 @@ HttpResponse TaskRoutes::deleteTemplate(const RotaCall &call, bool tasks)
         if (!found)
             return;
         const std::pair<const RecordKind *, const char *> dependants[] = {
-            {tasks ? &taskAssignmentKind() : &checklistAssignmentKind(),
-             tasks ? "task_template_id" : "checklist_template_id"},
-            {tasks ? &taskOccurrenceStateKind() : &checklistCompletionKind(),
-             tasks ? "task_template_id" : "checklist_template_id"},
+            {&family.assignments, family.templateKey},
+            {&family.records, family.templateKey},
         };
         for (const auto &[dependant, field] : dependants) {
             RecordStore store(db, *dependant);
@@ -762,18 +648,18 @@ HttpResponse TaskRoutes::deleteTemplate(const RotaCall &call, bool tasks)
     return HttpResponse::empty(204);
 }
 
-HttpResponse TaskRoutes::createAssignment(const RotaCall &call, bool tasks)
+HttpResponse TaskRoutes::createAssignment(const RotaCall &call, const CareTemplateFamily &family)
 {
     const RotaJson body = jsonObjectBody(call.request);
     SqlDatabase &db = m_server.store().database();
-    return RecordStore::checkedWrite(db, [&] { return writeAssignment(call, body, tasks); });
+    return RecordStore::checkedWrite(db, [&] { return writeAssignment(call, body, family); });
 }
 
-HttpResponse TaskRoutes::writeAssignment(const RotaCall &call, const RotaJson &body, bool tasks)
+HttpResponse TaskRoutes::writeAssignment(const RotaCall &call, const RotaJson &body, const CareTemplateFamily &family)
 {
-    const char *templateKey = tasks ? "task_template_id" : "checklist_template_id";
+    const char *templateKey = family.templateKey;
     if (const auto it = body.find(templateKey); it != body.end() && it->is_string())
-        careRequireRecord(m_server, tasks ? taskTemplateKind() : checklistTemplateKind(), call.caller.orgUid,
+        careRequireRecord(m_server, family.templates, call.caller.orgUid,
                           QString::fromStdString(it->get<std::string>()), templateKey);
     // An assignment names a shift pattern, a client, or both.
     if (memberOr(body, "shift_pattern_id").is_null() && memberOr(body, "site_id").is_null())
@@ -784,10 +670,9 @@ HttpResponse TaskRoutes::writeAssignment(const RotaCall &call, const RotaJson &b
         careRequireShiftPattern(m_server, call.caller.orgUid, QString::fromStdString(it->get<std::string>()),
                                 "shift_pattern_id");
     // The same template on the same shift type and client twice would put its items on a shift twice.
-    RecordStore store(m_server.store().database(), tasks ? taskAssignmentKind() : checklistAssignmentKind());
+    RecordStore store(m_server.store().database(), family.assignments);
     const RotaJson made = store.create(call.caller, body);
-    store.refuseRepeat(call.caller.orgUid, made, {templateKey, "shift_pattern_id", "site_id"},
-                       tasks ? "the task assignment" : "the checklist assignment");
+    store.refuseRepeat(call.caller.orgUid, made, {templateKey, "shift_pattern_id", "site_id"}, family.assignmentName);
     return HttpResponse::json(201, made);
 }
 

@@ -30,11 +30,6 @@ const RecordKind &taskAssignmentKind();
 const RecordKind &taskOccurrenceStateKind();
 const RecordKind &recordReopenKind();
 
-/// The due dates of a task template from `from` to `to` (both included): the anchor stepped by the
-/// frequency (months and years counted from the anchor, so the 31st falls on each month's last day).
-std::vector<QDate> taskDueDates(const RotaJson &taskTemplate, const QDate &from, const QDate &to);
-/// The first due date on or after `day`; none past the year 9999.
-std::optional<QDate> taskNextDue(const RotaJson &taskTemplate, const QDate &day);
 /// When a record due on (or of a shift ending at) the given time is closed on its own: two hours after
 /// the end of the UK due day.
 QDateTime taskAutoSubmitAt(const QDate &dueDay);
@@ -46,9 +41,6 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
                          const QHash<QString, QString> &sites, const QDate &from, const QDate &to, const QDateTime &now,
                          bool *truncated = nullptr);
 
-/// After an edit of a template's schedule on `today`: the server fields that keep its next due date
-/// where it was ({"schedule_from", "past_schedules"}), or an empty object when it has none.
-RotaJson taskRescheduled(const RotaJson &before, const QDate &today);
 /// Items match by position. The values to store on an occurrence state after a template's items went
 /// from `oldItems` to `items` (open: the changed positions unticked; closed: its texts kept), or null.
 RotaJson taskRetickedState(const RotaJson &state, const RotaJson &oldItems, const RotaJson &items,
@@ -64,6 +56,29 @@ void taskTickOccurrence(RotaServer &server, const StaffCaller &caller, const QSt
 /// Stores a checklist completion of a shift (items as {"text", "ticked", "ticked_at"}); gives its id.
 QString taskRecordCompletion(RotaServer &server, const StaffCaller &caller, const RotaJson &completion);
 
+/// What tells the two template families apart: checklists, worked through on each shift they are assigned
+/// to, and recurring tasks, due on the dates their schedule steps to.
+struct CareTemplateFamily
+{
+    const char *base; ///< "/admin/checklists", "/admin/tasks"
+    const RecordKind &templates;
+    const RecordKind &assignments;
+    const RecordKind &records;  ///< what staff record against a template: completions, occurrence states
+    const char *templateKey;    ///< the key naming the template on assignments and records
+    const char *assignmentName; ///< how a repeated assignment is named in its refusal
+    /// The kind "{templateId}" names in the route table; none where a made-up record would not pass the
+    /// template's rules.
+    const RecordKind *routeKind;
+    /// The values to store on a record after its template's items changed, or null.
+    RotaJson (*reticked)(const RotaJson &record, const RotaJson &oldItems, const RotaJson &items, const QDateTime &now);
+    /// Templates carry a schedule: they are answered with "next_due_at", and an edit of the schedule keeps
+    /// the next due date where it was.
+    bool scheduled;
+};
+
+const CareTemplateFamily &checklistFamily();
+const CareTemplateFamily &taskFamily();
+
 class TaskRoutes
 {
 public:
@@ -72,13 +87,13 @@ public:
     void addRoutes(RouteTable &routes);
 
 private:
-    HttpResponse listTemplates(const RotaCall &call, bool tasks);
-    HttpResponse createTemplate(const RotaCall &call, bool tasks);
-    HttpResponse patchTemplate(const RotaCall &call, bool tasks);
-    HttpResponse deleteTemplate(const RotaCall &call, bool tasks);
-    HttpResponse createAssignment(const RotaCall &call, bool tasks);
+    HttpResponse listTemplates(const RotaCall &call, const CareTemplateFamily &family);
+    HttpResponse createTemplate(const RotaCall &call, const CareTemplateFamily &family);
+    HttpResponse patchTemplate(const RotaCall &call, const CareTemplateFamily &family);
+    HttpResponse deleteTemplate(const RotaCall &call, const CareTemplateFamily &family);
+    HttpResponse createAssignment(const RotaCall &call, const CareTemplateFamily &family);
     /// The checks and the write of createAssignment(), inside its transaction.
-    HttpResponse writeAssignment(const RotaCall &call, const RotaJson &body, bool tasks);
+    HttpResponse writeAssignment(const RotaCall &call, const RotaJson &body, const CareTemplateFamily &family);
     HttpResponse samples(const RotaCall &call);
     HttpResponse fromSample(const RotaCall &call);
     HttpResponse completions(const RotaCall &call);
@@ -88,12 +103,14 @@ private:
     HttpResponse reopens(const RotaCall &call);
 
     RotaJson withNextDue(const RotaJson &taskTemplate) const;
+    /// A template of `family` as the routes answer it.
+    RotaJson templateOut(const CareTemplateFamily &family, const RotaJson &record) const;
     /// After a schedule edit: the next due date stays, and the new schedule steps on from it.
     void keepNextDue(const QString &org, const QString &id, const RotaJson &before, RotaJson &after);
     /// Items match by position: open records lose the ticks of each position whose text changed;
     /// closed ones keep the texts they were worked against.
-    void clearChangedTicks(const QString &org, const QString &id, bool tasks, const RotaJson &oldItems,
-                           const RotaJson &items);
+    void clearChangedTicks(const QString &org, const QString &id, const CareTemplateFamily &family,
+                           const RotaJson &oldItems, const RotaJson &items);
     RotaJson reopenEntry(const StaffCaller &caller, const char *recordType, const QString &recordId,
                          const QString &reason, const RotaJson &previousAt, const RotaJson &previousBy);
 

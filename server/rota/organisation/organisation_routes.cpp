@@ -396,6 +396,14 @@ RotaJson organisationFeatures(RotaServer &server, const QString &orgUid)
     return OrganisationStore(server.store().database()).section(orgUid, featuresSection, orgFeatureDefaults());
 }
 
+RouteFeature organisationFeature(RotaServer &server, const char *key, int status, const char *refusal)
+{
+    return RouteFeature{
+        .key = key, .status = status, .refusal = refusal, .isOn = [&server, key](const QString &orgUid) {
+            return memberOr(organisationFeatures(server, orgUid), key) == true;
+        }};
+}
+
 void OrganisationRoutes::addRoutes(RouteTable &routes)
 {
     routes.add("GET", QStringLiteral("/admin/organisation"), Access::Session, this, &OrganisationRoutes::getProfile);
@@ -418,7 +426,14 @@ void OrganisationRoutes::addRoutes(RouteTable &routes)
     routes.add("DELETE", QStringLiteral("/admin/travel-times/{travelTimeId}"), Access::Admin,
                [this](const RotaCall &c) { return deleteTravelTime(c, c.param("travelTimeId")); });
     routes.add("GET", QStringLiteral("/admin/compliance/travel-time-nmw"), Access::Session, this,
-               &OrganisationRoutes::travelTimeNmwReport);
+               &OrganisationRoutes::travelTimeNmwReport, nullptr,
+               {.feature = RouteFeature{
+                    .key = "travel_time_nmw_check_enabled",
+                    .status = 403,
+                    .refusal = "The travel-time minimum wage check is switched off for this organisation.",
+                    .isOn = [this](const QString &orgUid) {
+                        return memberOr(travelTimeSettings(m_server, orgUid), "travel_time_nmw_check_enabled") == true;
+                    }}});
     routes.add("GET", QStringLiteral("/admin/cqc/registration"), Access::Admin, this,
                &OrganisationRoutes::cqcRegistration);
     routes.add("POST", QStringLiteral("/admin/compliance/cqc-report/narrative"), Access::Session, this,
@@ -686,9 +701,6 @@ HttpResponse OrganisationRoutes::travelTimeNmwReport(const RotaCall &call)
         throw RotaRefusal(400, QStringLiteral("\"to_date\" must not be before \"from_date\"."));
     OrganisationStore store(m_server.store().database());
     const RotaJson settings = store.section(call.caller.orgUid, travelSection, orgTravelDefaults());
-    if (!settings.value("travel_time_nmw_check_enabled", false))
-        throw RotaRefusal(403,
-                          QStringLiteral("The travel-time minimum wage check is switched off for this organisation."));
     const TravelTimeNmwCheck check =
         travelTimeNmwCheck(m_server.store().database(), call.caller.orgUid, from, to, defaultTravelMinutes(settings));
     RotaJson out = RotaJson::object();

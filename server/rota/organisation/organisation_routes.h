@@ -18,6 +18,7 @@ class OrganisationStore;
 class RotaServer;
 class RouteTable;
 struct RotaCall;
+struct RouteFeature;
 
 /// The organisation's compliance thresholds as GET "/admin/compliance/settings" answers them (with
 /// "defaults_basis" and "disclaimer"), for the families that measure against them.
@@ -26,6 +27,9 @@ RotaJson complianceSettings(OrganisationStore &store, const QString &orgUid);
 /// families read (the sector, a feature flag) without a route of their own.
 RotaJson organisationProfile(RotaServer &server, const QString &orgUid);
 RotaJson organisationFeatures(RotaServer &server, const QString &orgUid);
+/// The route feature of the organisation's feature `key` (on while it is true), refused while off with
+/// `status` and {"detail": refusal}.
+RouteFeature organisationFeature(RotaServer &server, const char *key, int status, const char *refusal);
 /// The bank holiday calendar of the organisation's care regulator's nation (England and Wales without one).
 BankHolidayNation organisationBankHolidayNation(RotaServer &server, const QString &orgUid);
 /// The travel-time settings as kept, and the default minutes they give a pair of clients without its own.

@@ -353,42 +353,47 @@ PayTerms timesheetPayTerms(const RotaJson &staffTerms, const RotaJson &profile)
 void TimesheetRoutes::addRoutes(RouteTable &routes)
 {
     TimesheetStore::registerKinds(m_server);
+    const RouteFeature timesheetsOn =
+        organisationFeature(m_server, "timesheets_enabled", 409, "Timesheets are switched off for this organisation.");
+    const RouteFeature payRecordsOn = organisationFeature(m_server, "pay_records_enabled", 409,
+                                                          "Pay records are switched off for this organisation.");
+    // Another organisation's id is not found, whatever the body or the switches say.
+    const RouteLookup timesheetFound = [this](const RotaCall &call) {
+        TimesheetStore store(m_server.store().database());
+        timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
+    };
+    const RouteLookup payRecordFound = [this](const RotaCall &call) {
+        if (!TimesheetStore(m_server.store().database()).payRecord(call.caller.orgUid, call.param("payRecordId")))
+            timesheetRefuse(404, QStringLiteral("Pay record not found."));
+    };
+    const RouteNeeds timesheetList{.feature = timesheetsOn};
+    const RouteNeeds oneTimesheet{.feature = timesheetsOn, .found = timesheetFound};
     const QString timesheets = QStringLiteral("/admin/timesheets");
-    routes.add("GET", timesheets, Access::Session, this, &TimesheetRoutes::listTimesheets);
+    routes.add("GET", timesheets, Access::Session, this, &TimesheetRoutes::listTimesheets, nullptr, timesheetList);
     routes.add("POST", timesheets + QStringLiteral("/generate"), Access::Session, this,
-               &TimesheetRoutes::generateTimesheets);
+               &TimesheetRoutes::generateTimesheets, nullptr, timesheetList);
     routes.add("GET", timesheets + QStringLiteral("/{timesheetId}"), Access::Session, this,
-               &TimesheetRoutes::getTimesheet);
+               &TimesheetRoutes::getTimesheet, nullptr, oneTimesheet);
     routes.add("POST", timesheets + QStringLiteral("/{timesheetId}/approve"), Access::Session, this,
-               &TimesheetRoutes::approveTimesheet);
+               &TimesheetRoutes::approveTimesheet, nullptr, oneTimesheet);
     routes.add("POST", timesheets + QStringLiteral("/{timesheetId}/reject"), Access::Session, this,
-               &TimesheetRoutes::rejectTimesheet);
+               &TimesheetRoutes::rejectTimesheet, nullptr, oneTimesheet);
     routes.add("PATCH", timesheets + QStringLiteral("/{timesheetId}/entries/{entryId}"), Access::Session, this,
-               &TimesheetRoutes::adjustEntry);
+               &TimesheetRoutes::adjustEntry, nullptr, oneTimesheet);
     const QString pay = QStringLiteral("/admin/pay-records");
-    routes.add("GET", pay, Access::Session, this, &TimesheetRoutes::listPayRecords);
-    routes.add("POST", pay + QStringLiteral("/generate"), Access::Session, this, &TimesheetRoutes::generatePayRecords);
+    routes.add("GET", pay, Access::Session, this, &TimesheetRoutes::listPayRecords, nullptr, {.feature = payRecordsOn});
+    routes.add("POST", pay + QStringLiteral("/generate"), Access::Session, this, &TimesheetRoutes::generatePayRecords,
+               nullptr, {.feature = payRecordsOn});
     routes.add("DELETE", pay + QStringLiteral("/{payRecordId}"), Access::Session, this,
-               &TimesheetRoutes::deletePayRecord);
+               &TimesheetRoutes::deletePayRecord, nullptr, {.feature = payRecordsOn, .found = payRecordFound});
     routes.add("GET", QStringLiteral("/admin/billing/accounting/status"), Access::Session, this,
                &TimesheetRoutes::accountingStatus);
     addCheckinRoutes(routes, m_server);
     addAccountingRoutes(routes, m_server);
 }
 
-void TimesheetRoutes::requireFeature(const QString &orgUid, const char *feature)
-{
-    const RotaJson features = organisationFeatures(m_server, orgUid);
-    if (memberOr(features, feature) == true)
-        return;
-    timesheetRefuse(409, QLatin1String(feature) == QLatin1String("pay_records_enabled")
-                             ? QStringLiteral("Pay records are switched off for this organisation.")
-                             : QStringLiteral("Timesheets are switched off for this organisation."));
-}
-
 HttpResponse TimesheetRoutes::listTimesheets(const RotaCall &call)
 {
-    requireFeature(call.caller.orgUid, "timesheets_enabled");
     const TimesheetRange range = timesheetQueryRange(call.request);
     std::optional<QString> status = timesheetQueryText(call.request, "status");
     if (status && *status != QLatin1String("draft") && *status != QLatin1String("approved")
@@ -402,13 +407,11 @@ HttpResponse TimesheetRoutes::getTimesheet(const RotaCall &call)
 {
     TimesheetStore store(m_server.store().database());
     const RotaJson period = timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
-    requireFeature(call.caller.orgUid, "timesheets_enabled");
     return HttpResponse::json(200, period);
 }
 
 HttpResponse TimesheetRoutes::generateTimesheets(const RotaCall &call)
 {
-    requireFeature(call.caller.orgUid, "timesheets_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"period_start", "period_end"});
     const TimesheetRange range =
@@ -520,9 +523,6 @@ HttpResponse TimesheetRoutes::approveTimesheet(const RotaCall &call)
 {
     SqlDatabase &db = m_server.store().database();
     TimesheetStore store(db);
-    // Another organisation's id is not found, whatever the body or the switches say.
-    timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
-    requireFeature(call.caller.orgUid, "timesheets_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"note"});
     const auto note = timesheetNote(body, "note");
@@ -551,9 +551,6 @@ HttpResponse TimesheetRoutes::rejectTimesheet(const RotaCall &call)
 {
     SqlDatabase &db = m_server.store().database();
     TimesheetStore store(db);
-    // Another organisation's id is not found, whatever the body or the switches say.
-    timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
-    requireFeature(call.caller.orgUid, "timesheets_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"note"});
     const auto note = timesheetNote(body, "note");
@@ -581,9 +578,6 @@ HttpResponse TimesheetRoutes::adjustEntry(const RotaCall &call)
 {
     SqlDatabase &db = m_server.store().database();
     TimesheetStore store(db);
-    // Another organisation's id is not found, whatever the body or the switches say.
-    timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
-    requireFeature(call.caller.orgUid, "timesheets_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"adjusted_minutes", "reason"});
     if (!body.contains("adjusted_minutes"))
@@ -627,7 +621,6 @@ HttpResponse TimesheetRoutes::adjustEntry(const RotaCall &call)
 
 HttpResponse TimesheetRoutes::listPayRecords(const RotaCall &call)
 {
-    requireFeature(call.caller.orgUid, "pay_records_enabled");
     const TimesheetRange range = timesheetQueryRange(call.request);
     return timesheetList(
         TimesheetStore(m_server.store().database()).payRecordsOverlapping(call.caller.orgUid, range.from, range.to));
@@ -635,7 +628,6 @@ HttpResponse TimesheetRoutes::listPayRecords(const RotaCall &call)
 
 HttpResponse TimesheetRoutes::generatePayRecords(const RotaCall &call)
 {
-    requireFeature(call.caller.orgUid, "pay_records_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"from_date", "to_date"});
     const TimesheetRange range =
@@ -732,9 +724,6 @@ HttpResponse TimesheetRoutes::generatePayRecords(const RotaCall &call)
 HttpResponse TimesheetRoutes::deletePayRecord(const RotaCall &call)
 {
     TimesheetStore store(m_server.store().database());
-    if (!store.payRecord(call.caller.orgUid, call.param("payRecordId")))
-        timesheetRefuse(404, QStringLiteral("Pay record not found."));
-    requireFeature(call.caller.orgUid, "pay_records_enabled");
     if (!store.removePayRecord(call.caller.orgUid, call.param("payRecordId")))
         timesheetRefuse(404, QStringLiteral("Pay record not found."));
     return HttpResponse::empty(204);

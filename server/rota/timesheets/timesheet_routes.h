@@ -38,8 +38,6 @@ private:
     HttpResponse deletePayRecord(const RotaCall &call);
     HttpResponse accountingStatus(const RotaCall &call);
 
-    void requireFeature(const QString &orgUid, const char *feature);
-
     RotaServer &m_server;
 };
 

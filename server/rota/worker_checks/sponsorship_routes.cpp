@@ -332,19 +332,17 @@ void SponsorshipRoutes::addRoutes(RouteTable &routes)
 {
     m_server.registerKind(sponsorshipKind());
     m_server.registerKind(sponsorEventKind());
-    // An id the organisation does not hold is 404 before the sensitive-records gate, as on every route.
+    // The records are for admins with sensitive-HR access; an id the organisation does not hold is 404
+    // before that gate, as on every route.
     const auto route = [&](const char *verb, const char *path,
                            HttpResponse (SponsorshipRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr, const char *param = nullptr) {
-        routes.add(
-            verb, QString::fromLatin1(path), Access::Admin,
-            [this, handler, kind, param](const RotaCall &call) {
-                if (kind && param)
-                    workerCheckFind(m_server, *kind, call.caller.orgUid, call.param(param));
-                workerCheckRequireSensitiveHr(m_server, call.caller);
-                return (this->*handler)(call);
-            },
-            kind);
+        RouteNeeds needs;
+        if (kind && param)
+            needs.found = [this, kind, param](const RotaCall &call) {
+                workerCheckFind(m_server, *kind, call.caller.orgUid, call.param(param));
+            };
+        routes.add(verb, QString::fromLatin1(path), Access::SensitiveHr, this, handler, kind, std::move(needs));
     };
     // What blocks a sponsored worker from a rota day, for the planner of every office-staff member, as the
     // right-to-work statuses are: per record the worker, the visa expiry and the sponsorship end. The records

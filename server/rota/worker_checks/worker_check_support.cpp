@@ -122,15 +122,6 @@ RotaJson workerCheckFind(RotaServer &server, const RecordKind &kind, const QStri
     return *record;
 }
 
-void workerCheckRequireSensitiveHr(RotaServer &server, const StaffCaller &caller)
-{
-    const std::optional<OfficeStaffRow> account = server.store().staffById(caller.orgUid, caller.staffId);
-    if (!account || !account->canViewSensitiveHr)
-        throw RotaRefusal(403,
-                          QStringLiteral("SENSITIVE_HR_NOT_PERMITTED: your account cannot see sensitive HR records. "
-                                         "An admin can give it that access."));
-}
-
 QDate workerCheckTodayUk()
 {
     return QDate::fromString(rotaTodayUk(), Qt::ISODate);

@@ -51,10 +51,6 @@ RotaJson workerCheckChange(RotaServer &server, const RecordKind &kind, const QSt
 /// The stored record of the organisation, or 404 with the kind's text.
 RotaJson workerCheckFind(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id);
 
-/// Refuses with 403 {"detail": "SENSITIVE_HR_NOT_PERMITTED: ..."} unless the caller's account may see
-/// sensitive HR records (the admin gate has run before).
-void workerCheckRequireSensitiveHr(RotaServer &server, const StaffCaller &caller);
-
 /// Today on the UK calendar.
 QDate workerCheckTodayUk();
 

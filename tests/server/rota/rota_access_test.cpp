@@ -1,6 +1,7 @@
 // Who may call the rota routes. The rows walk the server's own route table, so a route added to it is
-// covered without a line here: no or a forged session token, a non-admin on an admin route, another
-// organisation's ids, and the dispatcher's own 404 and 405.
+// covered without a line here: no or a forged session token, a non-admin on an admin route, an account
+// without sensitive-HR access and a feature switched off, another organisation's ids, and the
+// dispatcher's own 404 and 405.
 #include "tests/server/rota/rota_routes_fixture.h"
 
 #include "server/rota/record_store.h"
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 
 #include <set>
+#include <string_view>
+#include <tuple>
 
 namespace {
 namespace TAVRIN_UNIT {
@@ -317,11 +320,18 @@ TEST_F(RotaAccessTest, OnlyTheOperationsKeptForAdminsAreAdminOnly)
     std::set<std::string> expected;
     for (const auto &route : adminOnly)
         expected.insert(std::string(route.verb) + " " + route.pattern);
-    std::set<std::string> actual;
-    for (const RotaRoute &route : table())
-        if (route.access == Access::Admin)
+    std::set<std::string> actual, expectedSensitive, sensitive;
+    for (const auto &route : adminOnly)
+        if (std::string_view(route.why).starts_with("sensitive HR"))
+            expectedSensitive.insert(std::string(route.verb) + " " + route.pattern);
+    for (const RotaRoute &route : table()) {
+        if (route.access == Access::Admin || route.access == Access::SensitiveHr)
             actual.insert(routeName(route));
+        if (route.access == Access::SensitiveHr)
+            sensitive.insert(routeName(route));
+    }
     EXPECT_EQ(actual, expected);
+    EXPECT_EQ(sensitive, expectedSensitive);
 
     // The worker-check registers are not reserved for admins.
     for (const char *route :
@@ -344,7 +354,7 @@ TEST_F(RotaAccessTest, AdminRoutesRefuseOtherStaffBeforeAnythingHappens)
         if (route.access == Access::Public)
             continue;
         const Reply r = api(route.verb, concretePath(route, m_org), clerk, body);
-        if (route.access == Access::Admin) {
+        if (route.access == Access::Admin || route.access == Access::SensitiveHr) {
             EXPECT_EQ(r.status, 403) << routeName(route);
             EXPECT_EQ(r.json.value("detail", std::string()), "Only an admin can do this.") << routeName(route);
         } else {
@@ -365,6 +375,67 @@ TEST_F(RotaAccessTest, AdminRoutesRefuseOtherStaffBeforeAnythingHappens)
                   .status,
               200);
     EXPECT_EQ(api("GET", QStringLiteral("/admin/office-staff"), boss).status, 403);
+}
+
+TEST_F(RotaAccessTest, EveryGatedRouteRefusesWhileItsGateIsShutAndServesOnceItIsOpen)
+{
+    seedIds(m_org);
+    // Two admins: the organisation's own, whose account may not see sensitive HR records, and one that may.
+    addAccount(m_org, "hr", "hr-pass-123", true);
+    backend::rota::OfficeStaffRow hrRow = *m_rota->store().staffByUsername(m_org.owner.uid, QStringLiteral("hr"));
+    hrRow.canViewSensitiveHr = true;
+    m_rota->store().updateStaff(hrRow);
+    const QString hr = sessionToken(m_org.orgCode, "hr", "hr-pass-123");
+    ASSERT_FALSE(hr.isEmpty());
+    // Where the organisation keeps each switch: its features, or the travel-time settings.
+    const auto setSwitch = [&](const char *key, bool on) {
+        const bool travel = std::string_view(key) == "travel_time_nmw_check_enabled";
+        const Reply r = api("PATCH",
+                            travel ? QStringLiteral("/admin/travel-times/settings")
+                                   : QStringLiteral("/admin/organisation/features"),
+                            m_org.token, Json{{key, on}});
+        EXPECT_EQ(r.status, 200) << key << ": " << r.body.toStdString();
+    };
+    const std::string sensitiveRefusal = "SENSITIVE_HR_NOT_PERMITTED: your account cannot see sensitive HR records. "
+                                         "An admin can give it that access.";
+    int featured = 0, sensitive = 0;
+    for (const RotaRoute &route : table()) {
+        if (!route.feature && route.access != Access::SensitiveHr)
+            continue;
+        const std::string name = routeName(route);
+        // The gate shut, one at a time: the route's own status and text, before its body is looked at.
+        std::vector<std::tuple<QString, int, std::string>> shut; // token, status, detail
+        if (route.access == Access::SensitiveHr) {
+            ++sensitive;
+            shut.emplace_back(m_org.token, 403, sensitiveRefusal);
+        }
+        if (route.feature) {
+            ++featured;
+            setSwitch(route.feature->key, false);
+            shut.emplace_back(hr, route.feature->status, route.feature->refusal);
+        }
+        for (const auto &[token, status, detail] : shut) {
+            const Reply r = api(route.verb, concretePath(route, m_org), token, Json::object());
+            EXPECT_EQ(r.status, status) << name;
+            EXPECT_EQ(r.json.value("detail", std::string()), detail) << name;
+            // An id the organisation does not hold is not found, whatever the gate says.
+            if (route.pattern.contains(QLatin1Char('{'))) {
+                QString unknown = route.pattern;
+                unknown.replace(QRegularExpression(QStringLiteral("\\{[^}]+\\}")), QStringLiteral("no-such-id"));
+                EXPECT_EQ(api(route.verb, unknown, token, Json::object()).status, 404) << name;
+            }
+        }
+        // The gate open: the route serves (it may still refuse the empty body for its own reasons).
+        if (route.feature)
+            setSwitch(route.feature->key, true);
+        const Reply open = api(route.verb, concretePath(route, m_org), hr, Json::object());
+        for (const auto &[token, status, detail] : shut)
+            EXPECT_FALSE(open.status == status && open.json.value("detail", std::string()) == detail) << name;
+        EXPECT_NE(open.status, 404) << name << ": " << open.body.toStdString();
+        EXPECT_NE(open.status, 401) << name;
+    }
+    EXPECT_GE(featured, 11);
+    EXPECT_GE(sensitive, 9);
 }
 
 TEST_F(RotaAccessTest, AnotherOrganisationReachesNoneOfOurRecords)

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <stdexcept>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -33,26 +34,38 @@ public:
     BulkDeleteResult answer;
     std::exception_ptr readError, serverError;
     QSet<QString> failLocally; ///< document ids whose delete throws
-    int serverCalls = 0;
+    int serverCalls = 0, reads = 0;
+    QStringList sent; ///< document ids of the records sent to the server
     QStringList localDeletes;
 
     QCoro::Task<QList<EmployeeModel>> employees() override
     {
+        ++reads;
         if (readError)
             std::rethrow_exception(readError);
         co_return staff;
     }
-    QCoro::Task<QList<ServiceUserModel>> clients() override { co_return clientList; }
-    QCoro::Task<BulkDeleteResult> deleteStaffOnServer(QList<EmployeeModel>) override
+    QCoro::Task<QList<ServiceUserModel>> clients() override
+    {
+        ++reads;
+        co_return clientList;
+    }
+    QCoro::Task<BulkDeleteResult> deleteStaffOnServer(QList<EmployeeModel> employees) override
     {
         ++serverCalls;
+        for (const EmployeeModel &e : employees)
+            sent << e.id();
         if (serverError)
             std::rethrow_exception(serverError);
         co_return answer;
     }
-    QCoro::Task<BulkDeleteResult> deleteClientsOnServer(QList<ServiceUserModel>) override
+    QCoro::Task<BulkDeleteResult> deleteClientsOnServer(QList<ServiceUserModel> clients) override
     {
         ++serverCalls;
+        for (const ServiceUserModel &c : clients)
+            sent << c.id();
+        if (serverError)
+            std::rethrow_exception(serverError);
         co_return answer;
     }
     QString firestoreEmployeeId(const QString &staffId) const override
@@ -81,17 +94,28 @@ struct JobEnd
     QList<std::pair<int, int>> progress;
 };
 
-JobEnd runJob(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend)
+JobEnd watchJob(BulkDeleteJob *job)
 {
     JobEnd end;
-    BulkDeleteJob *job = BulkDeleteJob::start(kind, std::move(backend));
+    std::optional<BulkDeleteEnd> ended;
+    QObject::connect(job, &BulkDeleteJob::ended, job, [&ended](const BulkDeleteEnd &e) { ended = e; });
     QObject::connect(job, &BulkDeleteJob::progressed, job, [&end](int done, int total) {
         end.progress << std::pair{done, total};
     });
     QObject::connect(job, &BulkDeleteJob::finished, job, [&end](const BulkDeleteRun &run) { end.run = run; });
     QObject::connect(job, &BulkDeleteJob::failed, job, [&end](const QString &message) { end.failure = message; });
-    EXPECT_TRUE(testsupport::waitUntil([&end] { return end.run || end.failure; }));
+    EXPECT_TRUE(testsupport::waitUntil([&ended] { return ended.has_value(); }));
+    // The last signal tells the same end as the one before it.
+    if (ended) {
+        EXPECT_EQ(ended->run.has_value(), end.run.has_value());
+        EXPECT_EQ(ended->failure, end.failure.value_or(QString()));
+    }
     return end;
+}
+
+JobEnd runJob(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend)
+{
+    return watchJob(BulkDeleteJob::start(kind, std::move(backend)));
 }
 
 TEST(BulkDelete, OnlyWhatTheServerLetGoLeavesTheAppEachRecordOnce)
@@ -162,6 +186,70 @@ TEST(BulkDelete, NothingIsRemovedHereWhenTheReadOrTheServerFails)
     ASSERT_TRUE(none.run);
     EXPECT_EQ(empty->serverCalls, 0);
     EXPECT_TRUE(none.run->result.results.isEmpty());
+}
+
+TEST(BulkDelete, OneRecordIsSentAloneAndGoesHereOnceTheServerLetItGoOrNeverHeldIt)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> status; ///< the answer's item for the record; none: the answer names nothing
+        bool serverFails;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"deleted", u"deleted"_s, false, true},      {"not found", u"not_found"_s, false, true},
+        {"not named", std::nullopt, false, true},    {"blocked", u"blocked"_s, false, false},
+        {"server fails", std::nullopt, true, false},
+    };
+    for (const bool clients : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (clients ? " (client)" : " (staff)"));
+            auto backend = std::make_shared<ScriptedDeleteBackend>();
+            backend->staff = {testsupport::employee(u"a"_s, u"Ann"_s), testsupport::employee(u"b"_s, u"Ben"_s)};
+            backend->clientList = {testsupport::client(u"a"_s, u"Rose"_s), testsupport::client(u"b"_s, u"Oak"_s)};
+            if (c.status)
+                backend->answer.results = {item(u"srv-a"_s, *c.status, u"Kept: rota shifts"_s)};
+            if (c.serverFails)
+                backend->serverError = std::make_exception_ptr(std::runtime_error("server offline"));
+            const JobEnd end = watchJob(clients ? BulkDeleteJob::startOne(backend->clientList.front(), backend)
+                                                : BulkDeleteJob::startOne(backend->staff.front(), backend));
+            EXPECT_EQ(backend->reads, 0); // the one record, never the whole list
+            EXPECT_EQ(backend->sent, QStringList{u"a"_s});
+            EXPECT_EQ(backend->localDeletes, c.removed ? QStringList{u"a"_s} : QStringList());
+            EXPECT_EQ(end.failure.has_value(), c.serverFails);
+            if (end.run) {
+                EXPECT_EQ(end.run->removedLocally, backend->localDeletes);
+                EXPECT_EQ(end.run->kind, clients ? BulkDeleteKind::clients : BulkDeleteKind::staff);
+            }
+        }
+    }
+}
+
+TEST(BulkDelete, AScreensOwnCallsDeleteOneRecordAndEveryItemOfTheAnswerIsAboutIt)
+{
+    for (const char *status : {"deleted", "blocked"}) {
+        SCOPED_TRACE(status);
+        int serverCalls = 0;
+        QStringList removed;
+        // The server names the record by an id of its own, whatever the bridge knows.
+        BulkDeleteResult answer;
+        answer.results = {item(u"server-7"_s, QString::fromLatin1(status))};
+        auto backend = recordDeleteBackend(u"a"_s, {.onServer = [&]() -> QCoro::Task<BulkDeleteResult> {
+                                                        ++serverCalls;
+                                                        co_return answer;
+                                                    },
+                                                    .removeDocument = [&]() -> QCoro::Task<void> {
+                                                        removed << u"a"_s;
+                                                        co_return;
+                                                    }});
+        const JobEnd end = watchJob(BulkDeleteJob::startOne(testsupport::employee(u"a"_s, u"Ann"_s), backend));
+        ASSERT_TRUE(end.run);
+        EXPECT_EQ(serverCalls, 1);
+        const bool gone = std::string_view(status) == "deleted";
+        EXPECT_EQ(removed, gone ? QStringList{u"a"_s} : QStringList());
+        EXPECT_EQ(end.run->removedLocally, removed);
+    }
 }
 
 TEST(BulkDataActivity, KeepsTheOutcomeUntilAPageTakesItAndRefusesASecondAction)

@@ -1,6 +1,6 @@
 // The shared directory over the program's own back end: staff created in the document store are read
-// back, the id bridge knows a member only once resolved and maps both ways, and the sites and the
-// organisation come from their stores.
+// back, the id bridge knows a member only once resolved (or read through fetchResolvedEmployees) and maps
+// both ways, and the sites and the organisation come from their stores.
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
 #include "app/models/site_model.h"
@@ -52,6 +52,30 @@ TEST_F(OrgDirectoryLocalTest, StaffSitesAndTheIdBridgeComeFromBothStores)
     const QList<SiteModel> sites = run(directory.fetchSites());
     EXPECT_TRUE(std::any_of(sites.cbegin(), sites.cend(), [&](const SiteModel &s) { return s.id() == north.id(); }));
     EXPECT_NO_THROW(run(directory.fetchOrganization()));
+}
+
+TEST_F(OrgDirectoryLocalTest, TheResolvedStaffAreEachKnownToTheBridge)
+{
+    OrgDirectory &directory = OrgDirectory::instance();
+    EXPECT_TRUE(run(directory.fetchResolvedEmployees()).isEmpty());
+    QStringList ids;
+    for (const QString &name : {u"Dana Kerr"_s, u"Eli Moss"_s})
+        ids << run(FirestoreService::instance().createEmployee(EmployeeModel(QString(), name, u"Carer"_s, 37.5)));
+
+    const QList<EmployeeModel> staff = run(directory.fetchResolvedEmployees());
+    ASSERT_EQ(staff.size(), 2);
+    QStringList serverIds;
+    for (const EmployeeModel &e : staff) {
+        EXPECT_TRUE(ids.contains(e.id())) << e.id().toStdString();
+        serverIds << directory.brokerStaffId(e.id());
+        EXPECT_EQ(directory.firestoreEmployeeId(serverIds.last()), e.id());
+    }
+    EXPECT_NE(serverIds[0], serverIds[1]);
+
+    // A failed resolution passes on: the staff are not handed out as if the bridge knew them.
+    m_rota.reset();
+    ids << run(FirestoreService::instance().createEmployee(EmployeeModel(QString(), u"Fay Lund"_s, u"Carer"_s, 37.5)));
+    EXPECT_ANY_THROW(run(directory.fetchResolvedEmployees()));
 }
 
 TEST_F(OrgDirectoryLocalTest, SignedOutTheStoreReadsFail)

@@ -145,6 +145,52 @@ TEST_F(StaffRecordsServiceLocalTest, AContractIsKeptInBothStoresAndAStoppedServe
     EXPECT_FALSE(run(FirestoreService::instance().fetchEmployeeById(id)).has_value());
 }
 
+TEST_F(StaffRecordsServiceLocalTest, TeamLeadersAreKeptInBothStoresAndAStoppedServerLeavesTheDocumentsChanged)
+{
+    const EmployeeSaveOutcome added = run(m_service.saveEmployee(newStaffForm(u"Dana Kerr"_s, u"dana"_s), {}));
+    ASSERT_EQ(added.status, Status::saved) << added.message.toStdString();
+    const EmployeeModel dana = *run(FirestoreService::instance().fetchEmployeeById(added.saved->id()));
+    const QString clientId = run(m_service.addServiceUser(testsupport::client(QString(), u"Rose House"_s)));
+    const auto storedClient = [&]() -> std::optional<ServiceUserModel> {
+        for (const ServiceUserModel &c : run(FirestoreService::instance().fetchServiceUsers()))
+            if (c.id() == clientId)
+                return c;
+        return std::nullopt;
+    };
+    const auto serverLeader = [this, &clientId] {
+        backend::SqlDatabase db = rotaDatabase(u"team-leader-read"_s);
+        QSqlQuery q = db.exec(u"SELECT team_leader_staff_id FROM clients WHERE firestore_client_id = ?"_s, {clientId});
+        return q.next() ? q.value(0).toString() : u"(no client)"_s;
+    };
+    const auto serverGeneralFlag = [this] {
+        backend::SqlDatabase db = rotaDatabase(u"general-leader-read"_s);
+        QSqlQuery q = db.exec(u"SELECT terms FROM staff WHERE full_name = ?"_s, {u"Dana Kerr"_s});
+        return q.next()
+               && nlohmann::json::parse(q.value(0).toString().toStdString(), nullptr, false)
+                      .value("is_general_team_leader", false);
+    };
+    ASSERT_TRUE(storedClient().has_value());
+    const ServiceUserModel client = *storedClient();
+
+    EXPECT_TRUE(run(m_service.setClientTeamLeader(client, {dana}, dana.id())));
+    EXPECT_EQ(storedClient()->teamLeaderId(), dana.id());
+    EXPECT_EQ(serverLeader(), OrgDirectory::instance().brokerStaffId(dana.id()));
+    EXPECT_TRUE(run(m_service.setClientTeamLeader(client, {dana}, std::nullopt)));
+    EXPECT_FALSE(storedClient()->teamLeaderId().has_value());
+    EXPECT_TRUE(serverLeader().isEmpty());
+
+    EXPECT_TRUE(run(m_service.setGeneralTeamLeader(dana, true)));
+    EXPECT_TRUE(run(FirestoreService::instance().fetchEmployeeById(dana.id()))->isGeneralTeamLeader());
+    EXPECT_TRUE(serverGeneralFlag());
+
+    // With the rota server stopped the documents still take each change, and the push is reported.
+    m_rota.reset();
+    EXPECT_FALSE(run(m_service.setClientTeamLeader(client, {dana}, dana.id())));
+    EXPECT_EQ(storedClient()->teamLeaderId(), dana.id());
+    EXPECT_FALSE(run(m_service.setGeneralTeamLeader(dana, false)));
+    EXPECT_FALSE(run(FirestoreService::instance().fetchEmployeeById(dana.id()))->isGeneralTeamLeader());
+}
+
 // --- scripted steps ----------------------------------------------------------------------------------
 
 /// Steps that answer from fields and record the calls; each can be told to fail.
@@ -154,7 +200,7 @@ public:
     QList<EmployeeModel> staff;
     std::optional<EmployeeModel> fresh;
     bool rosterFails = false, freshFails = false, writeFails = false, serverDown = false, moveFails = false;
-    bool mirrorFails = false;
+    bool mirrorFails = false, clientWriteFails = false;
     QStringList calls;
     QList<DocMap> clientWrites;
 
@@ -216,6 +262,8 @@ public:
     QCoro::Task<void> updateServiceUserFields(QString id, DocMap fields) override
     {
         calls << u"updateClient:"_s + id;
+        if (clientWriteFails)
+            throw std::runtime_error("permission denied");
         clientWrites << fields;
         co_return;
     }
@@ -230,6 +278,13 @@ public:
     QCoro::Task<void> updateClientBranch(QString id, QString site) override
     {
         calls << u"moveClient:"_s + id + u'>' + site;
+        co_return;
+    }
+    QCoro::Task<void> updateClientTeamLeader(QString id, std::optional<QString> staffId) override
+    {
+        calls << u"leader:"_s + id + u'>' + staffId.value_or(u"none"_s);
+        if (serverDown)
+            throw std::runtime_error("Connection refused");
         co_return;
     }
 };
@@ -449,6 +504,88 @@ TEST(StaffRecordsServiceSteps, AClientWhoseMirrorFailsIsSavedButNotMoved)
     EXPECT_FALSE(failed.saved.has_value());
     EXPECT_EQ(failed.error, u"permission denied"_s);
     EXPECT_EQ(refused.calls, QStringList{u"addClient"_s});
+}
+
+TEST(StaffRecordsServiceSteps, ATeamLeaderChangeWritesTheDocumentFirstAndReportsWhetherTheServerTookIt)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(ScriptedService &)> setUp;
+        std::function<QCoro::Task<bool>(ScriptedService &)> change;
+        std::optional<bool> pushed; ///< none: the document write failed and passed on
+        QStringList calls;
+    };
+    const EmployeeModel dana = testsupport::employee(u"e1"_s, u"Dana Kerr"_s);
+    const ServiceUserModel rose = testsupport::client(u"c1"_s, u"Rose House"_s);
+    const auto lead = [&](std::optional<QString> staffId) {
+        return [&, staffId](ScriptedService &s) { return s.setClientTeamLeader(rose, {dana}, staffId); };
+    };
+    const auto flag = [&](bool on) { return [&, on](ScriptedService &s) { return s.setGeneralTeamLeader(dana, on); }; };
+    const auto none = [](ScriptedService &) {};
+    const std::vector<Case> cases = {
+        {"a client's leader",
+         none,
+         lead(u"e1"_s),
+         true,
+         {u"updateClient:c1"_s, u"mirror"_s, u"resolve"_s, u"leader:srv-c1>srv-e1"_s}},
+        {"a client's leader cleared",
+         none,
+         lead(std::nullopt),
+         true,
+         {u"updateClient:c1"_s, u"mirror"_s, u"leader:srv-c1>none"_s}},
+        {"the client cannot be mirrored",
+         [](ScriptedService &s) { s.mirrorFails = true; },
+         lead(u"e1"_s),
+         false,
+         {u"updateClient:c1"_s, u"mirror"_s}},
+        {"the server refuses the leader",
+         [](ScriptedService &s) { s.serverDown = true; },
+         lead(std::nullopt),
+         false,
+         {u"updateClient:c1"_s, u"mirror"_s, u"leader:srv-c1>none"_s}},
+        {"the client document is not written",
+         [](ScriptedService &s) { s.clientWriteFails = true; },
+         lead(u"e1"_s),
+         std::nullopt,
+         {u"updateClient:c1"_s}},
+        {"the general flag", none, flag(true), true, {u"update:e1"_s, u"resolve"_s, u"terms"_s}},
+        {"the general flag with the server down",
+         [](ScriptedService &s) { s.serverDown = true; },
+         flag(false),
+         false,
+         {u"update:e1"_s, u"resolve"_s}},
+        {"the employee document is not written",
+         [](ScriptedService &s) { s.writeFails = true; },
+         flag(true),
+         std::nullopt,
+         {u"update:e1"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedService service;
+        c.setUp(service);
+        std::optional<bool> pushed;
+        try {
+            pushed = testsupport::runTask(c.change(service));
+        } catch (const std::runtime_error &) {
+            pushed.reset();
+        }
+        EXPECT_EQ(pushed, c.pushed);
+        EXPECT_EQ(service.calls, c.calls);
+    }
+    // The client document is written with its new leader, or with the key cleared.
+    for (const std::optional<QString> &staffId : {std::optional<QString>(u"e1"_s), std::optional<QString>()}) {
+        ScriptedService service;
+        testsupport::runTask(service.setClientTeamLeader(rose, {dana}, staffId));
+        ASSERT_EQ(service.clientWrites.size(), 1);
+        EXPECT_EQ(service.clientWrites[0].keys(), QStringList{u"team_leader_id"_s});
+        const DocValue written = service.clientWrites[0].value(u"team_leader_id"_s);
+        EXPECT_EQ(written.isNull(), !staffId.has_value());
+        if (staffId) {
+            EXPECT_EQ(written, DocValue(*staffId));
+        }
+    }
 }
 
 } // namespace TAVRIN_UNIT

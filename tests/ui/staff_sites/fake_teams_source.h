@@ -10,6 +10,8 @@
 #include "app/models/shift_type_models.h"
 #include "app/services/live/live_value.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/models/staff_client_results.h"
+#include "app/services/staff_records/staff_records_service.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "tests/support/fake_org_directory.h"
 
@@ -60,6 +62,31 @@ struct PrintedReport
 {
     PdfReportRequest request;
     QString fileName;
+};
+
+class FakeTeamsSource;
+
+/// The staff records service's steps over the fake's lists: the document writes land in `clientWrites` and
+/// `employeeWrites`, the server's in `pushedLeaders` and `pushedEmployees`; ids cross the bridge unchanged.
+class FakeTeamRecords final : public StaffRecordsService
+{
+public:
+    explicit FakeTeamRecords(FakeTeamsSource &owner) : m_owner(owner) {}
+
+    QCoro::Task<void> updateServiceUserFields(QString id, DocMap fields) override;
+    QCoro::Task<void> updateEmployee(QString id, EmployeeModel employee) override;
+    QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel>, QSet<QString>) override
+    {
+        co_return QList<ClientResolveWarning>();
+    }
+    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>, bool) override { co_return; }
+    QString brokerStaffId(const QString &employeeId) override { return employeeId; }
+    QString brokerClientId(const QString &clientId) override { return clientId; }
+    QCoro::Task<void> updateClientTeamLeader(QString brokerClientId, std::optional<QString> staffId) override;
+    QCoro::Task<void> updateStaffEmploymentDetails(EmployeeModel employee) override;
+
+private:
+    FakeTeamsSource &m_owner;
 };
 
 class FakeTeamsSource final : public TeamsSource
@@ -131,13 +158,6 @@ public:
         clientWrites.append(clientWrite(clientId, fields));
         co_return;
     }
-    QCoro::Task<void> updateEmployee(EmployeeModel employee) override
-    {
-        if (employeeWriteError)
-            std::rethrow_exception(employeeWriteError);
-        employeeWrites.append(employee);
-        co_return;
-    }
     QCoro::Task<void> updateOrganizationFields(DocMap fields) override
     {
         if (organizationWriteError)
@@ -153,21 +173,7 @@ public:
         groupWrites.append(groupWrite(clientId, ids, members));
         co_return;
     }
-    QCoro::Task<void> pushClientTeamLeader(ServiceUserModel, QList<EmployeeModel>,
-                                           std::optional<QString> staffId) override
-    {
-        if (pushLeaderError)
-            std::rethrow_exception(pushLeaderError);
-        pushedLeaders.append(staffId);
-        co_return;
-    }
-    QCoro::Task<void> pushEmploymentDetails(EmployeeModel employee) override
-    {
-        if (pushEmploymentError)
-            std::rethrow_exception(pushEmploymentError);
-        pushedEmployees.append(employee);
-        co_return;
-    }
+    StaffRecordsService &records() override { return m_records; }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override
     {
         if (patternsError)
@@ -263,6 +269,8 @@ private:
         f.shiftType = p.shiftType();
         return ShiftPattern(f);
     }
+    FakeTeamRecords m_records{*this};
+
     static ClientWrite clientWrite(const QString &id, const DocMap &fields)
     {
         ClientWrite w;
@@ -355,5 +363,34 @@ class TeamsScreenTest : public testsupport::ScreenHostFixture
 protected:
     FakeTeamsSource source;
 };
+
+inline QCoro::Task<void> FakeTeamRecords::updateServiceUserFields(QString id, DocMap fields)
+{
+    co_await m_owner.updateClientFields(std::move(id), std::move(fields));
+}
+
+inline QCoro::Task<void> FakeTeamRecords::updateEmployee(QString, EmployeeModel employee)
+{
+    if (m_owner.employeeWriteError)
+        std::rethrow_exception(m_owner.employeeWriteError);
+    m_owner.employeeWrites.append(employee);
+    co_return;
+}
+
+inline QCoro::Task<void> FakeTeamRecords::updateClientTeamLeader(QString, std::optional<QString> staffId)
+{
+    if (m_owner.pushLeaderError)
+        std::rethrow_exception(m_owner.pushLeaderError);
+    m_owner.pushedLeaders.append(staffId);
+    co_return;
+}
+
+inline QCoro::Task<void> FakeTeamRecords::updateStaffEmploymentDetails(EmployeeModel employee)
+{
+    if (m_owner.pushEmploymentError)
+        std::rethrow_exception(m_owner.pushEmploymentError);
+    m_owner.pushedEmployees.append(employee);
+    co_return;
+}
 
 } // namespace teamstest

@@ -305,9 +305,7 @@ QCoro::Task<void> HandoverNoteDetailScreen::loadBundle(bool quiet)
         bundle.authorName = authorName;
     } else {
         try {
-            QList<EmployeeModel> staff = co_await directory.fetchEmployees();
-            const bool withContactDetails = false;
-            co_await directory.resolveStaffIds(staff, withContactDetails);
+            QList<EmployeeModel> staff = co_await directory.fetchResolvedEmployees();
             const QString id = directory.firestoreEmployeeId(bundle.note.authorId);
             for (const EmployeeModel &e : staff)
                 if (e.id() == id && !e.name().trimmed().isEmpty()) {

@@ -368,9 +368,7 @@ QCoro::Task<void> HandoverNotesScreen::bootstrap()
     }
     QList<EmployeeModel> staff;
     try {
-        staff = co_await directory.fetchEmployees();
-        const bool withContactDetails = false;
-        co_await directory.resolveStaffIds(staff, withContactDetails);
+        staff = co_await directory.fetchResolvedEmployees();
     } catch (...) {
         LoggerService::error(u"Could not load the staff for the notes"_s, std::current_exception());
         staff.clear();

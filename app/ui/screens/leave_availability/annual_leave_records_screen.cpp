@@ -300,8 +300,7 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::load()
     m_error.reset();
     refresh();
     try {
-        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-        co_await OrgDirectory::instance().resolveStaffIds(staff);
+        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
         std::stable_sort(staff.begin(), staff.end(), [](const EmployeeModel &a, const EmployeeModel &b) {
             return a.name().toLower() < b.name().toLower();
         });

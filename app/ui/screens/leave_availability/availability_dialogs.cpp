@@ -333,10 +333,7 @@ QCoro::Task<void> AvailabilityOverviewDialog::load()
     refresh();
     std::optional<QString> failure;
     try {
-        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-        if (!ticket.current())
-            co_return;
-        co_await OrgDirectory::instance().resolveStaffIds(staff);
+        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
         if (!ticket.current())
             co_return;
         const QString key = monthKey(selectedMonth());

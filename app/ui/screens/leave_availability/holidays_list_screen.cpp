@@ -143,8 +143,7 @@ QCoro::Task<void> HolidaysListScreen::loadApprovedLeave()
     QPointer<HolidaysListScreen> self(this);
     const quint64 generation = ++m_loadGeneration;
     try {
-        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-        co_await OrgDirectory::instance().resolveStaffIds(std::move(staff));
+        co_await OrgDirectory::instance().fetchResolvedEmployees();
         QMap<QString, QList<QDate>> days = co_await m_source.getApprovedLeaveDays();
         if (!self || generation != m_loadGeneration)
             co_return;

@@ -119,8 +119,7 @@ QCoro::Task<QList<ImportantDateModel>> loadClientDates(ServiceUserModel client, 
     QList<ServiceUserModel> one;
     one.append(client);
     co_await OrgDirectory::instance().resolveClientIds(one);
-    QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-    co_await OrgDirectory::instance().resolveStaffIds(std::move(staff));
+    co_await OrgDirectory::instance().fetchResolvedEmployees();
     co_return co_await source.getImportantDates(OrgDirectory::instance().brokerClientId(client.id()));
 }
 

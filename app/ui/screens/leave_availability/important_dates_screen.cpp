@@ -358,8 +358,7 @@ QCoro::Task<void> ImportantDatesScreen::loadCounts(QList<ServiceUserModel> clien
     }
     try {
         co_await OrgDirectory::instance().resolveClientIds(clients);
-        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-        co_await OrgDirectory::instance().resolveStaffIds(std::move(staff));
+        co_await OrgDirectory::instance().fetchResolvedEmployees();
         const QList<OrgImportantDate> dates = co_await m_source.getOrgImportantDates(countsFrom(), countsTo());
         if (!self || generation != m_countsGeneration)
             co_return;

@@ -336,8 +336,7 @@ QCoro::Task<void> LeaveManagerPage::load()
     try {
         OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         std::optional<EmployeeModel> fresh = co_await m_source.fetchEmployeeById(m_opened.id());
-        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-        co_await OrgDirectory::instance().resolveStaffIds(staff);
+        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
         QList<TimeOffRequestModel> requests = co_await m_source.getTimeOffRequests(m_opened.id());
         QList<EmployeeModel> withLeave = co_await m_source.withBrokerApprovedLeave(staff);
         if (!self)

@@ -137,10 +137,7 @@ QCoro::Task<void> ShiftAvailabilityListScreen::load()
     m_error.reset();
     refreshActions();
     try {
-        const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-        if (!self)
-            co_return;
-        co_await OrgDirectory::instance().resolveStaffIds(staff);
+        const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
         if (!self)
             co_return;
         const OrgAvailability answer = co_await m_source.getOrgAvailability(std::nullopt);

@@ -337,11 +337,10 @@ QCoro::Task<void> SwapApprovalScreen::load()
     QList<SwapRequestModel> requests;
     std::optional<QString> error;
     try {
-        staff = co_await OrgDirectory::instance().fetchEmployees();
+        staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
         clients = co_await OrgDirectory::instance().fetchClients();
         patterns = co_await m_source.getShiftPatterns();
         profile = co_await m_source.getOrganisation();
-        co_await OrgDirectory::instance().resolveStaffIds(staff);
         requests = co_await m_source.getOpenSwapRequests();
     } catch (...) {
         LoggerService::error(u"Error loading swap approval queue"_s, std::current_exception());

@@ -435,8 +435,7 @@ QCoro::Task<void> TeamLeaveCalendarScreen::load()
     std::optional<QString> error;
     try {
         OrgDirectory &directory = OrgDirectory::instance();
-        staff = co_await directory.fetchEmployees();
-        co_await directory.resolveStaffIds(staff);
+        staff = co_await directory.fetchResolvedEmployees();
         requests = co_await m_source.getOpenAndApprovedLeave();
     } catch (...) {
         LoggerService::error(u"Error loading team leave calendar"_s, std::current_exception());

@@ -6,6 +6,7 @@
 #include "app/ui/layout/screen_registry.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/services/bulk_data/bulk_delete_service.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/client_rules.h"
 #include "app/services/core/reports/people_report_rows.h"
@@ -539,41 +540,36 @@ QDialog *ClientsScreen::confirmDelete(const ServiceUserModel &client)
 QCoro::Task<void> ClientsScreen::runDelete(QPointer<QDialog> dialog, ServiceUserModel client)
 {
     QPointer<ClientsScreen> self(this);
-    ClientsSource &source = m_source;
     auto *confirm = dialog ? dialog->findChild<QPushButton *>(u"clientDeleteConfirm"_s) : nullptr;
     if (confirm)
         confirm->setEnabled(false);
-    try {
-        QList<ServiceUserModel> one;
-        one << client;
-        const BulkDeleteResult result = co_await source.deleteBrokerClients(one);
-        if (!self || !dialog)
-            co_return;
-        if (!result.results.isEmpty() && result.results.first().status != u"deleted"
-            && result.results.first().status != u"not_found") {
-            const auto &error = result.results.first().error;
-            dialog->accept();
-            SnackBar::show(self,
-                           error && !error->isEmpty() ? *error
-                                                      : u"Shifts or important dates are still recorded against "_s
-                                                            + client.name() + u", so it was not deleted."_s,
-                           SnackBar::Kind::warning, 6000);
-            co_return;
-        }
-        co_await source.deleteServiceUser(client.id());
-        if (!self || !dialog)
-            co_return;
-        dialog->accept();
-        SnackBar::show(self, client.name() + u" deleted"_s, SnackBar::Kind::warning);
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        LoggerService::error(u"Could not delete the client"_s, error);
-        if (!self || !dialog)
-            co_return;
+    // A job of its own: the server first, then the document once the server has let the client go. It runs
+    // to its end whether or not this screen is still open.
+    BulkDeleteJob *job = BulkDeleteJob::startOne(client, m_source.deleteBackendFor(client));
+    const BulkDeleteEnd end = co_await qCoro(job, &BulkDeleteJob::ended);
+    if (!self || !dialog)
+        co_return;
+    const QString failure = !end.run                            ? end.failure
+                            : !end.run->localFailures.isEmpty() ? end.run->localFailures.cbegin().value()
+                                                                : QString();
+    if (!end.run || !end.run->localFailures.isEmpty()) {
+        LoggerService::error(u"Could not delete the client"_s, failure);
         if (confirm)
             confirm->setEnabled(true);
-        SnackBar::show(self, u"Error: "_s + error, SnackBar::Kind::error);
+        SnackBar::show(self, u"Error: "_s + failure, SnackBar::Kind::error);
+        co_return;
     }
+    dialog->accept();
+    if (!end.run->removedLocally.contains(client.id()) && !end.run->result.results.isEmpty()) {
+        const auto &error = end.run->result.results.first().error;
+        SnackBar::show(self,
+                       error && !error->isEmpty() ? *error
+                                                  : u"Shifts or important dates are still recorded against "_s
+                                                        + client.name() + u", so it was not deleted."_s,
+                       SnackBar::Kind::warning, 6000);
+        co_return;
+    }
+    SnackBar::show(self, client.name() + u" deleted"_s, SnackBar::Kind::warning);
 }
 
 QCoro::Task<void> ClientsScreen::showServiceUserDialog(std::optional<ServiceUserModel> client)

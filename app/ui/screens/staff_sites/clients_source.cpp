@@ -7,6 +7,7 @@
 #include "app/models/site_model.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/models/staff_client_results.h"
+#include "app/services/bulk_data/bulk_delete_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_service.h"
@@ -46,6 +47,13 @@ public:
 };
 
 } // namespace
+
+std::shared_ptr<BulkDeleteBackend> ClientsSource::deleteBackendFor(const ServiceUserModel &client)
+{
+    const QString id = client.id();
+    return recordDeleteBackend(id, {.onServer = [this, client] { return deleteBrokerClients({client}); },
+                                    .removeDocument = [this, id] { return deleteServiceUser(id); }});
+}
 
 ServiceHolder<ClientsSource> &ClientsSource::holder()
 {

@@ -14,6 +14,9 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
+class BulkDeleteBackend;
 class EmployeeModel;
 class OrganizationModel;
 class ServiceUserModel;
@@ -38,6 +41,9 @@ public:
     virtual QCoro::Task<void> deleteServiceUser(QString id) = 0;
 
     virtual QCoro::Task<BulkDeleteResult> deleteBrokerClients(QList<ServiceUserModel> clients) = 0;
+    /// The delete of one client through this source's calls, for BulkDeleteJob::startOne; the source outlives
+    /// the job (it is the process-wide one, or a test's).
+    std::shared_ptr<BulkDeleteBackend> deleteBackendFor(const ServiceUserModel &client);
     /// Server client id -> server site id.
     virtual QCoro::Task<QHash<QString, QString>> getClientBranchIds() = 0;
 

@@ -1,5 +1,6 @@
 #include "app/ui/screens/staff_sites/employees_screen.h"
 
+#include "app/services/bulk_data/bulk_delete_service.h"
 #include "app/services/core/organisation_sector.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/staff_role_options.h"
@@ -670,31 +671,31 @@ EmployeeDialog *EmployeesScreen::openDialog() const
 QCoro::Task<bool> EmployeesScreen::deleteConfirmed(EmployeeModel employee)
 {
     QPointer<EmployeesScreen> self(this);
-    try {
-        QList<EmployeeModel> one;
-        one << employee;
-        const BulkDeleteResult result = co_await m_source.deleteStaff(one);
-        if (!self)
-            co_return true;
-        if (!result.results.isEmpty() && !result.results.front().isDeleted() && !result.results.front().isNotFound()) {
-            const auto &item = result.results.front();
-            const QString text = item.error && !item.error->isEmpty()
-                                     ? *item.error
-                                     : u"Related records still reference "_s + employee.name()
-                                           + u", so they were not deleted. Mark them as a leaver instead."_s;
-            SnackBar::show(this, text, SnackBar::Kind::warning, 6000);
-            co_return true;
-        }
-        co_await m_source.deleteEmployee(employee.id());
-        if (self)
-            SnackBar::show(this, employee.name() + u" deleted"_s, SnackBar::Kind::warning);
+    // A job of its own: the server first, then the document once the server has let the person go. It runs
+    // to its end whether or not this screen is still open.
+    BulkDeleteJob *job = BulkDeleteJob::startOne(employee, m_source.deleteBackendFor(employee));
+    const BulkDeleteEnd end = co_await qCoro(job, &BulkDeleteJob::ended);
+    if (!self)
         co_return true;
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Error deleting: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
+    if (!end.run) {
+        SnackBar::show(this, u"Error deleting: "_s + end.failure, SnackBar::Kind::error);
+        co_return false;
     }
-    co_return false;
+    if (!end.run->localFailures.isEmpty()) {
+        SnackBar::show(this, u"Error deleting: "_s + end.run->localFailures.cbegin().value(), SnackBar::Kind::error);
+        co_return false;
+    }
+    if (!end.run->removedLocally.contains(employee.id()) && !end.run->result.results.isEmpty()) {
+        const BulkDeleteResultItem &item = end.run->result.results.front();
+        const QString text = item.error && !item.error->isEmpty()
+                                 ? *item.error
+                                 : u"Related records still reference "_s + employee.name()
+                                       + u", so they were not deleted. Mark them as a leaver instead."_s;
+        SnackBar::show(this, text, SnackBar::Kind::warning, 6000);
+        co_return true;
+    }
+    SnackBar::show(this, employee.name() + u" deleted"_s, SnackBar::Kind::warning);
+    co_return true;
 }
 
 QCoro::Task<void> EmployeesScreen::printStaffReport()

@@ -1,5 +1,6 @@
 #include "app/ui/screens/staff_sites/staff_records_source.h"
 
+#include "app/services/bulk_data/bulk_delete_service.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/live/live_sources.h"
 #include "app/services/org_directory/org_directory.h"
@@ -56,6 +57,13 @@ QHash<QString, QString> StaffRecordsSource::staffBranchIds()
 QCoro::Task<BulkDeleteResult> StaffRecordsSource::deleteStaff(QList<EmployeeModel> employees)
 {
     co_return co_await RotaApiStaffClients().deleteStaffForEmployees(employees);
+}
+
+std::shared_ptr<BulkDeleteBackend> StaffRecordsSource::deleteBackendFor(const EmployeeModel &employee)
+{
+    const QString id = employee.id();
+    return recordDeleteBackend(id, {.onServer = [this, employee] { return deleteStaff({employee}); },
+                                    .removeDocument = [this, id] { return deleteEmployee(id); }});
 }
 
 QCoro::Task<LinkCode> StaffRecordsSource::issueLinkCode(QString staffId)

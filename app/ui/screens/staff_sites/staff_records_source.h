@@ -16,12 +16,15 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 #include <optional>
 
 namespace QCoro {
 template<typename T>
 class Task;
 }
+class BulkDeleteBackend;
 struct PdfReportRequest;
 struct PickedFile;
 
@@ -37,6 +40,9 @@ public:
     virtual QCoro::Task<void> deleteEmployee(QString id);
     virtual QHash<QString, QString> staffBranchIds();
     virtual QCoro::Task<BulkDeleteResult> deleteStaff(QList<EmployeeModel> employees);
+    /// The delete of one staff member through this source's calls, for BulkDeleteJob::startOne; the source
+    /// outlives the job (it is the process-wide one, or a test's).
+    std::shared_ptr<BulkDeleteBackend> deleteBackendFor(const EmployeeModel &employee);
     virtual QCoro::Task<LinkCode> issueLinkCode(QString staffId);
     virtual QCoro::Task<QString> sendLinkCodeOverWhatsApp(QString staffId);
     virtual QCoro::Task<ConnectInstructionsResult> sendConnectInstructions(QString staffId);

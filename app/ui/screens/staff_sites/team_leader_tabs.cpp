@@ -1,11 +1,11 @@
 #include "app/ui/screens/staff_sites/team_leader_tabs.h"
 
-#include "app/models/doc_value.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
+#include "app/services/staff_records/staff_records_service.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -50,57 +50,9 @@ QString leaderAvatarLetter(const QString &name)
     return name.isEmpty() ? u"?"_s : name.left(1).toUpper();
 }
 
-/// Resolves and pushes; false (after a debug line) on any failure.
-QCoro::Task<bool> pushSiteTeamLeader(TeamsSource &source, ServiceUserModel client, QList<EmployeeModel> staff,
-                                     std::optional<QString> staffId)
-{
-    try {
-        co_await source.pushClientTeamLeader(client, staff, staffId);
-        co_return true;
-    } catch (...) {
-        teamscreens::debugLine(
-            u"Failed to push the Team Leader for client "_s + client.id()
-            + u" to the broker \u2014 Tavrin saved it, but Client.team_leader_staff_id still holds the "
-              "previous value: "_s
-            + LoggerService::describeForUser(std::current_exception()));
-        co_return false;
-    }
-}
-
-QCoro::Task<bool> pushGeneralTeamLeader(TeamsSource &source, EmployeeModel employee)
-{
-    try {
-        co_await source.pushEmploymentDetails(employee);
-        co_return true;
-    } catch (...) {
-        teamscreens::debugLine(
-            u"Failed to push the General Team Leader flag for employee "_s + employee.id()
-            + u" to the broker \u2014 Tavrin saved it, but the broker still holds the previous value: "_s
-            + LoggerService::describeForUser(std::current_exception()));
-        co_return false;
-    }
-}
-
-// Copies made outside the coroutines (aggregate temporaries in a coroutine frame are mishandled).
-ServiceUserModel clientWithTeamLeader(const ServiceUserModel &client, const std::optional<QString> &staffId)
-{
-    ServiceUserModel::Changes changes;
-    if (staffId)
-        changes.teamLeaderId = *staffId;
-    else
-        changes.clearTeamLeaderId = true;
-    return client.copyWith(changes);
-}
-
-EmployeeModel employeeWithGeneralFlag(const EmployeeModel &employee, bool on)
-{
-    EmployeeModel::Changes changes;
-    changes.isGeneralTeamLeader = on;
-    return employee.copyWith(changes);
-}
-
-/// Store first, then the server, where the user sees it (not a coroutine itself, so no closure lives
-/// in a coroutine frame). `pushed` tells whether the server took the change.
+/// The change through the staff records service (the document first, then the server), where the user sees
+/// it (not a coroutine itself, so no closure lives in a coroutine frame). `pushed` tells whether the server
+/// took the change.
 QCoro::Task<bool> changeTeamLeaderVisibly(QWidget *context, TeamsSource *source, ServiceUserModel client,
                                           QList<EmployeeModel> staff, std::optional<QString> staffId,
                                           std::shared_ptr<bool> pushed)
@@ -108,11 +60,7 @@ QCoro::Task<bool> changeTeamLeaderVisibly(QWidget *context, TeamsSource *source,
     return runVisibleAsync(
         context,
         [source, client, staff, staffId, pushed]() -> QCoro::Task<void> {
-            const ServiceUserModel updated = clientWithTeamLeader(client, staffId);
-            DocMap fields;
-            fields.set(u"team_leader_id"_s, DocValue::fromOptional(updated.teamLeaderId()));
-            co_await source->updateClientFields(updated.id(), std::move(fields));
-            *pushed = co_await pushSiteTeamLeader(*source, updated, staff, staffId);
+            *pushed = co_await source->records().setClientTeamLeader(client, staff, staffId);
         },
         u"change the team leader"_s);
 }
@@ -123,9 +71,7 @@ QCoro::Task<bool> flagGeneralTeamLeaderVisibly(QWidget *context, TeamsSource *so
     return runVisibleAsync(
         context,
         [source, employee, on, pushed]() -> QCoro::Task<void> {
-            const EmployeeModel updated = employeeWithGeneralFlag(employee, on);
-            co_await source->updateEmployee(updated);
-            *pushed = co_await pushGeneralTeamLeader(*source, updated);
+            *pushed = co_await source->records().setGeneralTeamLeader(employee, on);
         },
         u"update this team leader"_s);
 }

@@ -8,11 +8,10 @@
 #include "app/models/shift_type_models.h"
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/firestore_service/firestore_service.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
 #include "app/services/rota_api/rota_api_sites.h"
-#include "app/services/rota_api/rota_api_staff_clients.h"
+#include "app/services/staff_records/staff_records_service.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -25,11 +24,6 @@ public:
     QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) override
     {
         return FirestoreService::instance().updateServiceUserFields(std::move(clientId), std::move(fields));
-    }
-    QCoro::Task<void> updateEmployee(EmployeeModel employee) override
-    {
-        const QString id = employee.id();
-        return FirestoreService::instance().updateEmployee(id, std::move(employee));
     }
     QCoro::Task<void> updateOrganizationFields(DocMap fields) override
     {
@@ -45,26 +39,7 @@ public:
             std::move(clientId), std::move(assignedStaffIds), std::move(groups));
     }
 
-    QCoro::Task<void> pushClientTeamLeader(ServiceUserModel client, QList<EmployeeModel> staff,
-                                           std::optional<QString> staffId) override
-    {
-        OrgDirectory &directory = OrgDirectory::instance();
-        const QList<ServiceUserModel> one{client};
-        co_await directory.resolveClientIds(one);
-        std::optional<QString> serverStaffId;
-        if (staffId) {
-            co_await directory.resolveStaffIds(staff);
-            serverStaffId = directory.brokerStaffId(*staffId);
-        }
-        co_await RotaApiStaffClients::instance().updateClientTeamLeader(directory.brokerClientId(client.id()),
-                                                                        serverStaffId);
-    }
-    QCoro::Task<void> pushEmploymentDetails(EmployeeModel employee) override
-    {
-        const QList<EmployeeModel> one{employee};
-        co_await OrgDirectory::instance().resolveStaffIds(one);
-        co_await RotaApiStaffClients::instance().updateStaffEmploymentDetails(employee);
-    }
+    StaffRecordsService &records() override { return m_records; }
 
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
     QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern pattern) override
@@ -107,6 +82,9 @@ public:
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));
     }
+
+private:
+    StaffRecordsService m_records;
 };
 
 } // namespace

@@ -22,6 +22,7 @@ class DocMap;
 class EmployeeModel;
 class ServiceUserModel;
 class ShiftPattern;
+class StaffRecordsService;
 struct PdfReportRequest;
 struct ShiftTypeAllowance;
 struct ShiftTypeBehaviourRow;
@@ -41,20 +42,17 @@ public:
     // --- document store -------------------------------------------------------------------------
     /// Writes only these keys of the client (dotted paths allowed); other keys stay as stored.
     virtual QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) = 0;
-    virtual QCoro::Task<void> updateEmployee(EmployeeModel employee) = 0;
     virtual QCoro::Task<void> updateOrganizationFields(DocMap fields) = 0;
     /// One atomic batch: the client's "assigned_staff_ids" and each listed member's "assigned_groups".
     virtual QCoro::Task<void> updateGroupMembership(QString clientId, QStringList assignedStaffIds,
                                                     QList<GroupMemberGroups> members) = 0;
 
-    // --- rota server ----------------------------------------------------------------------------
-    /// Resolves the client (and, with a leader, the staff list) and sets the client's team leader on the
-    /// server; none clears it. Failures (an unresolved id included) reach the caller.
-    virtual QCoro::Task<void> pushClientTeamLeader(ServiceUserModel client, QList<EmployeeModel> staff,
-                                                   std::optional<QString> staffId) = 0;
-    /// Resolves this one employee and pushes its employment details.
-    virtual QCoro::Task<void> pushEmploymentDetails(EmployeeModel employee) = 0;
+    // --- both stores -----------------------------------------------------------------------------
+    /// The team leader writes (a client's leader, the general flag), which span the document store and the
+    /// rota server.
+    virtual StaffRecordsService &records() = 0;
 
+    // --- rota server ----------------------------------------------------------------------------
     virtual QCoro::Task<QList<ShiftPattern>> getShiftPatterns() = 0;
     virtual QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern pattern) = 0;
     virtual QCoro::Task<ShiftPattern> updateShiftPattern(ShiftPattern pattern) = 0;

@@ -8,6 +8,7 @@
 #include "app/models/care_notes/task_checklist_models.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/care/task_routes.h"
+#include "server/rota/care/task_schedule.h"
 
 #include <nlohmann/json.hpp>
 
