@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
-
 using Json = nlohmann::ordered_json;
+
+namespace {
 
 template<typename T>
 QList<T> evidenceList(const Json &json, const char *key)

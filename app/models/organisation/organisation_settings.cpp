@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-namespace {
-
 using Json = nlohmann::ordered_json;
+
+namespace {
 
 template<typename T>
 Json settingsOrNull(const std::optional<T> &value)

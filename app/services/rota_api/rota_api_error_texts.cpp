@@ -11,9 +11,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
 using Json = nlohmann::ordered_json;
+
+namespace {
 
 std::optional<Json> errorTextsParse(const QString &text)
 {

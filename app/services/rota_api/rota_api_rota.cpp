@@ -25,9 +25,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
 using Json = nlohmann::ordered_json;
+
+namespace {
 
 const char *rotaTypeName(const Json &value)
 {
