@@ -136,6 +136,7 @@ void LeaveManagerPage::build()
 
     // The page's own bar: title, then the actions.
     auto *bar = new QWidget(this);
+    m_titleBar = bar;
     bar->setObjectName(u"screenTitleBar"_s);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 8, 8, 8);
