@@ -17,6 +17,7 @@
 #include "tests/ui/staff_sites/fake_teams_source.h"
 #include "tests/support/wait_until.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -123,6 +124,14 @@ TEST_F(LeaveScreensTest, ARowOpensTheLeaveManagerInsideTheMainWindow)
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isVisible());
     back->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen) == nullptr; }));
+
+    // The page's own close action closes it as well.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+    ASSERT_NE(PageOver::current(screen), nullptr);
+    auto *close = PageOver::current(screen)->findChild<QAction *>(u"closeLeaveManager"_s);
+    ASSERT_NE(close, nullptr);
+    close->trigger();
     ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen) == nullptr; }));
 }
 

@@ -158,8 +158,11 @@ void LeaveManagerPage::build()
     close->setObjectName(u"closeLeaveManager"_s);
     connect(close, &QAction::triggered, this, [this] {
         Q_EMIT closeRequested();
+        // A page over the leave list closes as its back action does; a window of its own closes itself.
         if (isWindow())
             this->close();
+        else
+            PageOver::closeContaining(this);
     });
     for (QAction *action : {static_cast<QAction *>(m_statutory), m_booking, static_cast<QAction *>(m_print),
                             static_cast<QAction *>(help), close}) {
