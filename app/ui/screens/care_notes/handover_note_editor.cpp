@@ -438,7 +438,7 @@ void HandoverNoteEditor::addDateTime(QVBoxLayout *form, const QString &label)
     m_dateTime = new QPushButton();
     m_dateTime->setObjectName(u"noteDateTime"_s);
     m_dateTime->setProperty("variant", u"dateField"_s);
-    m_dateTime->setIcon(ShellIcons::icon(u"calendar_today"_s, ShellTheme::current().subdued, 18));
+    m_dateTime->setIcon(ShellIcons::icon(u"calendar_month"_s, ShellTheme::current().subdued, 18));
     m_dateTime->setAccessibleName(label);
     connect(m_dateTime, &QPushButton::clicked, this, [this] { pickDateTime(); });
     auto *field = new FormField(m_dateTime, {.label = label, .name = u"noteField_datetime"_s});
