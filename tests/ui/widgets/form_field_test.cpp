@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QComboBox>
 #include <QLabel>
-#include <QTest>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -78,10 +77,8 @@ TEST(FormField, ALongErrorWrapsInItsFieldInsteadOfWideningTheForm)
     EXPECT_EQ(latitude->width(), latitudeWidth);
     EXPECT_EQ(longitude->width(), longitudeWidth);
     EXPECT_LE(shown->width(), latitude->width());
-    // It wraps onto more lines and is given the height they take (once the layout has run again, which after
-    // another test's style sheet may take a second pass of the event loop).
+    // It wraps onto more lines and is given the height they take.
     EXPECT_GT(shown->heightForWidth(shown->width()), shown->fontMetrics().height());
-    (void)QTest::qWaitFor([&] { return shown->height() + 1 >= shown->heightForWidth(shown->width()); }, 2000);
     EXPECT_GE(shown->height() + 1, shown->heightForWidth(shown->width()));
 
     // Gone again, the fields keep their widths: nothing jumps.
