@@ -199,6 +199,19 @@ TEST(HandoverNotesScreenshots, WritesNotePagesWhenAsked)
                 weight->setText(u"sixty"_s);
             screenshots::settle(400);
             shot(u"handover_note_editor_form"_s);
+            // The time of the event: the day's picker, then the time's, a typed HH:mm box in the same frame.
+            if (QPushButton *when = editor->dateTimeButton()) {
+                when->click();
+                if (QDialog *days = screenshots::openDialog(u"noteDatePicker"_s, 3000)) {
+                    if (auto *ok = days->findChild<QPushButton *>(u"noteDatePickerOk"_s))
+                        ok->click();
+                    if (screenshots::openDialog(u"noteTimePicker"_s, 3000)) {
+                        screenshots::settle(300);
+                        screenshots::saveWithDialogs(layout, u"handover_note_time_picker"_s, suffix);
+                    }
+                    screenshots::closeDialogs();
+                }
+            }
             closePage();
 
             screen->openEditor();

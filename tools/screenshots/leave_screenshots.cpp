@@ -104,6 +104,24 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         screenshots::settle(800);
         layout.grab().save(dir + u"/leave_staff_list"_s + suffix);
 
+        // A row opens the leave manager as a page inside the main window, at 1280 x 720.
+        {
+            MainLayout small;
+            small.setGeometry(0, 0, 1280, 720);
+            small.show();
+            small.navigateTo(AppScreen::holidays);
+            HolidaysListScreen *list = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return (list = small.findChild<HolidaysListScreen *>()) != nullptr; }, 5000));
+            list->showManager(who);
+            LeaveManagerPage *inside = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return (inside = small.findChild<LeaveManagerPage *>()) != nullptr && !inside->isLoading(); },
+                8000));
+            screenshots::settle(600);
+            screenshots::save(small, u"leave_manager_in_window"_s, suffix);
+        }
+
         std::unique_ptr<LeaveManagerPage> page(screen->openManager(who));
         page->setGeometry(0, 0, 1400, 900);
         page->show();

@@ -157,19 +157,21 @@ RotaApiHandoverNotes::updateHandoverNote(std::optional<QString> siteId, Json det
     co_return HandoverNoteModel::fromJson(rotaapi::asJsonObject(answer, u"update handover note"_s));
 }
 
-QCoro::Task<void> RotaApiHandoverNotes::saveHandoverNote(HandoverNoteSave save)
+QCoro::Task<HandoverNoteModel> RotaApiHandoverNotes::saveHandoverNote(HandoverNoteSave save)
 {
     Json details = HandoverNoteDetailsBuilder::detailsFor(save);
     if (save.editing) {
-        co_await updateHandoverNote(save.siteId, std::move(details), save.editing->id, save.editing->noteTypeText,
-                                    save.followUpRequired, save.followUpFrequency, save.keepSite);
-    } else {
-        const HandoverNoteType kind = save.draft.catalogueType ? HandoverNoteType::unknown : save.draft.kind;
-        const std::optional<QString> key =
-            save.draft.catalogueType ? std::optional<QString>(save.draft.catalogueType->key) : std::nullopt;
-        co_await createHandoverNote(save.siteId, std::move(details), kind, key, save.followUpRequired,
-                                    save.followUpFrequency);
+        HandoverNoteModel updated =
+            co_await updateHandoverNote(save.siteId, std::move(details), save.editing->id, save.editing->noteTypeText,
+                                        save.followUpRequired, save.followUpFrequency, save.keepSite);
+        co_return updated;
     }
+    const HandoverNoteType kind = save.draft.catalogueType ? HandoverNoteType::unknown : save.draft.kind;
+    const std::optional<QString> key =
+        save.draft.catalogueType ? std::optional<QString>(save.draft.catalogueType->key) : std::nullopt;
+    HandoverNoteModel created = co_await createHandoverNote(save.siteId, std::move(details), kind, key,
+                                                            save.followUpRequired, save.followUpFrequency);
+    co_return created;
 }
 
 QCoro::Task<void> RotaApiHandoverNotes::deleteHandoverNote(QString noteId)

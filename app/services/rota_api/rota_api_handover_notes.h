@@ -51,8 +51,8 @@ public:
                        std::optional<HandoverFollowUpFrequency> followUpFrequency = std::nullopt,
                        bool keepSite = false);
     /// The editor's save: the details built from the draft (merged into the stored ones on an edit), then
-    /// createHandoverNote or updateHandoverNote.
-    QCoro::Task<void> saveHandoverNote(HandoverNoteSave save);
+    /// createHandoverNote or updateHandoverNote; gives the note as the server stored it.
+    QCoro::Task<HandoverNoteModel> saveHandoverNote(HandoverNoteSave save);
     QCoro::Task<void> deleteHandoverNote(QString noteId);
     QCoro::Task<HandoverNoteModel> completeHandoverFollowUp(QString noteId);
     QCoro::Task<QList<HandoverNotePhotoModel>> getHandoverNotePhotos(QString noteId);

@@ -115,15 +115,20 @@ QCoro::Task<void> PageOver::openScreen(QWidget *host, AppScreen screen, const Sc
 
 void PageOver::addBackButton(ShellScreen *page)
 {
-    auto *bar = qobject_cast<QHBoxLayout *>(page->ownTitleBar()->layout());
-    if (!bar)
+    addBackButton(page->ownTitleBar(), page);
+}
+
+void PageOver::addBackButton(QWidget *bar, QWidget *page)
+{
+    auto *row = bar ? qobject_cast<QHBoxLayout *>(bar->layout()) : nullptr;
+    if (!row)
         return;
-    auto *back = new QToolButton(page->ownTitleBar());
+    auto *back = new QToolButton(bar);
     back->setObjectName(u"pageBackButton"_s);
     back->setAutoRaise(true);
     back->setIcon(ShellIcons::icon(u"arrow_back"_s, ShellTheme::current().text, 22));
     back->setToolTip(u"Back"_s);
     back->setAccessibleName(u"Back"_s);
     QObject::connect(back, &QToolButton::clicked, page, [page] { PageOver::closeContaining(page); });
-    bar->insertWidget(0, back);
+    row->insertWidget(0, back);
 }

@@ -34,6 +34,9 @@ public:
     static QCoro::Task<void> openWithOwnBar(QWidget *host, QWidget *page);
     /// Puts a Back button before the title in a screen's own bar; pressed, it closes the page holding it.
     static void addBackButton(ShellScreen *page);
+    /// The same for a page that lays out its own bar: `bar` (its row of title and actions) gains the Back
+    /// button at its start; pressed, it closes the page holding `page`.
+    static void addBackButton(QWidget *bar, QWidget *page);
     /// Closes the page over a destination that holds `page`; nothing when none does.
     static void closeContaining(QWidget *page);
     /// The screen registered for `screen` over `host`, or the "not available yet" page when there is none.

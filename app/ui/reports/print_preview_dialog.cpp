@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -90,7 +92,11 @@ PrintPreviewDialog::PrintPreviewDialog(QByteArray bytes, QString documentName, P
     setObjectName(u"printPreviewDialog"_s);
     setWindowTitle(m_documentName.isEmpty() ? u"Print preview"_s : m_documentName);
     setModal(true);
-    resize(860, 900);
+    // 860 x 900 where there is room; on a smaller screen (a 1280 x 720 laptop) within its free area, less a
+    // margin, so the page's buttons stay on screen.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 860 + 48, 900 + 48);
+    resize(std::max(320, std::min(860, room.width() - 48)), std::max(240, std::min(900, room.height() - 48)));
 
     m_buffer = new QBuffer(&m_bytes, this);
     m_buffer->open(QIODevice::ReadOnly);

@@ -1,9 +1,19 @@
 #include "app/ui/theme/shell_icons.h"
 
+#include "app/services/theme_service.h"
+#include "app/ui/theme/shell_theme.h"
+
+#include <QApplication>
 #include <QHash>
+#include <QIconEngine>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSvgRenderer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -280,10 +290,149 @@ QPixmap ShellIcons::pixmap(const QString &name, const QColor &color, int size, q
     return out;
 }
 
+namespace {
+
+// Every colour role of the theme, in the order a colour shared by two roles is read as the first.
+using ShellColourRole = QColor ShellColors::*;
+const QList<ShellColourRole> &shellColourRoles()
+{
+    static const QList<ShellColourRole> roles = {
+        &ShellColors::text,
+        &ShellColors::subdued,
+        &ShellColors::primary,
+        &ShellColors::onPrimary,
+        &ShellColors::error,
+        &ShellColors::success,
+        &ShellColors::warning,
+        &ShellColors::primaryContainer,
+        &ShellColors::onPrimaryContainer,
+        &ShellColors::onError,
+        &ShellColors::errorContainer,
+        &ShellColors::onErrorContainer,
+        &ShellColors::background,
+        &ShellColors::surface,
+        &ShellColors::surfaceVariant,
+        &ShellColors::sidebar,
+        &ShellColors::outline,
+        &ShellColors::outlineStrong,
+        &ShellColors::badge,
+        &ShellColors::onBadge,
+        &ShellColors::inkOnLight,
+        &ShellColors::inkOnStrong,
+        &ShellColors::rotaLive,
+        &ShellColors::rotaDraft,
+        &ShellColors::rotaBlock,
+        &ShellColors::rotaOk,
+        &ShellColors::rotaPublish,
+        &ShellColors::rotaAmber,
+        &ShellColors::rotaToday,
+        &ShellColors::neutral,
+        &ShellColors::slate,
+        &ShellColors::slateLight,
+        &ShellColors::leaveSick,
+        &ShellColors::leaveAnnual,
+        &ShellColors::leavePending,
+        &ShellColors::leaveRefused,
+        &ShellColors::sickRecord,
+        &ShellColors::noticeSick,
+        &ShellColors::noticeAvailability,
+        &ShellColors::noticeSwap,
+        &ShellColors::noticeProfile,
+        &ShellColors::noticeCare,
+        &ShellColors::noticeTask,
+        &ShellColors::noticeCompliance,
+    };
+    return roles;
+}
+
+/// `built`, a colour of the theme in force when the icon was made (dark or light), as the same role of the
+/// theme in force now; a colour that is no role of that theme (a staff member's own colour) stays as it is.
+QColor shellIconColourNow(const QColor &built, bool builtDark)
+{
+    const bool dark = ThemeService::instance().isDark();
+    if (dark == builtDark)
+        return built;
+    static const ShellColors light = ShellTheme::colors(false);
+    static const ShellColors night = ShellTheme::colors(true);
+    const ShellColors &from = builtDark ? night : light;
+    const ShellColors &to = dark ? night : light;
+    for (const ShellColourRole role : shellColourRoles())
+        if ((from.*role).rgba() == built.rgba())
+            return to.*role;
+    return built;
+}
+
+// The glyph drawn when it is painted, in the theme in force then: an icon made before a switch between
+// light and dark shows in the new theme as soon as its widget repaints, with no call site of its own.
+class ShellThemedIconEngine final : public QIconEngine
+{
+public:
+    ShellThemedIconEngine(QString name, QColor color, int size, bool builtDark)
+        : m_name(std::move(name))
+        , m_color(color)
+        , m_size(std::max(1, size))
+        , m_builtDark(builtDark)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap shown = render(rect.size(), mode, dpr);
+        const QSize logical = (QSizeF(shown.size()) / shown.devicePixelRatio()).toSize();
+        QRect target(QPoint(), logical);
+        target.moveCenter(rect.center());
+        painter->drawPixmap(target, shown);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min({size.width(), size.height(), m_size});
+        return QSize(side, side);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override { return render(size, mode, 1.0); }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const qreal ratio = scale > 0 ? scale : 1.0;
+        return render((QSizeF(size) / ratio).toSize(), mode, ratio);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(m_size, m_size)}; }
+    QString key() const override { return u"ShellThemedIcon"_s; }
+    QIconEngine *clone() const override { return new ShellThemedIconEngine(*this); }
+
+private:
+    QPixmap render(const QSize &wanted, QIcon::Mode mode, qreal dpr) const
+    {
+        const int side = std::max(1, std::min({wanted.width(), wanted.height(), m_size}));
+        const QColor colour = shellIconColourNow(m_color, m_builtDark);
+        // Drawn once per glyph, colour, size and mode: repaints take it from the cache.
+        const QString cacheKey =
+            u"shellIcon:%1:%2:%3:%4:%5"_s.arg(m_name).arg(colour.rgba(), 0, 16).arg(side).arg(dpr).arg(int(mode));
+        QPixmap out;
+        if (QPixmapCache::find(cacheKey, &out))
+            return out;
+        out = ShellIcons::pixmap(m_name, colour, side, dpr);
+        if (mode != QIcon::Normal) {
+            // As Qt's own icons are: the style greys a disabled one out.
+            if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+                QStyleOption option;
+                option.palette = QApplication::palette();
+                out = app->style()->generatedIconPixmap(mode, out, &option);
+                out.setDevicePixelRatio(dpr);
+            }
+        }
+        QPixmapCache::insert(cacheKey, out);
+        return out;
+    }
+
+    QString m_name;
+    QColor m_color;
+    int m_size;
+    bool m_builtDark;
+};
+
+} // namespace
+
 QIcon ShellIcons::icon(const QString &name, const QColor &color, int size)
 {
-    QIcon icon;
-    icon.addPixmap(pixmap(name, color, size, 1.0));
-    icon.addPixmap(pixmap(name, color, size, 2.0));
-    return icon;
+    return QIcon(new ShellThemedIconEngine(name, color, size, ThemeService::instance().isDark()));
 }

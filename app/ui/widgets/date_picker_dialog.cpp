@@ -13,6 +13,55 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The frame both pickers share: the heading (when titled), then the typed box and its error line, the
+// dialog's own part between, and the Cancel and OK row.
+void pickerFrameTop(QDialog *dialog, QVBoxLayout *layout, const QString &title)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (title.isEmpty())
+        return;
+    dialog->setWindowTitle(title);
+    auto *heading = new QLabel(title, dialog);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setProperty("role", u"dialogTitle"_s);
+    layout->addWidget(heading);
+}
+
+void pickerTypedBox(QLineEdit *typed, QLabel *error, QVBoxLayout *layout, const QString &name)
+{
+    typed->setObjectName(name + u"Typed"_s);
+    typed->setMaxLength(16);
+    layout->addWidget(typed);
+    error->setObjectName(name + u"TypedError"_s);
+    error->setProperty("role", u"fieldError"_s);
+    error->setTextFormat(Qt::PlainText);
+    error->hide();
+    layout->addWidget(error);
+}
+
+QPushButton *pickerButtons(QDialog *dialog, QVBoxLayout *layout, QPushButton *ok, const QString &name)
+{
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
+    cancel->setObjectName(name + u"Cancel"_s);
+    cancel->setProperty("variant", u"text"_s);
+    cancel->setAutoDefault(false);
+    ok->setObjectName(name + u"Ok"_s);
+    ok->setProperty("variant", u"filled"_s);
+    ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return cancel;
+}
+
+} // namespace
+
 std::optional<QDate> DatePickerDialog::parseUkDate(const QString &text)
 {
     static const QRegularExpression pattern(u"^\\s*(\\d{1,2})\\s*/\\s*(\\d{1,2})\\s*/\\s*(\\d{4})\\s*$"_s);
@@ -34,34 +83,18 @@ DatePickerDialog::DatePickerDialog(const Options &options, QWidget *parent)
 {
     setObjectName(options.objectName);
     const QString name = options.partPrefix.isEmpty() ? options.objectName : options.partPrefix;
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
-    if (!options.title.isEmpty())
-        setWindowTitle(options.title);
     auto *layout = new QVBoxLayout(this);
-    if (!options.title.isEmpty()) {
-        auto *heading = new QLabel(options.title, this);
-        heading->setTextFormat(Qt::PlainText);
-        heading->setProperty("role", u"dialogTitle"_s);
-        layout->addWidget(heading);
-    }
+    pickerFrameTop(this, layout, options.title);
 
     QDate minimum = options.minimum.isValid() ? options.minimum : QDate(1900, 1, 1);
     QDate maximum = options.maximum.isValid() ? options.maximum : QDate(2200, 12, 31);
     QDate initial = options.initial.isValid() ? options.initial : minimum;
     initial = std::clamp(initial, minimum, maximum);
 
-    m_typed->setObjectName(name + u"Typed"_s);
+    pickerTypedBox(m_typed, m_typedError, layout, name);
     m_typed->setPlaceholderText(u"d/M/yyyy"_s);
     m_typed->setAccessibleName(u"Date, as day/month/year"_s);
-    m_typed->setMaxLength(16);
     m_typed->setText(QLocale::c().toString(initial, u"dd/MM/yyyy"_s));
-    layout->addWidget(m_typed);
-    m_typedError->setObjectName(name + u"TypedError"_s);
-    m_typedError->setProperty("role", u"fieldError"_s);
-    m_typedError->setTextFormat(Qt::PlainText);
-    m_typedError->hide();
-    layout->addWidget(m_typedError);
 
     m_calendar->setObjectName(name + u"Calendar"_s);
     // Digits typed go into the text box above, never the calendar's own pop-up date box (which read
@@ -75,20 +108,7 @@ DatePickerDialog::DatePickerDialog(const Options &options, QWidget *parent)
     if (auto *year = m_calendar->findChild<QSpinBox *>())
         year->installEventFilter(this);
 
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto *cancel = new QPushButton(u"Cancel"_s, this);
-    cancel->setObjectName(name + u"Cancel"_s);
-    cancel->setProperty("variant", u"text"_s);
-    cancel->setAutoDefault(false);
-    m_ok->setObjectName(name + u"Ok"_s);
-    m_ok->setProperty("variant", u"filled"_s);
-    m_ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_ok);
-    layout->addLayout(buttons);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    pickerButtons(this, layout, m_ok, name);
     connect(m_ok, &QPushButton::clicked, this, &DatePickerDialog::confirm);
     connect(m_calendar, &QCalendarWidget::activated, this, &DatePickerDialog::confirm);
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] {
@@ -166,4 +186,73 @@ void DatePickerDialog::keyPressEvent(QKeyEvent *event)
     }
     m_yearKey = nullptr;
     QDialog::keyPressEvent(event);
+}
+
+TimePickerDialog::TimePickerDialog(const Options &options, QWidget *parent)
+    : QDialog(parent)
+    , m_typed(new QLineEdit(this))
+    , m_typedError(new QLabel(this))
+    , m_ok(new QPushButton(u"OK"_s, this))
+{
+    setObjectName(options.objectName);
+    const QString name = options.partPrefix.isEmpty() ? options.objectName : options.partPrefix;
+    auto *layout = new QVBoxLayout(this);
+    pickerFrameTop(this, layout, options.title);
+    pickerTypedBox(m_typed, m_typedError, layout, name);
+    const QTime initial = options.initial.isValid() ? options.initial : QTime(0, 0);
+    m_typed->setPlaceholderText(u"HH:mm"_s);
+    m_typed->setAccessibleName(u"Time, as hours:minutes"_s);
+    m_typed->setText(initial.toString(u"HH:mm"_s));
+    m_typed->setMinimumWidth(m_typed->fontMetrics().horizontalAdvance(u"00:00"_s) * 4);
+    pickerButtons(this, layout, m_ok, name);
+    connect(m_ok, &QPushButton::clicked, this, &TimePickerDialog::confirm);
+    connect(m_typed, &QLineEdit::textEdited, this, &TimePickerDialog::typedChanged);
+    connect(m_typed, &QLineEdit::returnPressed, this, [this] {
+        if (m_ok->isEnabled())
+            confirm();
+    });
+    // Typing a time straight away replaces the one shown.
+    m_typed->setFocus();
+    m_typed->selectAll();
+}
+
+std::optional<QTime> TimePickerDialog::parseTime(const QString &text)
+{
+    static const QRegularExpression pattern(u"^\\s*(\\d{1,2})\\s*[:.]?\\s*(\\d{2})\\s*$"_s);
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QTime time(m.captured(1).toInt(), m.captured(2).toInt());
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+std::optional<QTime> TimePickerDialog::time() const
+{
+    return parseTime(m_typed->text());
+}
+
+void TimePickerDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_typed->setFocus(Qt::OtherFocusReason);
+    m_typed->selectAll();
+}
+
+void TimePickerDialog::typedChanged()
+{
+    const bool valid = time().has_value();
+    m_typedError->setText(valid ? QString() : u"Type the time as hours:minutes, e.g. 21:40"_s);
+    m_typedError->setVisible(!valid && !m_typed->text().trimmed().isEmpty());
+    m_ok->setEnabled(valid);
+}
+
+void TimePickerDialog::confirm()
+{
+    const std::optional<QTime> chosen = time();
+    if (!chosen)
+        return;
+    Q_EMIT picked(*chosen);
+    accept();
 }

@@ -26,6 +26,11 @@ QSizePolicy lineUnderTheFieldPolicy()
 }
 } // namespace
 
+QString FormField::captionText(const QString &label, bool required)
+{
+    return required ? label + u" *"_s : label;
+}
+
 FormField::FormField(QWidget *field, const Options &options, QWidget *parent)
     : QWidget(parent)
     , m_field(field)
@@ -36,7 +41,7 @@ FormField::FormField(QWidget *field, const Options &options, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
 
-    m_caption = new QLabel(options.required ? options.label + u" *"_s : options.label, this);
+    m_caption = new QLabel(captionText(options.label, options.required), this);
     m_caption->setObjectName(options.name + u"Label"_s);
     m_caption->setProperty("role", u"semibold"_s);
     m_caption->setTextFormat(Qt::PlainText);

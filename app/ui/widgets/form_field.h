@@ -48,6 +48,9 @@ public:
 
     /// Wraps `field` (reparented) under the caption, with the help and error lines.
     FormField(QWidget *field, const Options &options, QWidget *parent = nullptr);
+    /// The caption as a field shows it: `label`, with " *" after it when the field is required (for a form
+    /// that lays out its own captions).
+    static QString captionText(const QString &label, bool required);
     /// Builds a line edit field into `layout`, followed by the space forms leave between fields.
     static FormField *add(QVBoxLayout *layout, const Options &options, QWidget *parent);
 

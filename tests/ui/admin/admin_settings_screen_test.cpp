@@ -2,6 +2,9 @@
 // shows before and after the first poll, the office-staff accounts (add, edit, delete, the server's
 // refusals) and their print-out, a server that cannot be reached, and the shell's copy of the print button.
 #include "app/ui/layout/page_over.h"
+#include "app/ui/screens/compliance/data_protection_screen.h"
+#include "app/ui/screens/compliance/retention_screen.h"
+#include "app/ui/screens/timesheets/accounting_integration_screen.h"
 #include "app/ui/screens/admin/office_staff_account_list.h"
 #include "app/ui/screens/admin/office_staff_dialog.h"
 #include "app/ui/widgets/form_field.h"
@@ -19,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +202,48 @@ TEST_F(AdminSettingsScreenTest, TheAddDialogSendsNothingUntilItIsCompleteAndKeep
     EXPECT_TRUE(dialog.fields()->canViewSensitiveHr);
 }
 
+// "Add" and "Save" say by their state whether the form can be sent: each is usable only while its
+// dialog's condition holds (add: a user name and a password as typed, a role not blank; edit: a user name
+// and a role not blank, the password may stay empty). The required fields' captions carry the "*".
+TEST_F(AdminSettingsScreenTest, AddAndSaveAreUsableOnlyWhileTheFormIsComplete)
+{
+    const OfficeStaffModel existing = [] {
+        OfficeStaffModel a;
+        a.id = u"acc-1"_s;
+        a.username = u"alice"_s;
+        a.role = u"Staff"_s;
+        return a;
+    }();
+    const struct
+    {
+        bool editing;
+        const char *username, *password, *role;
+        bool usable;
+    } cases[] = {
+        {false, "", "", "Staff", false},         {false, "bob", "", "Staff", false},
+        {false, "", "Pass-1", "Staff", false},   {false, "bob", "Pass-1", "  ", false},
+        {false, "bob", "Pass-1", "Staff", true}, {false, "  ", " ", "Staff", true},
+        {true, "alice", "", "Staff", true},      {true, "  ", "", "Staff", false},
+        {true, "alice", "", " ", false},         {true, "alice", "New-pass-2", "Office", true},
+    };
+    for (const auto &c : cases) {
+        OfficeStaffDialog dialog(c.editing ? std::optional<OfficeStaffModel>(existing) : std::nullopt, {});
+        type(&dialog, u"staffFormUsernameField"_s, QString::fromLatin1(c.username));
+        type(&dialog, u"staffFormPasswordField"_s, QString::fromLatin1(c.password));
+        type(&dialog, u"staffFormRoleField"_s, QString::fromLatin1(c.role));
+        EXPECT_EQ(dialog.findChild<QPushButton *>(u"staffFormSubmit"_s)->isEnabled(), c.usable)
+            << (c.editing ? "edit" : "add") << " '" << c.username << "' '" << c.password << "' '" << c.role << "'";
+        EXPECT_EQ(dialog.fields().has_value(), c.usable);
+    }
+    OfficeStaffDialog add(std::nullopt, {});
+    EXPECT_EQ(add.findChild<QLabel *>(u"staffFormUsernameFieldLabel"_s)->text(), u"Username *"_s);
+    EXPECT_EQ(add.findChild<QLabel *>(u"staffFormPasswordFieldLabel"_s)->text(), u"Password *"_s);
+    EXPECT_EQ(add.findChild<QLabel *>(u"staffFormRoleFieldLabel"_s)->text(), u"Role *"_s);
+    OfficeStaffDialog edit(existing, {});
+    EXPECT_EQ(edit.findChild<QLabel *>(u"staffFormPasswordFieldLabel"_s)->text(),
+              u"New Password (leave blank to keep current)"_s);
+}
+
 TEST_F(AdminSettingsScreenTest, EditKeepsTheTitleOfTheAccountAsOpenedAndShowsTheServersRefusals)
 {
     AdminSettingsScreen *screen = showPage();
@@ -335,6 +381,43 @@ TEST_F(AdminSettingsScreenTest, ALinkCardOpensItsPageOverTheLayoutAndBackReturns
     ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen) != nullptr; }));
     PageOver::current(screen)->closePage();
     ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen) == nullptr; }));
+    EXPECT_TRUE(screen->showsSections());
+}
+
+// The linked screens bring their own bar: opened from their card each shows its title once, with the way
+// back at the start of that bar, and closing it returns to the settings.
+TEST_F(AdminSettingsScreenTest, ALinkedScreenShowsItsTitleOnceWithAWayBack)
+{
+    const struct
+    {
+        QString title, card;
+        std::function<QWidget *()> build;
+    } links[] = {
+        {u"Accounting Integration"_s, u"adminLinkAccounting"_s, [] { return new AccountingIntegrationScreen(); }},
+        {u"Records & Retention"_s, u"adminLinkRetention"_s, [] { return new RetentionScreen(); }},
+        {u"Data Protection"_s, u"adminLinkDataProtection"_s, [] { return new DataProtectionScreen(); }},
+    };
+    AdminSettingsScreen *screen = showPage();
+    for (const auto &link : links) {
+        AdminSettingsScreen::setLinkedPage(link.title, link.build);
+        auto *card = screen->findChild<QWidget *>(link.card);
+        ASSERT_NE(card, nullptr) << link.card.toStdString();
+        screen->findChild<QScrollArea *>(u"adminSettingsPage"_s)->ensureWidgetVisible(card);
+        QTest::mouseClick(card, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen) != nullptr; }));
+        PageOver *over = PageOver::current(screen);
+        settle();
+        int shown = 0;
+        for (const QLabel *label : over->findChildren<QLabel *>())
+            shown += label->isVisible() && label->text() == link.title ? 1 : 0;
+        EXPECT_EQ(shown, 1) << link.title.toStdString();
+        auto *back = over->findChild<QToolButton *>(u"pageBackButton"_s);
+        ASSERT_NE(back, nullptr) << link.title.toStdString();
+        EXPECT_TRUE(back->isVisible());
+        back->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen) == nullptr; }));
+        AdminSettingsScreen::setLinkedPage(link.title, {});
+    }
     EXPECT_TRUE(screen->showsSections());
 }
 

@@ -7,6 +7,8 @@
 #include "tests/ui/admin/admin_settings_test_support.h"
 
 #include <QCheckBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTest>
 
@@ -122,6 +124,46 @@ TEST_F(OptionalFeaturesPanelTest, AFailedSavePutsTheSwitchBackAndSaysWhy)
     EXPECT_TRUE(barOver(panel).startsWith(u"Failed to update: "_s)) << barOver(panel).toStdString();
     EXPECT_FALSE(pay->isChecked());
     EXPECT_TRUE(pay->isEnabled());
+}
+
+// At 1280 x 720 the whole admin page scrolls: a tick saves while the page stays where it was, the ticked
+// switch keeps the keyboard, and a press on another switch meanwhile changes nothing.
+class OptionalFeaturesOnThePageTest : public OptionalFeaturesPanelTest
+{
+protected:
+    OptionalFeaturesOnThePageTest() { hostSize = QSize(1280, 720); }
+};
+
+TEST_F(OptionalFeaturesOnThePageTest, ATickKeepsTheFocusAndTheScrollPositionWhileItSaves)
+{
+    AdminSettingsScreen *screen = showPage();
+    auto *panel = screen->findChild<OptionalFeaturesPanel *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->shown().has_value(); }, 10000));
+    auto *page = screen->findChild<QScrollArea *>(u"adminSettingsPage"_s);
+    auto *pay = panel->findChild<QCheckBox *>(u"feature-pay-records"_s);
+    auto *timesheets = panel->findChild<QCheckBox *>(u"feature-timesheets"_s);
+    page->ensureWidgetVisible(pay, 0, 200);
+    settle();
+    const int scrolled = page->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0) << "the switch is below the first screenful";
+
+    QTest::mouseClick(pay, Qt::LeftButton, {}, QPoint(8, pay->height() / 2));
+    ASSERT_TRUE(panel->isSaving());
+    EXPECT_TRUE(pay->isEnabled()) << "inert while saving, not disabled";
+    EXPECT_TRUE(timesheets->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), pay);
+    const bool timesheetsBefore = timesheets->isChecked();
+    timesheets->click();
+    EXPECT_EQ(timesheets->isChecked(), timesheetsBefore) << "a press while a save runs is undone";
+
+    waitSaved(panel);
+    settle();
+    EXPECT_TRUE(pay->isChecked());
+    EXPECT_TRUE(stored().payRecordsEnabled);
+    EXPECT_EQ(stored().timesheetsEnabled, timesheetsBefore);
+    EXPECT_EQ(QApplication::focusWidget(), pay);
+    EXPECT_EQ(page->verticalScrollBar()->value(), scrolled);
 }
 
 } // namespace TAVRIN_UNIT

@@ -61,6 +61,7 @@ public:
     QList<std::tuple<std::optional<QString>, std::optional<QString>, std::optional<QDate>, std::optional<QDate>>>
         summaryCalls;
     HandoverNoteSummary answer;
+    HandoverNoteModel savedAnswer; ///< what a save gives back as stored
     QList<std::pair<PdfReportRequest, QString>> printed;
 
     QCoro::Task<HandoverNoteModel> note(QString id) override
@@ -69,12 +70,12 @@ public:
             std::rethrow_exception(noteError);
         co_return notes.value(id);
     }
-    QCoro::Task<void> saveNote(HandoverNoteSave save) override
+    QCoro::Task<HandoverNoteModel> saveNote(HandoverNoteSave save) override
     {
         saves << save;
         if (saveError)
             std::rethrow_exception(saveError);
-        co_return;
+        co_return savedAnswer;
     }
     QCoro::Task<void> deleteNote(QString) override { co_return; }
     QCoro::Task<void> completeFollowUp(QString) override { co_return; }

@@ -784,5 +784,36 @@ TEST_F(HandoverNotesScreenTest, ThePrintsRowsAreBuiltOffTheWindowsThread)
     EXPECT_EQ(source.printed.last().first.sections.first().title, u"Rose House"_s);
 }
 
+// A note saved here shows at once (the log reads the notes without waiting for the poll) and, when it falls
+// in the range shown, it is selected and scrolled into view; one outside the range is read but not chased.
+TEST_F(HandoverNotesScreenTest, ASavedNoteInTheRangeIsSelectedAndScrolledTo)
+{
+    for (int i = 0; i < 40; ++i)
+        source.range << note(u"old-%1"_s.arg(i), local(3, 14, 9, i));
+    HandoverNotesScreen *screen = open();
+    ASSERT_EQ(source.rangeCalls.size(), 1);
+    QListView *list = screen->list();
+
+    // The new note is the oldest of the day, so it is listed last, far below the first screenful.
+    const HandoverNoteModel saved = note(u"new"_s, local(3, 14, 0, 5));
+    source.range << saved;
+    screen->showSaved(saved);
+    ASSERT_TRUE(waitUntil([&] { return source.rangeCalls.size() == 2; })) << "read at once, not at the next tick";
+    settle();
+    const int row = screen->model()->rowOf(u"n:new"_s);
+    ASSERT_GE(row, 0);
+    const QModelIndex index = screen->model()->index(row, 0);
+    EXPECT_EQ(list->currentIndex(), index);
+    EXPECT_TRUE(list->selectionModel()->isSelected(index));
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(index))) << "scrolled into view";
+
+    // Outside the range shown: the log still reads at once, and the selection stays where it was.
+    const HandoverNoteModel elsewhere = note(u"march-1"_s, local(3, 1, 12));
+    screen->showSaved(elsewhere);
+    ASSERT_TRUE(waitUntil([&] { return source.rangeCalls.size() == 3; }));
+    settle();
+    EXPECT_EQ(list->currentIndex(), index);
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

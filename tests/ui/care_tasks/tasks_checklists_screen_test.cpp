@@ -177,6 +177,60 @@ TEST_F(TasksChecklistsTest, TheTaskDialogRefusesABlankNameAndABadInterval)
     EXPECT_EQ(source.savedTasks[0].anchor, source.todayIs);
 }
 
+// "Create" (and "Save") of a task or a checklist is usable only while a name is typed: blanks are no name.
+// The name's caption carries the "*".
+TEST_F(TasksChecklistsTest, CreateStaysDisabledUntilTheTemplateHasAName)
+{
+    const struct
+    {
+        const char *name;
+        bool usable;
+    } names[] = {{"", false}, {"   ", false}, {"Deep clean", true}, {" Deep clean ", true}, {"", false}};
+    struct Opened
+    {
+        QDialog *dialog = nullptr;
+        QLineEdit *name = nullptr;
+        QPushButton *save = nullptr;
+    };
+    struct Dialog
+    {
+        const char *which;
+        std::function<Opened()> open;
+        QString caption;
+    };
+    const Dialog dialogs[] = {
+        {"task",
+         [&] {
+             tasksScreen()->showTemplateDialog(std::nullopt);
+             auto *d = dialogNamed<TaskTemplateDialog>(u"taskTemplateDialog"_s);
+             return d ? Opened{d, d->nameField(), d->saveButton()} : Opened{};
+         },
+         u"Task name *"_s},
+        {"checklist",
+         [&] {
+             checklistsScreen()->showTemplateDialog(std::nullopt);
+             auto *d = dialogNamed<ChecklistTemplateDialog>(u"checklistTemplateDialog"_s);
+             return d ? Opened{d, d->nameField(), d->saveButton()} : Opened{};
+         },
+         u"Checklist name *"_s},
+    };
+    for (const Dialog &d : dialogs) {
+        const Opened opened = d.open();
+        ASSERT_NE(opened.dialog, nullptr) << d.which;
+        EXPECT_EQ(opened.save->text(), u"Create"_s);
+        auto *caption = opened.dialog->findChild<QLabel *>(QString::fromLatin1(d.which) + u"NameFieldLabel"_s);
+        ASSERT_NE(caption, nullptr) << d.which;
+        EXPECT_EQ(caption->text(), d.caption);
+        for (const auto &n : names) {
+            opened.name->setText(QString::fromLatin1(n.name));
+            EXPECT_EQ(opened.save->isEnabled(), n.usable) << d.which << " '" << n.name << "'";
+        }
+        opened.dialog->reject();
+        settle();
+    }
+    EXPECT_TRUE(source.savedTasks.isEmpty());
+}
+
 TEST_F(TasksChecklistsTest, AFailedSaveKeepsWhatWasTyped)
 {
     TaskTemplateModel custom = weeklyTask();

@@ -187,6 +187,40 @@ TEST_F(ComplianceRegistersTest, TheDialogOffersTheRecordsOwnKindAndSavesOnlyWith
     EXPECT_EQ(source.reasons, QStringList{u"Renewed certificate"_s});
 }
 
+// "Save" says by its state whether it can send: it stays disabled until a staff member is chosen and a
+// name is typed (blanks count as a name, as the server takes them), and both captions carry the "*".
+TEST_F(ComplianceRegistersTest, SaveIsUsableOnlyWithAStaffMemberAndAName)
+{
+    ComplianceScreen *screen = openRecords();
+    screen->showRecordDialog(std::nullopt);
+    auto *dialog = dialogNamed<ComplianceRecordDialog>(u"complianceRecordDialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    QStringList captions;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        captions << label->text();
+    EXPECT_TRUE(captions.contains(u"Employee *"_s));
+    EXPECT_TRUE(captions.contains(u"Name / Label *"_s));
+    EXPECT_TRUE(captions.contains(u"Reference Number (optional)"_s));
+
+    const struct
+    {
+        int staff; ///< the row chosen in "Employee"; -1 for none yet
+        const char *name;
+        bool usable;
+    } cases[] = {
+        {-1, "", false}, {-1, "DBS certificate", false}, {0, "", false}, {0, "  ", true}, {1, "DBS certificate", true},
+    };
+    for (const auto &c : cases) {
+        if (c.staff >= 0) {
+            dialog->employeeField()->setCurrentIndex(c.staff);
+            Q_EMIT dialog->employeeField()->activated(c.staff);
+        }
+        dialog->nameField()->setText(QString::fromLatin1(c.name));
+        EXPECT_EQ(dialog->saveButton()->isEnabled(), c.usable) << c.staff << " '" << c.name << "'";
+        EXPECT_EQ(dialog->canSave(), c.usable);
+    }
+}
+
 // The register reads the records again as soon as its own save succeeds, not at the next poll; a failed
 // save reads nothing.
 TEST_F(ComplianceRegistersTest, EscOnAnEditedRecordAsksBeforeDroppingTheEdit)
@@ -342,6 +376,29 @@ TEST_F(ComplianceRegistersTest, ARangeOfOneDaySavesWithoutAnEndDate)
     EXPECT_FALSE(source.savedTrainings[0].endDate().has_value());
     EXPECT_TRUE(source.savedTrainings[0].assignedStaffIds().isEmpty());
     EXPECT_EQ(source.calls.last(), u"updateTraining"_s);
+}
+
+// A saved or deleted session shows in the list at once: the screen asks for the list again as soon as its
+// own write succeeded, without waiting for a tick of the poll.
+TEST_F(ComplianceRegistersTest, ASavedOrDeletedSessionShowsAtOnce)
+{
+    TrainingManagementScreen *screen = openTrainings();
+    const auto reads = [&] { return source.calls.count(u"trainings"_s); };
+    ASSERT_TRUE(waitUntil([&] { return reads() == 1; }));
+    screen->showTrainingDialog(std::nullopt);
+    auto *dialog = dialogNamed<TrainingDialog>(u"trainingDialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit *>(u"trainingName"_s)->setText(u"Moving and handling"_s);
+    dialog->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return source.savedTrainings.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return reads() == 2; })) << "read again after the save";
+
+    screen->confirmDelete(u"t1"_s);
+    auto *question = dialogNamed<QDialog>(u"confirmDialog"_s);
+    ASSERT_NE(question, nullptr);
+    question->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return source.calls.contains(u"deleteTraining t1"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return reads() == 3; })) << "read again after the delete";
 }
 
 TEST_F(ComplianceRegistersTest, TrainingPrintsOnlyOnceTheListHasLoaded)

@@ -1,6 +1,7 @@
 // The leave destination (badges from unread notices, days booked, "requests unknown", opening a manager
 // marks the notices read), the holiday pay record and correction dialogs, and the statutory leave records
 // screen (selection, withdrawn records, preview, save, correct, withdraw, print, the regime note).
+#include "app/ui/layout/page_over.h"
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 #include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
 #include "app/ui/screens/leave_availability/holidays_list_screen.h"
@@ -16,11 +17,15 @@
 #include "tests/ui/staff_sites/fake_teams_source.h"
 #include "tests/support/wait_until.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +92,47 @@ TEST_F(LeaveScreensTest, RowsCountUnreadRequestsAndDaysBooked)
 
     std::unique_ptr<LeaveManagerPage> page(screen->openManager(adam));
     EXPECT_EQ(source.marked, (QStringList{u"e2/holiday"_s, u"e2/sick"_s}));
+}
+
+// Choosing a person opens their leave manager as a page over the leave list, inside the main window (not a
+// window of its own that may lie partly off screen), with one title and a way back.
+TEST_F(LeaveScreensTest, ARowOpensTheLeaveManagerInsideTheMainWindow)
+{
+    auto *screen = show(new HolidaysListScreen({}, host.get(), &source));
+    StaffListWidget *list = screen->list();
+    source.directory->deliverStaff(source.directory->employees);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->shownIds().contains(u"e3"_s); }));
+    QListView *view = list->listView();
+    const int row = int(list->shownIds().indexOf(u"e3"_s));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+    PageOver *over = PageOver::current(screen);
+    ASSERT_NE(over, nullptr);
+    auto *page = qobject_cast<LeaveManagerPage *>(over->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isWindow());
+    EXPECT_EQ(page->window(), host->window());
+    settle();
+    EXPECT_TRUE(host->window()->rect().contains(QRect(page->mapTo(host->window(), QPoint(0, 0)), page->size())));
+    QStringList titles;
+    for (const QLabel *label : over->findChildren<QLabel *>())
+        if (label->isVisible() && label->text().contains(u"Ben - Leave"_s))
+            titles << label->text();
+    EXPECT_EQ(titles, QStringList{u"Ben - Leave"_s}) << "one title";
+    EXPECT_EQ(source.marked, (QStringList{u"e3/holiday"_s, u"e3/sick"_s}));
+
+    auto *back = page->findChild<QToolButton *>(u"pageBackButton"_s);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    back->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen) == nullptr; }));
+
+    // The page's own close action closes it as well.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+    ASSERT_NE(PageOver::current(screen), nullptr);
+    auto *close = PageOver::current(screen)->findChild<QAction *>(u"closeLeaveManager"_s);
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen) == nullptr; }));
 }
 
 TEST_F(LeaveScreensTest, EveryPendingRequestIsNewAndTheRowsFollowADecision)

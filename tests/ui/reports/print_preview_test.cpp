@@ -23,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +87,26 @@ TEST(PrintPreview, CancelledPrintDialogPrintsNothing)
     testsupport::runTask(dialog.print());
     EXPECT_FALSE(finished);
     EXPECT_TRUE(dialog.findChild<QPushButton *>(u"printPreviewPrint"_s)->isEnabled());
+}
+
+// The preview asks for 860 x 900 but never more than the screen it opens on has free: on a small screen
+// (the offscreen one is 800 x 600) its Print and Save buttons stay in sight.
+TEST(PrintPreview, OpensWithinTheScreensFreeArea)
+{
+    QWidget owner;
+    owner.resize(640, 480);
+    owner.show();
+    PrintPreviewDialog dialog(samplePdf(5), u"x.pdf"_s, PrintPreviewChoices{}, &owner);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QRect room = owner.screen()->availableGeometry();
+    ASSERT_LT(room.height(), 900) << "a screen smaller than the preview's own wish";
+    EXPECT_LE(dialog.width(), 860);
+    EXPECT_LE(dialog.height(), room.height());
+    EXPECT_TRUE(room.contains(dialog.geometry())) << "the dialog lies inside the screen";
+    auto *print = dialog.findChild<QPushButton *>(u"printPreviewPrint"_s);
+    ASSERT_NE(print, nullptr);
+    EXPECT_TRUE(room.contains(QRect(print->mapToGlobal(QPoint(0, 0)), print->size())));
 }
 
 TEST(PrintPreview, PrintsOnePageImageAtATimeAtMostAt300Dpi)

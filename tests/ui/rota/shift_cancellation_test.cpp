@@ -7,6 +7,7 @@
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/shift_cancellation.h"
+#include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "tests/support/record_builders.h"
 #include "tests/support/wait_until.h"
@@ -19,7 +20,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimeEdit>
+#include <QTest>
 #include <QTimeZone>
 
 #include <cmath>
@@ -94,29 +95,52 @@ TEST(CancelShiftDialogTest, ConfirmWaitsForAnEndAfterTheStartAndTheDecisionCarri
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), u"The new end must be after the new start."_s);
 
-    // The picker sets the chosen day and time; dismissing it leaves the value.
-    for (const bool accept : {false, true}) {
+    // The day's picker, then the time's: each sets what was chosen; dismissing either leaves the value.
+    const auto dayPicker = [&] { return dialog.findChild<DatePickerDialog *>(u"cancel-shift-picker"_s); };
+    const auto timePicker = [&] {
+        TimePickerDialog *found = nullptr;
+        (void)testsupport::waitUntil([&] { return (found = dialog.findChild<TimePickerDialog *>()) != nullptr; });
+        return found;
+    };
+    const auto gone = [&] {
+        return testsupport::waitUntil(
+            [&] { return !dialog.findChild<DatePickerDialog *>() && !dialog.findChild<TimePickerDialog *>(); });
+    };
+    for (const int step : {0, 1, 2}) { // dismiss the day, dismiss the time, take both
         QTest::mouseClick(dialog.findChild<QPushButton *>(u"cancel-shift-new-end-change"_s), Qt::LeftButton);
-        auto *picker = dialog.findChild<QDialog *>(u"cancel-shift-picker"_s);
-        ASSERT_NE(picker, nullptr);
-        picker->findChild<QCalendarWidget *>()->setSelectedDate(day.addDays(1));
-        picker->findChild<QTimeEdit *>()->setTime(QTime(7, 45));
-        accept ? picker->accept() : picker->reject();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog.findChild<QDialog *>(u"cancel-shift-picker"_s); }));
-        EXPECT_EQ(dialog.newEnd(), accept ? at(day.addDays(1), 7, 45) : at(day, 21));
+        DatePickerDialog *days = dayPicker();
+        ASSERT_NE(days, nullptr);
+        days->calendar()->setSelectedDate(day.addDays(1));
+        if (step == 0) {
+            days->reject();
+        } else {
+            days->findChild<QPushButton *>(u"cancel-shift-pick-dayOk"_s)->click();
+            TimePickerDialog *times = timePicker();
+            ASSERT_NE(times, nullptr);
+            EXPECT_EQ(times->typedField()->text(), u"21:00"_s);
+            QTest::keyClicks(times->typedField(), u"07:45"_s); // the shown time is selected: typing replaces it
+            if (step == 1)
+                times->reject();
+            else
+                QTest::keyClick(times->typedField(), Qt::Key_Return);
+        }
+        ASSERT_TRUE(gone()) << step;
+        EXPECT_EQ(dialog.newEnd(), step == 2 ? at(day.addDays(1), 7, 45) : at(day, 21)) << step;
     }
-    // A day typed in the UK form moves the calendar with it, and Enter takes it.
+    // A day typed in the UK form moves the calendar with it, and Enter takes it; Enter takes the time shown.
     QTest::mouseClick(dialog.findChild<QPushButton *>(u"cancel-shift-new-end-change"_s), Qt::LeftButton);
-    auto *picker = dialog.findChild<QDialog *>(u"cancel-shift-picker"_s);
-    ASSERT_NE(picker, nullptr);
-    auto *typed = picker->findChild<QDateEdit *>(u"cancel-shift-pick-day"_s);
-    ASSERT_NE(typed, nullptr);
-    EXPECT_EQ(typed->date(), day.addDays(1));
-    typed->findChild<QLineEdit *>()->selectAll();
+    DatePickerDialog *days = dayPicker();
+    ASSERT_NE(days, nullptr);
+    QLineEdit *typed = days->typedField();
+    EXPECT_EQ(typed->text(), u"09/06/2026"_s) << "the day chosen last";
+    typed->selectAll();
     QTest::keyClicks(typed, u"10/6/2026"_s);
-    EXPECT_EQ(picker->findChild<QCalendarWidget *>()->selectedDate(), QDate(2026, 6, 10));
+    EXPECT_EQ(days->calendar()->selectedDate(), QDate(2026, 6, 10));
     QTest::keyClick(typed, Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog.findChild<QDialog *>(u"cancel-shift-picker"_s); }));
+    TimePickerDialog *times = timePicker();
+    ASSERT_NE(times, nullptr);
+    QTest::keyClick(times->typedField(), Qt::Key_Return);
+    ASSERT_TRUE(gone());
     EXPECT_EQ(dialog.newEnd(), at(QDate(2026, 6, 10), 7, 45));
     EXPECT_TRUE(confirm->isEnabled());
     dialog.setTimes(at(day, 22), at(day, 21));

@@ -153,5 +153,53 @@ TEST_F(DatePickerDialogTest, EscapeLeavesWithoutADay)
     EXPECT_EQ(picked->count(), 0);
 }
 
+// The time picker in the same frame: the shown time is focused and selected, so "21:40" typed as soon as it
+// opens replaces it and Enter takes it; what is not a time of day keeps OK off and says how to type one.
+TEST(TimePickerDialog, ReadsHoursAndMinutes)
+{
+    const struct
+    {
+        const char16_t *text;
+        std::optional<QTime> time;
+    } cases[] = {
+        {u"21:40", QTime(21, 40)}, {u"9:05", QTime(9, 5)},  {u" 09 : 05 ", QTime(9, 5)}, {u"2140", QTime(21, 40)},
+        {u"9.30", QTime(9, 30)},   {u"00:00", QTime(0, 0)}, {u"24:00", std::nullopt},    {u"12:60", std::nullopt},
+        {u"7", std::nullopt},      {u"", std::nullopt},     {u"21:4", std::nullopt},     {u"21:40pm", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TimePickerDialog::parseTime(QString::fromUtf16(c.text)), c.time)
+            << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(TimePickerDialog, TwentyOneFortyTypedAtOnceLands)
+{
+    QWidget host;
+    host.resize(600, 500);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QPointer<TimePickerDialog> dialog =
+        new TimePickerDialog({.objectName = u"noteTime"_s, .title = u"Time"_s, .initial = QTime(9, 30)}, &host);
+    QSignalSpy picked(dialog.data(), &TimePickerDialog::picked);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QLineEdit *typed = dialog->findChild<QLineEdit *>(u"noteTimeTyped"_s);
+    ASSERT_NE(typed, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == typed; }));
+    EXPECT_EQ(typed->selectedText(), u"09:30"_s);
+
+    QTest::keyClicks(QApplication::focusWidget(), u"21:4"_s);
+    auto *ok = dialog->findChild<QPushButton *>(u"noteTimeOk"_s);
+    EXPECT_FALSE(ok->isEnabled()) << "not a time yet";
+    EXPECT_TRUE(dialog->findChild<QLabel *>(u"noteTimeTypedError"_s)->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(picked.count(), 0) << "Enter takes only a time";
+    QTest::keyClicks(QApplication::focusWidget(), u"0"_s);
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toTime(), QTime(21, 40));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !dialog->isVisible(); }));
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

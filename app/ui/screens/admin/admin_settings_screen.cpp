@@ -235,7 +235,16 @@ void AdminSettingsScreen::setLinkedPage(const QString &title, std::function<QWid
 void AdminSettingsScreen::openLinkedPage(const QString &title, const QString &icon)
 {
     if (const auto page = adminLinkedPages().constFind(title); page != adminLinkedPages().cend() && *page) {
-        PageOver::open(this, (*page)(), title);
+        QWidget *built = (*page)();
+        // A screen brings its own bar with its title: the way back goes before that title, and no second
+        // bar repeats it.
+        if (auto *screen = qobject_cast<ShellScreen *>(built)) {
+            screen->setMayLiveOutsideShell(true);
+            PageOver::addBackButton(screen);
+            PageOver::openWithOwnBar(this, screen);
+        } else {
+            PageOver::open(this, built, title);
+        }
         return;
     }
     // The linked screens belong to other parts of the program; until they are built each opens the page
@@ -365,7 +374,10 @@ QCoro::Task<void> AdminSettingsScreen::addStaff()
     const OfficeStaffDialog::Submit submit = [source](OfficeStaffFields fields) -> QCoro::Task<void> {
         return adminAccountWrite(source->createOfficeStaff(std::move(fields)));
     };
-    co_await OfficeStaffDialog::ask(this, std::nullopt, submit);
+    QPointer<AdminSettingsScreen> self(this);
+    const bool added = co_await OfficeStaffDialog::ask(this, std::nullopt, submit);
+    if (added && self)
+        self->pollNow();
 }
 
 QCoro::Task<void> AdminSettingsScreen::editAccount(OfficeStaffModel account)
@@ -377,8 +389,10 @@ QCoro::Task<void> AdminSettingsScreen::editAccount(OfficeStaffModel account)
         return adminAccountWrite(source->updateOfficeStaff(id, std::move(fields)));
     };
     const bool saved = co_await OfficeStaffDialog::ask(this, account, submit);
-    if (saved && self)
-        SnackBar::show(self, u"Account updated successfully."_s, SnackBar::Kind::success);
+    if (!saved || !self)
+        co_return;
+    self->pollNow();
+    SnackBar::show(self, u"Account updated successfully."_s, SnackBar::Kind::success);
 }
 
 QCoro::Task<void> AdminSettingsScreen::confirmDelete(OfficeStaffModel account)
@@ -395,7 +409,16 @@ QCoro::Task<void> AdminSettingsScreen::confirmDelete(OfficeStaffModel account)
     AdminSettingsSource *source = &m_source;
     const adminsettings::Work work = adminsettings::withServerDetail(
         [source, account]() -> QCoro::Task<void> { return adminDeleteAccount(source, account); });
-    co_await ScreenAction::run(this, work, u"Failed to delete"_s);
+    const bool deleted = co_await ScreenAction::run(this, work, u"Failed to delete"_s);
+    if (deleted && self)
+        self->pollNow();
+}
+
+void AdminSettingsScreen::pollNow()
+{
+    // The lists show the account's change now, not at the next poll.
+    if (m_stream)
+        m_stream->pollNow();
 }
 
 void AdminSettingsScreen::setPrinting(bool printing)

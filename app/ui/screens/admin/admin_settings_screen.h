@@ -61,6 +61,7 @@ private:
                      const QString &name);
     void openLinkedPage(const QString &title, const QString &icon);
     void listen();
+    void pollNow();
     void takeAccounts(const QList<OfficeStaffModel> &accounts);
     void takeFailure(const QString &error);
     void chooseTitleActions();

@@ -51,13 +51,15 @@ OfficeStaffDialog::OfficeStaffDialog(std::optional<OfficeStaffModel> existing, S
     heading->setProperty("role", u"dialogTitle"_s);
     layout->addWidget(heading);
 
-    m_username = FormField::add(layout, {.label = u"Username"_s, .name = u"staffFormUsernameField"_s}, this);
+    m_username =
+        FormField::add(layout, {.label = u"Username"_s, .name = u"staffFormUsernameField"_s, .required = true}, this);
     m_password = FormField::add(layout,
                                 {.label = editing ? u"New Password (leave blank to keep current)"_s : u"Password"_s,
                                  .name = u"staffFormPasswordField"_s,
+                                 .required = !editing,
                                  .echo = FormField::Echo::passwordWithToggle},
                                 this);
-    m_role = FormField::add(layout, {.label = u"Role"_s, .name = u"staffFormRoleField"_s}, this);
+    m_role = FormField::add(layout, {.label = u"Role"_s, .name = u"staffFormRoleField"_s, .required = true}, this);
 
     m_admin = new QCheckBox(u"Grant Admin Access"_s, this);
     m_admin->setObjectName(u"staffFormAdminCheckbox"_s);
@@ -96,6 +98,11 @@ OfficeStaffDialog::OfficeStaffDialog(std::optional<OfficeStaffModel> existing, S
     buttons->addWidget(cancel);
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
+    // The button says at once whether the form can be sent: it is usable only while the fields are complete.
+    const auto followFields = [this] { m_confirm->setEnabled(fields().has_value()); };
+    for (FormField *field : {m_username, m_password, m_role})
+        connect(field->edit(), &QLineEdit::textChanged, this, followFields);
+    followFields();
 }
 
 QString OfficeStaffDialog::sensitiveHrSubtitle(bool admin)

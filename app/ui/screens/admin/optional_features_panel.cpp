@@ -232,10 +232,11 @@ void OptionalFeaturesPanel::render()
     if (!m_shown)
         return;
     const OrgFeatureToggles &t = *m_shown;
+    // While a save runs the switches are inert, not disabled: a press is undone here (see addSwitch), and the
+    // ticked one keeps the focus, so neither the keyboard nor the page's scroll position moves.
     for (auto it = m_switches.cbegin(); it != m_switches.cend(); ++it) {
         const QSignalBlocker block(it.key());
         it.key()->setChecked(t.*(it.value()));
-        it.key()->setEnabled(!m_saving);
     }
     // A hidden row keeps its stored value, which every save sends back.
     m_rowByKey.value(u"enforce-geofence"_s)->setVisible(t.geofenceCheckinEnabled);

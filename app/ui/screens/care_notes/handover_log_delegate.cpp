@@ -113,9 +113,10 @@ void HandoverLogDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     // Cards sit on the surface with a hairline under each.
     painter->setPen(c.outline);
     painter->drawLine(r.left() + kPadH, r.bottom(), r.right() - kPadH, r.bottom());
-    if (option.state & QStyle::State_MouseOver) {
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(r.adjusted(0, 0, 0, -1), c.primaryContainer);
+    else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(r.adjusted(0, 0, 0, -1), c.surfaceVariant);
-    }
 
     const bool group = kind == Kind::group;
     const bool nested = kind == Kind::groupNote;

@@ -650,7 +650,8 @@ QCoro::Task<void> HandoverNoteDetailScreen::editNote()
     if (!m_shown)
         co_return;
     QPointer<HandoverNoteDetailScreen> self(this);
-    const bool saved = co_await HandoverNoteEditor::openOver(this, m_shown->note, &m_source);
+    const std::optional<HandoverNoteModel> saved =
+        co_await HandoverNoteEditor::openOver(this, m_shown->note, &m_source);
     if (self && saved)
         reload();
 }

@@ -28,7 +28,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -42,7 +41,6 @@
 #include <QRegularExpressionValidator>
 #include <QSet>
 #include <QStackedWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,13 +135,15 @@ std::optional<QDateTime> editorInstant(const QJsonValue &value)
 QDialog *editorTimeDialog(const QTime &initial, QWidget *parent, std::shared_ptr<QTime> out);
 
 std::function<QCoro::Task<void>()> editorSaveTask(HandoverNoteSource *source, HandoverNoteSave prepared,
-                                                  std::optional<QString> clientId)
+                                                  std::optional<QString> clientId,
+                                                  std::shared_ptr<std::optional<HandoverNoteModel>> stored)
 {
-    return [source, prepared = std::move(prepared), clientId]() mutable -> QCoro::Task<void> {
+    return [source, prepared = std::move(prepared), clientId, stored]() mutable -> QCoro::Task<void> {
         // A client the id bridge never resolved fails the save here, before anything is sent.
         if (clientId)
             prepared.siteId = OrgDirectory::instance().brokerClientId(*clientId);
-        co_await source->saveNote(std::move(prepared));
+        HandoverNoteModel note = co_await source->saveNote(std::move(prepared));
+        *stored = std::move(note);
     };
 }
 
@@ -156,34 +156,12 @@ ScreenAction::Report editorSaveReport(bool builtIn)
             }};
 }
 
-/// The time of day of a picked date: a small window-modal dialog with one time box.
-class EditorTimeDialog final : public QDialog
-{
-public:
-    EditorTimeDialog(const QTime &initial, QWidget *parent) : QDialog(parent), m_edit(new QTimeEdit(initial))
-    {
-        setObjectName(u"noteTimePicker"_s);
-        setWindowTitle(u"Time"_s);
-        setWindowModality(Qt::WindowModal);
-        auto *layout = new QVBoxLayout(this);
-        m_edit->setObjectName(u"noteTimePickerTime"_s);
-        m_edit->setDisplayFormat(u"HH:mm"_s);
-        layout->addWidget(m_edit);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        layout->addWidget(buttons);
-    }
-    QTime time() const { return m_edit->time(); }
-
-private:
-    QTimeEdit *m_edit;
-};
-
+/// The time of day of a picked date, in the date picker's frame: a focused typed HH:mm box.
 QDialog *editorTimeDialog(const QTime &initial, QWidget *parent, std::shared_ptr<QTime> out)
 {
-    auto *dialog = new EditorTimeDialog(initial, parent);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, out] { *out = dialog->time(); });
+    auto *dialog =
+        new TimePickerDialog({.objectName = u"noteTimePicker"_s, .title = u"Time"_s, .initial = initial}, parent);
+    QObject::connect(dialog, &TimePickerDialog::picked, dialog, [out](const QTime &time) { *out = time; });
     return dialog;
 }
 
@@ -264,14 +242,14 @@ HandoverNoteEditor::HandoverNoteEditor(std::optional<HandoverNoteModel> note, Ha
 
 HandoverNoteEditor::~HandoverNoteEditor() = default;
 
-QCoro::Task<bool> HandoverNoteEditor::openOver(QWidget *host, std::optional<HandoverNoteModel> note,
-                                               HandoverNoteSource *source)
+QCoro::Task<std::optional<HandoverNoteModel>>
+HandoverNoteEditor::openOver(QWidget *host, std::optional<HandoverNoteModel> note, HandoverNoteSource *source)
 {
     auto *editor = new HandoverNoteEditor(std::move(note), source);
-    auto done = std::make_shared<bool>(false);
+    auto done = std::make_shared<std::optional<HandoverNoteModel>>();
     PageOver::addBackButton(editor);
     connect(editor, &HandoverNoteEditor::saved, editor, [editor, done] {
-        *done = true;
+        *done = editor->savedNote();
         PageOver::closeContaining(editor);
     });
     co_await PageOver::openWithOwnBar(host, editor);
@@ -460,7 +438,7 @@ void HandoverNoteEditor::addDateTime(QVBoxLayout *form, const QString &label)
     m_dateTime = new QPushButton();
     m_dateTime->setObjectName(u"noteDateTime"_s);
     m_dateTime->setProperty("variant", u"dateField"_s);
-    m_dateTime->setIcon(ShellIcons::icon(u"calendar_today"_s, ShellTheme::current().subdued, 18));
+    m_dateTime->setIcon(ShellIcons::icon(u"calendar_month"_s, ShellTheme::current().subdued, 18));
     m_dateTime->setAccessibleName(label);
     connect(m_dateTime, &QPushButton::clicked, this, [this] { pickDateTime(); });
     auto *field = new FormField(m_dateTime, {.label = label, .name = u"noteField_datetime"_s});
@@ -1023,11 +1001,13 @@ QCoro::Task<void> HandoverNoteEditor::save()
     refresh();
     HandoverNoteSave prepared = prepareSave();
     const std::optional<QString> clientId = m_clientId;
-    const bool ok = co_await ScreenAction::run(this, editorSaveTask(&m_source, std::move(prepared), clientId),
+    auto stored = std::make_shared<std::optional<HandoverNoteModel>>();
+    const bool ok = co_await ScreenAction::run(this, editorSaveTask(&m_source, std::move(prepared), clientId, stored),
                                                editorSaveReport(!m_catalogue));
     if (!self)
         co_return;
     if (ok) {
+        m_savedNote = stored->value_or(HandoverNoteModel{});
         Q_EMIT saved();
         co_return;
     }

@@ -43,9 +43,11 @@ public:
                                 HandoverNoteSource *source = nullptr, QWidget *parent = nullptr);
     ~HandoverNoteEditor() override;
 
-    /// Opens the editor over `host` and answers true once it saved (false when the user went back).
-    static QCoro::Task<bool> openOver(QWidget *host, std::optional<HandoverNoteModel> note = std::nullopt,
-                                      HandoverNoteSource *source = nullptr);
+    /// Opens the editor over `host` and answers the note as stored once it saved (none when the user went back).
+    static QCoro::Task<std::optional<HandoverNoteModel>>
+    openOver(QWidget *host, std::optional<HandoverNoteModel> note = std::nullopt, HandoverNoteSource *source = nullptr);
+    /// The note as the server stored it, after a save; none before.
+    const std::optional<HandoverNoteModel> &savedNote() const { return m_savedNote; }
 
     void chooseKind(HandoverNoteType kind);
     void chooseCatalogueType(const NoteTypeOption &type);
@@ -108,6 +110,7 @@ private:
     std::optional<QString> m_clientId;   ///< document-store id
     bool m_storedClientUnlisted = false; ///< the edited note's client is none of the loaded ones
     bool m_saving = false;
+    std::optional<HandoverNoteModel> m_savedNote;
     OrganisationSector m_sector = OrganisationSector::other;
     QDateTime m_eventAt;
     bool m_eventPicked = false;

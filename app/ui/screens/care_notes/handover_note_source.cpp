@@ -23,7 +23,7 @@ QCoro::Task<HandoverNoteModel> HandoverNoteSource::note(QString noteId)
     return RotaApiHandoverNotes::instance().getHandoverNote(std::move(noteId));
 }
 
-QCoro::Task<void> HandoverNoteSource::saveNote(HandoverNoteSave save)
+QCoro::Task<HandoverNoteModel> HandoverNoteSource::saveNote(HandoverNoteSave save)
 {
     return RotaApiHandoverNotes::instance().saveHandoverNote(std::move(save));
 }

@@ -33,7 +33,8 @@ public:
 
     virtual QCoro::Task<HandoverNoteModel> note(QString noteId);
     /// Creates the note, or updates the one the save edits.
-    virtual QCoro::Task<void> saveNote(HandoverNoteSave save);
+    /// Gives the note as stored.
+    virtual QCoro::Task<HandoverNoteModel> saveNote(HandoverNoteSave save);
     virtual QCoro::Task<void> deleteNote(QString noteId);
     virtual QCoro::Task<void> completeFollowUp(QString noteId);
     virtual QCoro::Task<QList<HandoverNotePhotoModel>> photos(QString noteId);

@@ -308,7 +308,7 @@ HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *s
     auto *delegate = new HandoverLogDelegate(m_list);
     m_list->setItemDelegate(delegate);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setUniformItemSizes(false);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -410,6 +410,7 @@ QCoro::Task<void> HandoverNotesScreen::bootstrap()
 void HandoverNotesScreen::startStream()
 {
     m_subscription.reset();
+    m_selectWhenListed.reset(); // a new range: the note saved before may not be in it
     HandoverNotesSource *source = &m_source;
     const hlog::DateRange range = m_range;
     m_stream = std::make_unique<PollStream<hlog::NotesDelivery>>(
@@ -864,6 +865,7 @@ void HandoverNotesScreen::rebuild()
     }
     rows << (m_byClient ? byClientRows() : allEntryRows());
     m_model->setRecords(rows);
+    selectListedNote();
 
     const bool notesCut = hlog::notesTruncated(m_delivered->notes);
     const auto banner = m_byClient ? hlog::truncationBanner(notesCut, false, false)
@@ -1001,15 +1003,47 @@ QCoro::Task<void> HandoverNotesScreen::printNotes()
 QCoro::Task<void> HandoverNotesScreen::openEditor()
 {
     QPointer<HandoverNotesScreen> self(this);
-    const bool saved = co_await HandoverNoteEditor::openOver(this, std::nullopt, m_noteSource);
-    // Saved: the log shows the note now, not at the next poll.
-    if (saved && self && self->m_stream)
-        self->m_stream->pollNow();
+    const std::optional<HandoverNoteModel> saved =
+        co_await HandoverNoteEditor::openOver(this, std::nullopt, m_noteSource);
+    if (saved && self)
+        self->showSaved(*saved);
+}
+
+void HandoverNotesScreen::showSaved(const HandoverNoteModel &note)
+{
+    // The log shows the note now, not at the next poll, and a note that falls in the range shown is also
+    // selected and scrolled to once it is listed.
+    const QDate day = note.createdAt.isValid() ? note.createdAt.toLocalTime().date() : QDate();
+    if (!note.id.isEmpty() && day.isValid() && day >= m_range.start && day <= m_range.end)
+        m_selectWhenListed = note.id;
+    if (m_stream)
+        m_stream->pollNow();
+    selectListedNote();
 }
 
 QCoro::Task<void> HandoverNotesScreen::openDetail(QString noteId)
 {
+    QPointer<HandoverNotesScreen> self(this);
     co_await HandoverNoteDetailScreen::openOver(this, std::move(noteId), m_noteSource);
+    // An edit, a delete or a countersignature there shows here at once.
+    if (self && self->m_stream)
+        self->m_stream->pollNow();
+}
+
+void HandoverNotesScreen::selectListedNote()
+{
+    if (!m_selectWhenListed)
+        return;
+    for (const QString &prefix : {u"n:"_s, u"fu:"_s, u"gn:"_s}) {
+        const int row = m_model->rowOf(prefix + *m_selectWhenListed);
+        if (row < 0)
+            continue;
+        const QModelIndex index = m_model->index(row, 0);
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_list->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        m_selectWhenListed.reset();
+        return;
+    }
 }
 
 QCoro::Task<void> HandoverNotesScreen::openSummaryDialog()

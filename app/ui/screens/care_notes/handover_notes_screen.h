@@ -111,6 +111,9 @@ public:
     /// Where the editor, the detail and the summaries get their data (null: the rota server).
     void setNoteSource(HandoverNoteSource *source);
     QCoro::Task<void> openEditor();
+    /// After a note was saved here (`note` as stored): the log reads the notes at once and, when the note
+    /// falls in the range shown, selects it and scrolls to it as soon as it is listed.
+    void showSaved(const HandoverNoteModel &note);
     QCoro::Task<void> openDetail(QString noteId);
     QCoro::Task<void> openSummaryDialog();
 
@@ -124,6 +127,8 @@ private:
     void startStream();
     void takeDelivery(const handover_log::NotesDelivery &delivery);
     void rebuild();
+    /// Selects and scrolls to the note saved here once the list holds it.
+    void selectListedNote();
     /// Drops what was worked out from the completions and tasks (a new list of either arrived).
     void forgetSecondaryRows();
     void rebuildTypeOptions();
@@ -142,6 +147,7 @@ private:
 
     HandoverNotesSource &m_source;
     handover_log::DateRange m_range;
+    std::optional<QString> m_selectWhenListed; ///< a note saved here that falls in the range, until listed
     handover_log::Filters m_filters;
     bool m_byClient = false;
     QList<ServiceUserModel> m_clients;

@@ -121,6 +121,18 @@ void fitToContent(QDialog *dialog)
     dialog->resize(dialog->width(), std::max(200, std::min(wanted, room)));
 }
 
+bool hasName(const QLineEdit *name)
+{
+    return !name->text().trimmed().isEmpty();
+}
+
+// A template needs a name: its Create or Save button is usable only while one is typed (blanks are none).
+void followNameField(QLineEdit *name, QPushButton *save)
+{
+    QObject::connect(name, &QLineEdit::textChanged, save, [name, save] { save->setEnabled(hasName(name)); });
+    save->setEnabled(hasName(name));
+}
+
 QPushButton *button(const QString &text, const QString &name, const QString &variant, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -148,7 +160,8 @@ TaskTemplateDialog::TaskTemplateDialog(std::optional<TaskTemplateModel> task, Ta
     m_name = new QLineEdit(m_task ? m_task->name : QString());
     m_name->setObjectName(u"taskName"_s);
     m_name->setPlaceholderText(u"e.g. Check fire extinguisher"_s);
-    form->addWidget(new FormField(m_name, {.label = u"Task name"_s, .name = u"taskNameField"_s}, this));
+    form->addWidget(
+        new FormField(m_name, {.label = u"Task name"_s, .name = u"taskNameField"_s, .required = true}, this));
     m_items = new ItemListEditor(
         m_itemList,
         [this](const QStringList &items) {
@@ -195,6 +208,7 @@ TaskTemplateDialog::TaskTemplateDialog(std::optional<TaskTemplateModel> task, Ta
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_frequency, &QComboBox::currentIndexChanged, this, [this] { refreshInterval(); });
     refreshInterval();
+    followNameField(m_name, m_save);
     fitToContent(this);
 }
 
@@ -211,9 +225,9 @@ void TaskTemplateDialog::refreshInterval()
 
 void TaskTemplateDialog::setSaving(bool saving)
 {
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{m_name, m_frequency, m_interval, m_anchorButton, m_cancel, m_save})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_frequency, m_interval, m_anchorButton, m_cancel})
         w->setEnabled(!saving);
+    m_save->setEnabled(!saving && hasName(m_name));
     m_items->setEditingEnabled(!saving);
 }
 
@@ -268,7 +282,8 @@ ChecklistTemplateDialog::ChecklistTemplateDialog(std::optional<ChecklistTemplate
     m_name = new QLineEdit(m_checklist ? m_checklist->name : QString());
     m_name->setObjectName(u"checklistName"_s);
     m_name->setPlaceholderText(u"e.g. AM medication round"_s);
-    form->addWidget(new FormField(m_name, {.label = u"Checklist name"_s, .name = u"checklistNameField"_s}, this));
+    form->addWidget(
+        new FormField(m_name, {.label = u"Checklist name"_s, .name = u"checklistNameField"_s, .required = true}, this));
     m_items = new ItemListEditor(
         m_itemList,
         [this](const QStringList &items) {
@@ -285,13 +300,15 @@ ChecklistTemplateDialog::ChecklistTemplateDialog(std::optional<ChecklistTemplate
     buttons->addWidget(m_save);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    followNameField(m_name, m_save);
     fitToContent(this);
 }
 
 void ChecklistTemplateDialog::setSaving(bool saving)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_cancel, m_save})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_cancel})
         w->setEnabled(!saving);
+    m_save->setEnabled(!saving && hasName(m_name));
     m_items->setEditingEnabled(!saving);
 }
 

@@ -9,6 +9,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_buttons.h"
+#include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/discard_guard.h"
@@ -30,9 +31,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *fieldCaption(const QString &text, QWidget *parent)
+QLabel *fieldCaption(const QString &text, QWidget *parent, bool required = false)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(FormField::captionText(text, required), parent);
     label->setTextFormat(Qt::PlainText);
     label->setProperty("role", u"semibold"_s);
     return label;
@@ -63,14 +64,16 @@ ComplianceRecordDialog::ComplianceRecordDialog(std::optional<ComplianceRecordMod
     auto *form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 8, 0);
 
-    form->addWidget(fieldCaption(u"Employee"_s, content));
+    form->addWidget(fieldCaption(u"Employee"_s, content, true));
     m_employee = new QComboBox(content);
     m_employee->setObjectName(u"crEmployee"_s);
     for (const EmployeeModel &e : std::as_const(m_staff))
         m_employee->addItem(e.name(), e.id());
     m_employee->setCurrentIndex(m_staffId ? m_employee->findData(*m_staffId) : -1);
-    connect(m_employee, &QComboBox::activated, this,
-            [this](int index) { m_staffId = m_employee->itemData(index).toString(); });
+    connect(m_employee, &QComboBox::activated, this, [this](int index) {
+        m_staffId = m_employee->itemData(index).toString();
+        refreshSave();
+    });
     form->addWidget(m_employee);
 
     form->addWidget(fieldCaption(u"Type"_s, content));
@@ -84,9 +87,10 @@ ComplianceRecordDialog::ComplianceRecordDialog(std::optional<ComplianceRecordMod
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] { refreshExpiry(); });
     form->addWidget(m_type);
 
-    form->addWidget(fieldCaption(u"Name / Label"_s, content));
+    form->addWidget(fieldCaption(u"Name / Label"_s, content, true));
     m_name = new QLineEdit(m_record ? m_record->name() : QString(), content);
     m_name->setObjectName(u"crName"_s);
+    connect(m_name, &QLineEdit::textChanged, this, [this] { refreshSave(); });
     form->addWidget(m_name);
 
     form->addWidget(fieldCaption(u"Reference Number (optional)"_s, content));
@@ -146,6 +150,7 @@ ComplianceRecordDialog::ComplianceRecordDialog(std::optional<ComplianceRecordMod
         setFixedWidth(std::clamp(parent->window()->width() - 128, 320, 500));
     resize(width(), 620);
     refreshExpiry();
+    refreshSave();
     DiscardGuard::install(this); // what the dialog opened with is the unchanged state
 }
 
@@ -165,10 +170,21 @@ void ComplianceRecordDialog::setSaving(bool saving)
 {
     m_saving = saving;
     for (QWidget *w : std::initializer_list<QWidget *>{m_employee, m_type, m_name, m_reference, m_issue, m_expiry,
-                                                       m_notes, m_cancel, m_save})
+                                                       m_notes, m_cancel})
         w->setEnabled(!saving);
     m_save->setText(saving ? u"Saving…"_s : u"Save"_s);
     refreshExpiry();
+    refreshSave();
+}
+
+bool ComplianceRecordDialog::canSave() const
+{
+    return !m_saving && m_staffId && !m_staffId->isEmpty() && !m_name->text().isEmpty();
+}
+
+void ComplianceRecordDialog::refreshSave()
+{
+    m_save->setEnabled(canSave());
 }
 
 void ComplianceRecordDialog::reject()
@@ -180,7 +196,7 @@ void ComplianceRecordDialog::reject()
 
 QCoro::Task<void> ComplianceRecordDialog::save()
 {
-    if (m_saving || !m_staffId || m_staffId->isEmpty() || m_name->text().isEmpty())
+    if (!canSave())
         co_return;
     const std::optional<QDate> expiry = m_expiry->date();
     ComplianceRecordModel record({.id = m_record ? m_record->id() : QString(),

@@ -42,8 +42,10 @@ public:
     QPushButton *saveButton() const { return m_save; }
     bool isSaving() const { return m_saving; }
 
-    /// What "Save" does: nothing without a staff member or a name.
+    /// What "Save" does: nothing without a staff member or a name (Save is disabled then).
     QCoro::Task<void> save();
+    /// Whether Save may send now: a staff member chosen, a name typed (blanks count), no save running.
+    bool canSave() const;
 
 public Q_SLOTS:
     void reject() override;
@@ -51,6 +53,7 @@ public Q_SLOTS:
 private:
     void setSaving(bool saving);
     void refreshExpiry();
+    void refreshSave();
 
     std::optional<ComplianceRecordModel> m_record;
     QList<EmployeeModel> m_staff;

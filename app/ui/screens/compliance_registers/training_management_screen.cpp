@@ -21,8 +21,10 @@
 #include "app/ui/widgets/tile_row_delegate.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -143,7 +145,11 @@ void TrainingManagementScreen::registerForTraining()
 
 QCoro::Task<void> TrainingManagementScreen::showTrainingDialog(std::optional<TrainingModel> training)
 {
-    co_await DialogAwait::openAndAwait(new TrainingDialog(std::move(training), m_source, this));
+    QPointer<TrainingManagementScreen> self(this);
+    const int result = co_await DialogAwait::openAndAwait(new TrainingDialog(std::move(training), m_source, this));
+    // Saved: the list shows the session now, not at the next poll.
+    if (result == QDialog::Accepted && self)
+        self->m_stream->pollNow();
 }
 
 QCoro::Task<void> TrainingManagementScreen::confirmDelete(QString trainingId)
@@ -152,15 +158,19 @@ QCoro::Task<void> TrainingManagementScreen::confirmDelete(QString trainingId)
     const std::function<QCoro::Task<void>()> remove = [source, trainingId] {
         return source->deleteTraining(trainingId);
     };
-    co_await ScreenAction::confirmThenRun(this,
-                                          {.title = u"Delete Training?"_s,
-                                           .text = u"This will remove the training record and assignments."_s,
-                                           .confirmLabel = u"Delete"_s,
-                                           .destructive = true},
-                                          remove,
-                                          {.logText = u"Could not delete a training session"_s,
-                                           .messagePrefix = u"Failed to delete training: "_s,
-                                           .describe = rotaapi::registerFailureText});
+    QPointer<TrainingManagementScreen> self(this);
+    const bool deleted =
+        co_await ScreenAction::confirmThenRun(this,
+                                              {.title = u"Delete Training?"_s,
+                                               .text = u"This will remove the training record and assignments."_s,
+                                               .confirmLabel = u"Delete"_s,
+                                               .destructive = true},
+                                              remove,
+                                              {.logText = u"Could not delete a training session"_s,
+                                               .messagePrefix = u"Failed to delete training: "_s,
+                                               .describe = rotaapi::registerFailureText});
+    if (deleted && self)
+        self->m_stream->pollNow();
 }
 
 QCoro::Task<void> TrainingManagementScreen::print()

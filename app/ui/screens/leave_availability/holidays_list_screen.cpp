@@ -6,6 +6,7 @@
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
+#include "app/ui/layout/page_over.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
@@ -36,13 +37,12 @@ HolidaysListScreen::HolidaysListScreen(std::function<void()> openCalendar, QWidg
         if (openCalendar)
             openCalendar();
     });
-    m_list =
-        new StaffListWidget({.detailBuilder = [this](const EmployeeModel &e) -> QWidget * { return openManager(e); },
-                             .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
-                             .selectionMode = false,
-                             .initialSelectedIds = {},
-                             .feed = [](QObject *owner) { return OrgDirectory::instance().liveEmployees(owner); }},
-                            this);
+    m_list = new StaffListWidget({.subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
+                                  .onOpen = [this](const EmployeeModel &e) { showManager(e); },
+                                  .selectionMode = false,
+                                  .initialSelectedIds = {},
+                                  .feed = [](QObject *owner) { return OrgDirectory::instance().liveEmployees(owner); }},
+                                 this);
     setScreenActions({m_calendar});
     bodyLayout()->addWidget(m_list);
 
@@ -136,6 +136,14 @@ LeaveManagerPage *HolidaysListScreen::openManager(const EmployeeModel &employee)
     // A decision there changes the days booked and what is new here.
     connect(page, &LeaveManagerPage::leaveChanged, this, [this] { loadApprovedLeave(); });
     return page;
+}
+
+QCoro::Task<void> HolidaysListScreen::showManager(EmployeeModel employee)
+{
+    LeaveManagerPage *page = openManager(employee);
+    // The page brings its own bar (title and actions); the way back goes before the title.
+    PageOver::addBackButton(page->titleBar(), page);
+    co_await PageOver::openWithOwnBar(this, page);
 }
 
 QCoro::Task<void> HolidaysListScreen::loadApprovedLeave()

@@ -50,6 +50,9 @@ public:
     QString subtitleFor(const EmployeeModel &employee) const;
     /// What a row opens: marks the person's notices read and builds their leave manager.
     LeaveManagerPage *openManager(const EmployeeModel &employee);
+    /// A row chosen: the person's leave manager as a page over this screen, inside the main window, with a
+    /// way back; completes when it closes.
+    QCoro::Task<void> showManager(EmployeeModel employee);
 
     /// Reads the approved leave days and the pending requests; a newer read wins over an older one.
     QCoro::Task<void> loadApprovedLeave();

@@ -136,6 +136,7 @@ void LeaveManagerPage::build()
 
     // The page's own bar: title, then the actions.
     auto *bar = new QWidget(this);
+    m_titleBar = bar;
     bar->setObjectName(u"screenTitleBar"_s);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 8, 8, 8);
@@ -157,8 +158,11 @@ void LeaveManagerPage::build()
     close->setObjectName(u"closeLeaveManager"_s);
     connect(close, &QAction::triggered, this, [this] {
         Q_EMIT closeRequested();
+        // A page over the leave list closes as its back action does; a window of its own closes itself.
         if (isWindow())
             this->close();
+        else
+            PageOver::closeContaining(this);
     });
     for (QAction *action : {static_cast<QAction *>(m_statutory), m_booking, static_cast<QAction *>(m_print),
                             static_cast<QAction *>(help), close}) {

@@ -69,6 +69,8 @@ public:
     /// Whether the actions that depend on the organisation's unit may run (loaded, not loading).
     bool ready() const;
 
+    /// The page's own bar: its title, then its actions.
+    QWidget *titleBar() const { return m_titleBar; }
     const EmployeeModel &employee() const { return m_employee; }
     const std::optional<OrganizationModel> &organization() const { return m_organization; }
     const QList<TimeOffRequestModel> &requests() const { return m_requests; }
@@ -125,6 +127,7 @@ private:
     std::optional<QList<AnnualLeaveRecordModel>> m_records;
     std::function<QDate()> m_today;
 
+    QWidget *m_titleBar = nullptr;
     QLabel *m_title = nullptr;
     ScreenLoad *m_load = nullptr;
     QFrame *m_banner = nullptr;

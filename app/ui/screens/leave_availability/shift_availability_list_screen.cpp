@@ -5,6 +5,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/layout/page_over.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/availability_dialogs.h"
@@ -66,8 +67,8 @@ ShiftAvailabilityListScreen::ShiftAvailabilityListScreen(QWidget *parent, Availa
             [this] { RequestAvailabilityDialog::showFor(this, &m_source, std::nullopt); });
 
     m_picker =
-        new StaffListWidget({.detailBuilder = [this](const EmployeeModel &e) { return openGrid(e); },
-                             .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
+        new StaffListWidget({.subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
+                             .onOpen = [this](const EmployeeModel &e) { showGrid(e); },
                              .feed = [](QObject *owner) { return OrgDirectory::instance().liveEmployees(owner); }},
                             this);
     bodyLayout()->addWidget(m_picker);
@@ -160,6 +161,13 @@ QCoro::Task<void> ShiftAvailabilityListScreen::load()
     m_loading = false;
     refreshActions();
     redraw();
+}
+
+QCoro::Task<void> ShiftAvailabilityListScreen::showGrid(EmployeeModel employee)
+{
+    auto *page = static_cast<ShellScreen *>(openGrid(employee));
+    PageOver::addBackButton(page);
+    co_await PageOver::openWithOwnBar(this, page);
 }
 
 QWidget *ShiftAvailabilityListScreen::openGrid(const EmployeeModel &employee)

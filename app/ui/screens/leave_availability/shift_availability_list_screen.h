@@ -37,6 +37,8 @@ public:
     QString subtitleFor(const EmployeeModel &employee) const;
     /// The grid page of a staff member, with this list's reload as its change callback.
     QWidget *openGrid(const EmployeeModel &employee);
+    /// A row chosen: the grid as a page over this screen, inside the main window, with a way back.
+    QCoro::Task<void> showGrid(EmployeeModel employee);
     void openLockDialog();
     void openOverview();
 

@@ -2,14 +2,13 @@
 
 #include "app/models/rota/pre_publish_checks.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
-#include "app/ui/widgets/uk_date_edit.h"
+#include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/screens/rota/open_shift_offers.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,7 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -350,43 +349,35 @@ void CancelShiftDialog::refresh()
 
 void CancelShiftDialog::pick(bool start)
 {
+    // The day, then the time, each in the picker of its own: typed (d/M/yyyy, then HH:mm) or picked.
+    // Dismissing either leaves the value as it was.
     const UkWallClock current = start ? m_newStart : m_newEnd;
-    auto *picker = new QDialog(this);
-    picker->setObjectName(u"cancel-shift-picker"_s);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setWindowTitle(start ? u"New start"_s : u"New end"_s);
-    auto *col = new QVBoxLayout(picker);
-    auto *calendar = new QCalendarWidget(picker);
-    calendar->setObjectName(u"cancel-shift-pick-date"_s);
-    calendar->setDateRange(m_date.addDays(-7), m_date.addDays(60));
-    calendar->setSelectedDate(current.date());
-    // The day may be typed (d/M/yyyy) as well as picked; the box and the calendar keep in step.
-    auto *typed = new UkDateEdit(current.date(), picker);
-    typed->setObjectName(u"cancel-shift-pick-day"_s);
-    typed->setDisplayFormat(u"dd/MM/yyyy"_s);
-    typed->setDateRange(calendar->minimumDate(), calendar->maximumDate());
-    connect(typed, &QDateEdit::dateChanged, calendar, &QCalendarWidget::setSelectedDate);
-    connect(calendar, &QCalendarWidget::selectionChanged, typed,
-            [typed, calendar] { typed->setDate(calendar->selectedDate()); });
-    auto *time = new QTimeEdit(current.time(), picker);
-    time->setObjectName(u"cancel-shift-pick-time"_s);
-    time->setDisplayFormat(u"HH:mm"_s);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
-    connect(box, &QDialogButtonBox::accepted, picker, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, picker, &QDialog::reject);
-    col->addWidget(typed);
-    col->addWidget(calendar);
-    col->addWidget(time);
-    col->addWidget(box);
-    // Dismissing the picker leaves the value as it was.
-    connect(picker, &QDialog::accepted, this, [this, start, calendar, time] {
-        const UkWallClock chosen =
-            UkWallClock::at(calendar->selectedDate(), QTime(time->time().hour(), time->time().minute()));
-        if (start)
-            m_newStart = chosen;
-        else
-            m_newEnd = chosen;
-        refresh();
+    const QString title = start ? u"New start"_s : u"New end"_s;
+    auto *days = new DatePickerDialog({.objectName = u"cancel-shift-picker"_s,
+                                       .partPrefix = u"cancel-shift-pick-day"_s,
+                                       .title = title,
+                                       .initial = current.date(),
+                                       .minimum = m_date.addDays(-7),
+                                       .maximum = m_date.addDays(60)},
+                                      this);
+    connect(days, &DatePickerDialog::picked, this, [this, start, title, current](const QDate &day) {
+        // After the day's picker has closed.
+        QTimer::singleShot(0, this, [this, start, title, current, day] {
+            auto *times = new TimePickerDialog({.objectName = u"cancel-shift-time-picker"_s,
+                                                .partPrefix = u"cancel-shift-pick-time"_s,
+                                                .title = title,
+                                                .initial = current.time()},
+                                               this);
+            connect(times, &TimePickerDialog::picked, this, [this, start, day](const QTime &time) {
+                const UkWallClock chosen = UkWallClock::at(day, QTime(time.hour(), time.minute()));
+                if (start)
+                    m_newStart = chosen;
+                else
+                    m_newEnd = chosen;
+                refresh();
+            });
+            times->open();
+        });
     });
-    picker->open();
+    days->open();
 }
