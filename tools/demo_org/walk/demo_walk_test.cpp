@@ -1,9 +1,10 @@
 // A walk through the demo organisation at 1280 x 720, reading what a person would read on the way: every
 // destination of the main layout, the notes log's dialogs, a note of every kind and the history of an
-// edited one. It fails on a visible text (labels, buttons, titles, tooltips, the text roles of visible
-// rows, the message bar; never what was typed) that holds an ISO timestamp, a snake_case word, a name
-// ending in "Exception" or "Error", "::", "{" or "}" — a stored code or a developer's text that reached a
-// screen. File names with an extension are allowed, and so are the map and list values of a note's history.
+// edited one, the compliance centre's opt-out dialog and its evidence page on each tab. It fails on a
+// visible text (labels, buttons, titles, tooltips, the text roles of visible rows, the message bar; never
+// what was typed) that holds an ISO timestamp, a snake_case word, a name ending in "Exception" or "Error",
+// "::", "{" or "}" — a stored code or a developer's text that reached a screen. File names with an
+// extension are allowed, and so are the map and list values of a note's history.
 //
 // Run by ctest as demo_walk (cmake/check_demo_walk.cmake fills a fresh demo folder first); by hand, with
 // TAVRIN_SCREENSHOT_DIR, TAVRIN_DEMO_DATA, TAVRIN_DEMO_EMAIL, TAVRIN_ORG_PASSWORD and QT_QPA_PLATFORM=offscreen
@@ -14,6 +15,9 @@
 #include "app/ui/screens/care_notes/handover_note_audit_screen.h"
 #include "app/ui/screens/care_notes/handover_note_detail_screen.h"
 #include "app/ui/screens/care_notes/handover_notes_screen.h"
+#include "app/ui/screens/compliance/compliance_centre_screen.h"
+#include "app/ui/screens/compliance/compliance_centre_working_time.h"
+#include "app/ui/screens/compliance/compliance_evidence_screen.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -299,6 +303,38 @@ TEST_F(DemoWalk, NotesTheirDialogsAndHistoryReadAsWords)
         screenshots::settle(200);
         read(where);
         closePage();
+    }
+    expectNoFaults();
+}
+
+TEST_F(DemoWalk, ComplianceEvidenceAndItsDialogReadAsWords)
+{
+    MainLayout layout;
+    layout.setGeometry(0, 0, 1280, 720);
+    layout.show();
+    layout.navigateTo(AppScreen::complianceCentre);
+    auto *centre = screenshots::waitForChild<ComplianceCentreScreen>(layout);
+    ASSERT_NE(centre, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !centre->isLoading(); }, 15000));
+    settleLoads(layout);
+    read(u"Compliance Centre"_s);
+
+    centre->showOptOutDialog(std::nullopt);
+    ASSERT_NE(screenshots::waitForChild<WtrOptOutDialog>(layout), nullptr);
+    screenshots::settle(300);
+    read(u"Opt-out dialog"_s);
+    screenshots::closeDialogs();
+
+    centre->openEvidence(ComplianceEvidenceTab::offers);
+    auto *evidence = screenshots::waitForChild<ComplianceEvidenceScreen>(layout);
+    ASSERT_NE(evidence, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !evidence->isLoading(); }, 15000));
+    for (const auto &[tab, name] : {std::pair{ComplianceEvidenceTab::offers, u"offers"_s},
+                                    std::pair{ComplianceEvidenceTab::cancellations, u"cancellations"_s},
+                                    std::pair{ComplianceEvidenceTab::guaranteedHours, u"guaranteed hours"_s}}) {
+        evidence->setCurrentTab(tab);
+        settleLoads(layout);
+        read(u"Compliance evidence ("_s + name + u")"_s);
     }
     expectNoFaults();
 }
