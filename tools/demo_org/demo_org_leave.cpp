@@ -14,6 +14,7 @@
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 
+#include <QLocale>
 #include <QDate>
 
 #include <nlohmann/json.hpp>
@@ -110,8 +111,10 @@ QCoro::Task<void> seedLeave(DemoContext &ctx)
         DocMap notice;
         notice.set(u"type"_s, DocValue(u"holiday_request"_s));
         notice.set(u"title"_s, DocValue(u"New holiday request"_s));
+        const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
         notice.set(u"body"_s,
-                   DocValue(who.name() + u" asked for "_s + request.startDate + u" to "_s + request.endDate));
+                   DocValue(who.name() + u" asked for "_s + uk.toString(today.addDays(fromDays), u"d MMM yyyy"_s)
+                            + u" to "_s + uk.toString(today.addDays(fromDays + 1), u"d MMM yyyy"_s)));
         notice.set(u"read"_s, DocValue(false));
         notice.set(u"createdAt"_s, DocValue(QDateTime::currentDateTimeUtc()));
         notice.set(u"employeeId"_s, DocValue(who.id()));

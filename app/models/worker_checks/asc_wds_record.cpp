@@ -151,6 +151,17 @@ QString AscWdsRecord::labelOf(const QString &key)
     return i < 0 ? QString() : ascWdsFields()[size_t(i)].label;
 }
 
+QStringList ascWdsFieldLabels(const QStringList &keys)
+{
+    QStringList out;
+    out.reserve(keys.size());
+    for (const QString &key : keys) {
+        const QString label = AscWdsRecord::labelOf(key);
+        out << (label.isEmpty() ? key : label);
+    }
+    return out;
+}
+
 AscWdsRecord AscWdsRecord::fromMap(const DocMap *map)
 {
     AscWdsRecord record;

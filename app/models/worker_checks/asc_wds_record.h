@@ -58,6 +58,10 @@ private:
     std::array<DocValue, fieldCount> m_values;
 };
 
+/// The shared labels of the fields `keys` names, in order ("main_job_role_code" gives ASC-WDS main job
+/// role); a key that is not one of the fifteen as given.
+QStringList ascWdsFieldLabels(const QStringList &keys);
+
 /// One entry of a fixed choice list the application carries: the stored code and its label.
 struct AscWdsChoice
 {

@@ -16,24 +16,26 @@ namespace backend::rota {
 
 namespace {
 
-// The evidence tables the dashboard reports on, each with the column that dates its rows.
+// The evidence tables the dashboard reports on, each with the column that dates its rows and the register
+// name the dashboard gives it (the cancellations table is the cancellation register).
 struct EvidenceTable
 {
     const char *table;
     const char *timeColumn;
+    const char *reportedAs;
 };
 
 constexpr EvidenceTable kEvidenceTables[] = {
-    {"shift_offer_ledger", "recorded_at"},
-    {"shift_cancellations", "recorded_at"},
-    {"guaranteed_hours_assessments", "assessed_at"},
-    {"guaranteed_hours_offers", "recorded_at"},
-    {"wtr_opt_outs", "created_at"},
-    {"right_to_work_checks", "created_at"},
-    {"compliance_records", "created_at"},
-    {"regulatory_notifications", "created_at"},
-    {"duty_of_candour_records", "created_at"},
-    {"policy_documents", "adopted_at"},
+    {"shift_offer_ledger", "recorded_at", "shift_offer_ledger"},
+    {"shift_cancellations", "recorded_at", "cancellation_register"},
+    {"guaranteed_hours_assessments", "assessed_at", "guaranteed_hours_assessments"},
+    {"guaranteed_hours_offers", "recorded_at", "guaranteed_hours_offers"},
+    {"wtr_opt_outs", "created_at", "wtr_opt_outs"},
+    {"right_to_work_checks", "created_at", "right_to_work_checks"},
+    {"compliance_records", "created_at", "compliance_records"},
+    {"regulatory_notifications", "created_at", "regulatory_notifications"},
+    {"duty_of_candour_records", "created_at", "duty_of_candour_records"},
+    {"policy_documents", "adopted_at", "policy_documents"},
 };
 
 } // namespace
@@ -212,9 +214,9 @@ QList<RetentionCount> ComplianceStore::retentionCounts(const QString &orgUid)
 {
     QList<RetentionCount> out;
     for (const EvidenceTable &table : kEvidenceTables) {
-        RetentionCount row{QString::fromLatin1(table.table), 0, std::nullopt};
-        QSqlQuery exists =
-            m_db.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {row.table});
+        RetentionCount row{QString::fromLatin1(table.reportedAs), 0, std::nullopt};
+        QSqlQuery exists = m_db.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                     {QString::fromLatin1(table.table)});
         if (exists.next()) {
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT COUNT(*), MIN(%1) FROM %2 WHERE org_uid = ?")
                                         .arg(QLatin1String(table.timeColumn), QLatin1String(table.table)),

@@ -51,7 +51,7 @@ QList<WtrWorkerMinutes> wtrPublishedMinutes(SqlDatabase &db, const QString &orgU
 /// One evidence table's size for the organisation.
 struct RetentionCount
 {
-    QString table;
+    QString table; ///< the register's name as the dashboard reports it ("cancellation_register")
     qint64 rowCount = 0;
     std::optional<QString> earliest; ///< the oldest row's time column, as stored
 };

@@ -220,7 +220,7 @@ HttpResponse AscWdsRoutes::createExport(const RotaCall &call)
         if (!missing.isEmpty())
             warnings.push_back(QStringLiteral("%1: %2 missing (exported blank).")
                                    .arg(QString::fromStdString(member.value("full_name", std::string())),
-                                        missing.join(QStringLiteral(", ")))
+                                        ascWdsFieldLabels(missing).join(QStringLiteral(", ")))
                                    .toStdString());
         rows.push_back(std::move(row));
     }

@@ -207,7 +207,8 @@ TEST(HandoverNoteDetailRows, MarkersNumberMapsOnlyAndKnowTheirViews)
     EXPECT_EQ(handover_detail::viewsWithMarkers(markers),
               (QList<std::pair<QString, QString>>{{u"front"_s, u"Front"_s}}));
     EXPECT_EQ(handover_detail::auditLabel(u"follow_up_notes"_s), u"Follow up notes"_s);
-    EXPECT_EQ(handover_detail::auditValue(QJsonValue(QJsonArray::fromStringList({u"a"_s, u"b"_s}))), uR"(["a","b"])"_s);
+    EXPECT_EQ(handover_detail::auditValue(u"areas"_s, QJsonValue(QJsonArray::fromStringList({u"a"_s, u"b"_s}))),
+              uR"(["a","b"])"_s);
 }
 
 TEST(HandoverNoteReportRows, HeaderSignaturesDetailsAndHistory)
@@ -225,7 +226,7 @@ TEST(HandoverNoteReportRows, HeaderSignaturesDetailsAndHistory)
     const auto rows = buildHandoverNoteHeaderRows(note, u"Ann"_s, u"Bob"_s, format, u"T"_s);
     EXPECT_EQ(rows.at(4).at(0), u"Last edited"_s);
     EXPECT_EQ(rows.last(), (ReportRow{u"Status"_s, u"DELETED — retained as part of the record"_s}));
-    EXPECT_EQ(buildHandoverNoteDetailRows(note), (QList<ReportRow>{{u"A"_s, u"true"_s}, {u"C"_s, u"2.5"_s}}));
+    EXPECT_EQ(buildHandoverNoteDetailRows(note), (QList<ReportRow>{{u"A"_s, u"Yes"_s}, {u"C"_s, u"2.5"_s}}));
 
     EXPECT_EQ(buildHandoverSignatureRows(std::nullopt, format).first().at(1),
               u"NOT KNOWN — this record cannot say either way"_s);
@@ -244,7 +245,7 @@ TEST(HandoverNoteReportRows, HeaderSignaturesDetailsAndHistory)
                   "previous_details":{"summary":"Before","blank":" ","is_handover_summary":false}})")};
     const QList<ReportRow> audit = buildHandoverNoteAuditRows(history, format);
     ASSERT_EQ(audit.size(), 2);
-    EXPECT_EQ(audit[0].mid(1), (ReportRow{u"Edited"_s, u"Ann"_s, u"Summary: Before\nIs handover summary: false"_s}));
+    EXPECT_EQ(audit[0].mid(1), (ReportRow{u"Edited"_s, u"Ann"_s, u"Summary: Before\nIs handover summary: No"_s}));
     EXPECT_EQ(audit[1].mid(1), (ReportRow{u"Deleted"_s, u"Office staff (record no longer held — u9)"_s, u"-"_s}));
 }
 

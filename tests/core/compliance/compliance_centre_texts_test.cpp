@@ -9,13 +9,49 @@ using namespace Qt::StringLiterals;
 namespace {
 namespace TAVRIN_UNIT {
 
-TEST(ComplianceCentreTexts, SkeletonDatesAreUsEnglishWhateverTheLocale)
+TEST(ComplianceCentreTexts, DatesAreUkEnglishWhateverTheLocale)
 {
     const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    EXPECT_EQ(compliancetexts::skeletonDate(QDate(2025, 1, 5), DateSkeleton::yMMMd), u"Jan 5, 2025"_s);
-    EXPECT_EQ(compliancetexts::skeletonDate(QDate(2025, 3, 1), DateSkeleton::yMMMMd), u"March 1, 2025"_s);
+    struct Case
+    {
+        QDate date;
+        DateSkeleton skeleton;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QDate(2026, 12, 17), DateSkeleton::yMMMMd, u"17 December 2026"_s},
+        {QDate(2026, 4, 17), DateSkeleton::yMMMd, u"17 Apr 2026"_s},
+        {QDate(2025, 1, 5), DateSkeleton::yMMMd, u"5 Jan 2025"_s},
+        {QDate(2025, 3, 1), DateSkeleton::yMMMMd, u"1 March 2025"_s},
+        {QDate(2024, 9, 30), DateSkeleton::yMMMd, u"30 Sept 2024"_s},
+    };
+    for (const QLocale &machine :
+         {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(machine);
+        for (const Case &c : cases)
+            EXPECT_EQ(compliancetexts::skeletonDate(c.date, c.skeleton), c.shown)
+                << c.date.toString(Qt::ISODate).toStdString();
+    }
     QLocale::setDefault(before);
+}
+
+TEST(ComplianceCentreTexts, EveryRetainedRegisterHasALabel)
+{
+    const QList<std::pair<QString, QString>> labels = {
+        {u"shift_offer_ledger"_s, u"Shift-offer ledger"_s},
+        {u"cancellation_register"_s, u"Cancellation register"_s},
+        {u"guaranteed_hours_assessments"_s, u"Guaranteed-hours assessments"_s},
+        {u"guaranteed_hours_offers"_s, u"Guaranteed-hours offers"_s},
+        {u"wtr_opt_outs"_s, u"Working-time opt-outs"_s},
+        {u"right_to_work_checks"_s, u"Right-to-work checks"_s},
+        {u"compliance_records"_s, u"Compliance records"_s},
+        {u"regulatory_notifications"_s, u"Regulatory notifications"_s},
+        {u"duty_of_candour_records"_s, u"Duty of candour records"_s},
+        {u"policy_documents"_s, u"Policy documents"_s},
+        {u"some_new_table"_s, u"some_new_table"_s}, // a register this build does not know, as named
+    };
+    for (const auto &[table, label] : labels)
+        EXPECT_EQ(compliancetexts::retentionTableLabel(table), label) << table.toStdString();
 }
 
 TEST(ComplianceCentreTexts, NightLabelsAndHours)

@@ -350,7 +350,7 @@ TEST(EvidenceRows, RegulatorReportSectionsAndSummary)
     QStringList titles;
     for (const PdfReportSection &section : sections)
         titles.append(section.title);
-    EXPECT_EQ(titles, (QStringList{u"Report"_s, u"Compliance records (as of Mar 31, 2025)"_s, u"Staffing coverage"_s,
+    EXPECT_EQ(titles, (QStringList{u"Report"_s, u"Compliance records (as of 31 Mar 2025)"_s, u"Staffing coverage"_s,
                                    u"Notice and cancellations"_s, u"Handover notes"_s}));
     EXPECT_EQ(sections[1].rows,
               (QList<ReportRow>{{u"By status"_s, u"none recorded"_s}, {u"By type"_s, u"none recorded"_s}}));

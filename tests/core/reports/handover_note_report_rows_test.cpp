@@ -67,7 +67,7 @@ TEST(HandoverNoteReportRows, DetailRowsByKeyWithBlankValuesLeftOut)
     HandoverNoteModel n = note();
     n.details = QJsonObject{{u"mood"_s, u" calm "_s}, {u"ate_lunch"_s, true},    {u"blank"_s, u"  "_s},
                             {u"fluid_ml"_s, 250},     {u"none"_s, QJsonValue()}, {u"items"_s, QJsonArray{u"a"_s, 2}}};
-    EXPECT_EQ(buildHandoverNoteDetailRows(n), (QList<ReportRow>{{u"Ate lunch"_s, u"true"_s},
+    EXPECT_EQ(buildHandoverNoteDetailRows(n), (QList<ReportRow>{{u"Ate lunch"_s, u"Yes"_s},
                                                                 {u"Fluid ml"_s, u"250"_s},
                                                                 {u"Items"_s, u"[\"a\",2]"_s},
                                                                 {u"Mood"_s, u"calm"_s}}));

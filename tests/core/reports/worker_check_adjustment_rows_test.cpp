@@ -80,12 +80,16 @@ TEST(WorkerCheckAdjustmentRows, CompletenessListsMissingFieldsFirstAndWarningsAl
         {u"s1"_s, u"Zoe Adams"_s, {}, {}},
         {u"s2"_s, u"Yusuf Brown"_s, {}, {u"Year of entry is before the year of birth"_s}},
         {u"s3"_s, u"Mary Clark"_s, {u"main_job_role_code"_s, u"ethnicity_code"_s}, {}},
-        {u"s4"_s, QString(), {u"nationality_code"_s}, {u"Check the visa answer"_s, u"Second warning"_s}},
+        {u"s4"_s,
+         QString(),
+         {u"nationality_code"_s, u"new_field"_s},
+         {u"Check the visa answer"_s, u"Second warning"_s}},
     };
     const QList<ReportRow> rows = reportrows::buildAscWdsCompletenessRows(workers);
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0], (ReportRow{u"-"_s, u"No"_s, u"Nationality code"_s, u"Check the visa answer\nSecond warning"_s}));
-    EXPECT_EQ(rows[1], (ReportRow{u"Mary Clark"_s, u"No"_s, u"Main job role code\nEthnicity code"_s, u"-"_s}));
+    EXPECT_EQ(rows[0],
+              (ReportRow{u"-"_s, u"No"_s, u"Nationality\nNew field"_s, u"Check the visa answer\nSecond warning"_s}));
+    EXPECT_EQ(rows[1], (ReportRow{u"Mary Clark"_s, u"No"_s, u"ASC-WDS main job role\nEthnicity"_s, u"-"_s}));
     EXPECT_EQ(rows[2], (ReportRow{u"Yusuf Brown"_s, u"Yes"_s, u"-"_s, u"Year of entry is before the year of birth"_s}));
     EXPECT_EQ(rows[3], (ReportRow{u"Zoe Adams"_s, u"Yes"_s, u"-"_s, u"-"_s}));
 }

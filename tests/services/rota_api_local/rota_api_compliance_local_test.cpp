@@ -296,7 +296,7 @@ TEST_F(ComplianceLocalTest, DashboardScheduleThreeAndTheRegulatorReport)
     for (const RetentionStatusRow &row : dashboard.retentionStatus)
         rows.insert(row.table, row.rowCount);
     EXPECT_EQ(rows.value(u"shift_offer_ledger"_s), 3);
-    EXPECT_EQ(rows.value(u"shift_cancellations"_s), 2);
+    EXPECT_EQ(rows.value(u"cancellation_register"_s), 2);
     EXPECT_EQ(rows.value(u"regulatory_notifications"_s), 2);
     EXPECT_EQ(rows.value(u"duty_of_candour_records"_s), 1);
     EXPECT_EQ(rows.value(u"policy_documents"_s), 0);

@@ -99,7 +99,7 @@ TEST(WorkingTimeCards, AccentsAndHeadlines)
              r.periodEnd = QDate(2025, 7, 5);
          },
          CardAccent::red,
-         {u"2 staff over the 48-hour average"_s, u"Reference period: 17 weeks (Jan 5, 2025 — Jul 5, 2025)"_s}},
+         {u"2 staff over the 48-hour average"_s, u"Reference period: 17 weeks (5 Jan 2025 — 5 Jul 2025)"_s}},
         {"in breach and opted out, unmeasured shifts",
          K::average,
          [](ComplianceDashboard &d, Wtr48hReport &r) {
@@ -352,7 +352,7 @@ TEST_F(CentreEvidenceTest, OptOutRegisterRowsAndTheBodiesSent)
     EXPECT_EQ(screen->optOutCard()->shownTexts().mid(0, 3),
               (QStringList{u"Ann Lee — opted out"_s, u"Amend"_s, u"Withdrawn"_s}));
     EXPECT_TRUE(
-        screen->optOutCard()->shownTexts().contains(u"Bo Ray — opt-out ended on Mar 1, 2025 (signed Jan 5, 2024)"_s));
+        screen->optOutCard()->shownTexts().contains(u"Bo Ray — opt-out ended on 1 Mar 2025 (signed 5 Jan 2024)"_s));
     ASSERT_EQ(screen->optOutCard()->rowButtons().size(), 2);
 
     // Re-open: the dialog opens on "Withdrawn" with the end date; switching clears the date; no date is sent.
@@ -361,7 +361,7 @@ TEST_F(CentreEvidenceTest, OptOutRegisterRowsAndTheBodiesSent)
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->withdrawnButton()->isChecked());
     EXPECT_EQ(dialog->employeeBox()->currentText(), u"Bo Ray"_s);
-    EXPECT_EQ(dialog->dateValue()->text(), u"March 1, 2025"_s);
+    EXPECT_EQ(dialog->dateValue()->text(), u"1 March 2025"_s);
     dialog->optedOutButton()->click();
     EXPECT_EQ(dialog->dateTitle()->text(), u"Date signed"_s);
     EXPECT_EQ(dialog->dateValue()->text(), u"Not set — today's date will be recorded"_s);
@@ -462,7 +462,7 @@ TEST_F(CentreEvidenceTest, InspectionPackExportCountsConfirmedSavesOnly)
 {
     ComplianceCentreScreen *screen = open();
     EvidencePackCard *card = screen->inspectionPackCard();
-    EXPECT_EQ(card->rangeText(), u"Sep 17, 2026 — Dec 16, 2026"_s);
+    EXPECT_EQ(card->rangeText(), u"17 Sept 2026 — 16 Dec 2026"_s);
 
     struct Case
     {

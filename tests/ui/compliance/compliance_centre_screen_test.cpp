@@ -238,7 +238,7 @@ TEST_F(ComplianceCentreTest, MainSourcesFailThePageWithRetryAndSecondarySourcesO
     EXPECT_EQ(retry->text(), u"Retry"_s);
     retry->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->screenLoad()->state() == ScreenLoad::State::content; }));
-    EXPECT_EQ(screen->asAtText(), u"As at December 16, 2026"_s);
+    EXPECT_EQ(screen->asAtText(), u"As at 16 December 2026"_s);
 }
 
 TEST_F(ComplianceCentreTest, AFailedCompletenessSourceShowsItsErrorAndHidesTheRegimeCard)
@@ -326,7 +326,7 @@ TEST_F(ComplianceCentreTest, ALateOrOlderLoadChangesNothing)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     gate.setObjectName(u"open"_s);
     settle();
-    EXPECT_EQ(screen->asAtText(), u"As at December 16, 2026"_s);
+    EXPECT_EQ(screen->asAtText(), u"As at 16 December 2026"_s);
 
     // A load that ends after the screen closed touches nothing.
     QObject late;
@@ -577,7 +577,7 @@ TEST_F(ComplianceCentreCardsTest, Schedule3TakesOneOfThreeForms)
     EXPECT_EQ(
         card.shownTexts(),
         (QStringList{u"1 of 3"_s,
-                     u"staff files hold evidence of every Schedule 3 item, as at March 1, 2025. Leavers are left "
+                     u"staff files hold evidence of every Schedule 3 item, as at 1 March 2025. Leavers are left "
                      u"out — a former worker’s file is not a live gap."_s,
                      u"Most common gaps"_s, u"• DBS certificate — 5 workers"_s, u"• Written references — 3 workers"_s,
                      u"• unknown_item — 3 workers"_s, u"Person by person"_s, u"Zoe"_s,
@@ -607,10 +607,10 @@ TEST_F(ComplianceCentreCardsTest, TravelTimeCardShowsBreachesIndeterminateRowsAn
     card.update(state);
     EXPECT_EQ(card.accent(), CardAccent::grey);
     EXPECT_FALSE(card.callout()->isVisibleTo(&card));
-    EXPECT_EQ(card.shownTexts(),
-              (QStringList{u"Pay periods from Jan 5, 2025 to Apr 5, 2025."_s,
-                           u"No pay periods were assessed in this window"_s,
-                           u"That's not the same as a clean record — there is simply nothing to measure yet."_s}));
+    EXPECT_EQ(
+        card.shownTexts(),
+        (QStringList{u"Pay periods from 5 Jan 2025 to 5 Apr 2025."_s, u"No pay periods were assessed in this window"_s,
+                     u"That's not the same as a clean record — there is simply nothing to measure yet."_s}));
 
     TravelTimeNmwRow clear;
     clear.staffName = u"Ann"_s;
@@ -636,10 +636,10 @@ TEST_F(ComplianceCentreCardsTest, TravelTimeCardShowsBreachesIndeterminateRowsAn
     QStringList texts = card.shownTexts();
     EXPECT_FALSE(texts.join(u"\n"_s).contains(u"No pay period fell below"_s));
     EXPECT_TRUE(texts.contains(u"1 pay period could not be assessed."_s));
-    EXPECT_TRUE(texts.contains(u"Ann — Jan 6, 2025 to Jan 12, 2025: no hours recorded for this period"_s));
+    EXPECT_TRUE(texts.contains(u"Ann — 6 Jan 2025 to 12 Jan 2025: no hours recorded for this period"_s));
     state.travelTimeReport->rows[1].totalMinutes = 90;
     card.update(state);
-    EXPECT_TRUE(card.shownTexts().contains(u"Ann — Jan 6, 2025 to Jan 12, 2025: could not be assessed"_s));
+    EXPECT_TRUE(card.shownTexts().contains(u"Ann — 6 Jan 2025 to 12 Jan 2025: could not be assessed"_s));
 
     TravelTimeNmwRow breach = clear;
     breach.underNmw = true;
@@ -652,7 +652,7 @@ TEST_F(ComplianceCentreCardsTest, TravelTimeCardShowsBreachesIndeterminateRowsAn
     card.update(state);
     EXPECT_EQ(card.accent(), CardAccent::red);
     texts = card.shownTexts();
-    EXPECT_TRUE(texts.contains(u"Ann — Jan 6, 2025 to Jan 12, 2025"_s));
+    EXPECT_TRUE(texts.contains(u"Ann — 6 Jan 2025 to 12 Jan 2025"_s));
     EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QString &t) {
         return t.startsWith(
             u"£11.43 an hour including 45 minutes of travel, against £12.21. Short by £3.90. Gross pay"_s);
@@ -679,7 +679,7 @@ TEST_F(ComplianceCentreCardsTest, RetentionRowsNameTheirRegisters)
         RetentionStatusRow{u"payroll_exports"_s, 4, std::nullopt}};
     RetentionCard card;
     card.update(state);
-    EXPECT_EQ(card.shownTexts(), (QStringList{u"Cancellation register: 1 record, earliest Jan 5, 2025"_s,
+    EXPECT_EQ(card.shownTexts(), (QStringList{u"Cancellation register: 1 record, earliest 5 Jan 2025"_s,
                                               u"Shift-offer ledger: 0 records"_s, u"payroll_exports: 4 records"_s}));
 }
 

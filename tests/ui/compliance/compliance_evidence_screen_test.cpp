@@ -180,7 +180,7 @@ TEST_F(EvidenceScreenTest, FiveReadsInOrderForTheLastNinetyOneDaysAndAStopAtTheF
     EXPECT_EQ(screen->currentTab(), ComplianceEvidenceTab::cancellations);
     EXPECT_EQ(server.calls, (QStringList{u"notice 2025-12-31..2026-03-31"_s, u"ledger 2025-12-31..2026-03-31"_s,
                                          u"cancellations 2025-12-31..2026-03-31"_s, u"report"_s, u"offers"_s}));
-    EXPECT_EQ(screen->shownTexts().first(), u"Dec 31, 2025 — Mar 31, 2026"_s);
+    EXPECT_EQ(screen->shownTexts().first(), u"31 Dec 2025 — 31 Mar 2026"_s);
 
     server.calls.clear();
     server.ledgerError = std::make_exception_ptr(RotaApiException(500, u"Ledger offline"_s));
@@ -210,11 +210,11 @@ TEST_F(EvidenceScreenTest, WhatTheTabsShow)
     server.report.rows = {assessmentOf(u"g1"_s, u"srv-gone"_s, true, 20)};
     ComplianceEvidenceScreen *screen = open();
     EXPECT_EQ(screen->shownTexts(),
-              (QStringList{u"Dec 31, 2025 — Mar 31, 2026"_s, u"No shift offers in this period"_s,
+              (QStringList{u"31 Dec 2025 — 31 Mar 2026"_s, u"No shift offers in this period"_s,
                            u"0 offers · 0 met · 0 short notice"_s, u"0 delivered · 0 not delivered"_s,
                            u"No shift-offer records in this date range."_s, u"Notice disclaimer"_s}));
     screen->setCurrentTab(ComplianceEvidenceTab::cancellations);
-    EXPECT_EQ(screen->shownTexts(), (QStringList{u"Dec 31, 2025 — Mar 31, 2026"_s,
+    EXPECT_EQ(screen->shownTexts(), (QStringList{u"31 Dec 2025 — 31 Mar 2026"_s,
                                                  u"No cancellations, curtailments or moves in this date range."_s}));
     // Somebody who has left the list shows by the server's id.
     EXPECT_EQ(screen->assessmentsList()->model()->index(0, 0).data().toString(), u"srv-gone"_s);

@@ -173,7 +173,7 @@ TEST_F(RotaScreenTest, OpensLiveOnThisMondayAndLaysOutTheGrid)
     const RotaScreenState &s = screen->state();
     EXPECT_EQ(s.weekStart, QDate(2025, 3, 3));
     EXPECT_FALSE(s.isDraftMode);
-    EXPECT_EQ(screen->findChild<QLabel *>(u"rotaWeekCaption"_s)->text(), u"Week of Mar 03, 2025"_s);
+    EXPECT_EQ(screen->findChild<QLabel *>(u"rotaWeekCaption"_s)->text(), u"Week of 3 Mar 2025"_s);
     EXPECT_TRUE(screen->findChild<QPushButton *>(u"rotaAutoFillButton"_s)->isEnabled());
     EXPECT_FALSE(action(u"rotaPublishDraft"_s)->isVisible());
     EXPECT_TRUE(action(u"rotaRefresh"_s)->isVisible());
@@ -476,7 +476,7 @@ TEST_F(RotaScreenTest, DraftCaptionAndButtons)
     QTest::mouseClick(screen->findChild<QPushButton *>(u"rotaModeDraft"_s), Qt::LeftButton);
     waitLoaded();
     EXPECT_TRUE(screen->state().isDraftMode);
-    EXPECT_EQ(screen->findChild<QLabel *>(u"rotaWeekCaption"_s)->text(), u"DRAFT: Week of Mar 03, 2025"_s);
+    EXPECT_EQ(screen->findChild<QLabel *>(u"rotaWeekCaption"_s)->text(), u"DRAFT: Week of 3 Mar 2025"_s);
     EXPECT_TRUE(action(u"rotaPublishDraft"_s)->isVisible());
     EXPECT_FALSE(action(u"rotaRefresh"_s)->isVisible());
     EXPECT_EQ(action(u"rotaSave"_s)->text(), u"Save to Drafts"_s);

@@ -4,6 +4,7 @@
 // only while a report is held.
 #include "app/models/organization_model.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
+#include "app/models/worker_checks/asc_wds_record.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -196,7 +198,7 @@ TEST_F(AscWdsExportScreenTest, TheIncompleteCardCountsWorkersTheServerLeftOutAnd
     QListView *workers = screen->incompleteList();
     ASSERT_EQ(workers->model()->rowCount(), 1);
     EXPECT_EQ(workers->model()->index(0, 0).data().toString(), u"Ann"_s);
-    EXPECT_EQ(workers->model()->index(0, 0).data(TileRoles::accent).toString(), u"Missing: main_job_role_code"_s);
+    EXPECT_EQ(workers->model()->index(0, 0).data(TileRoles::accent).toString(), u"Missing: ASC-WDS main job role"_s);
     EXPECT_FALSE(workers->isVisibleTo(screen));
     screen->findChild<QToolButton *>(u"asc-wds-incomplete-toggle"_s)->click();
     EXPECT_TRUE(workers->isVisibleTo(screen));
@@ -290,7 +292,45 @@ TEST_F(AscWdsExportScreenTest, PrintingNeedsAReportAndCarriesTheCounts)
               u"Not accredited by CQC."_s);
     EXPECT_EQ(server->printedFiles[0], u"asc-wds-completeness-2026-07-01.pdf"_s);
     EXPECT_EQ(server->printed[0].sections.value(0).rows.value(0),
-              (QStringList{u"Ann"_s, u"No"_s, u"Main job role code"_s, u"-"_s}));
+              (QStringList{u"Ann"_s, u"No"_s, u"ASC-WDS main job role"_s, u"-"_s}));
+}
+
+// The stored field names and export times the screen shows, each as a person reads it.
+TEST(AscWdsExportTexts, FieldNamesAndExportTimesReadAsWords)
+{
+    const QList<std::pair<QString, QString>> fields = {
+        {u"main_job_role_code"_s, u"ASC-WDS main job role"_s},
+        {u"cwp_category"_s, u"Care workforce pathway category"_s},
+        {u"started_in_sector_year"_s, u"Year started in adult social care"_s},
+        {u"recruited_from_code"_s, u"Recruited from"_s},
+        {u"recruited_inside_uk"_s, u"Recruited from inside the UK"_s},
+        {u"care_certificate_status"_s, u"Care Certificate"_s},
+        {u"l2_care_certificate_status"_s, u"Level 2 Adult Social Care Certificate"_s},
+        {u"delegated_healthcare_activities"_s, u"Delegated healthcare activities"_s},
+        {u"ethnicity_code"_s, u"Ethnicity"_s},
+        {u"nationality_code"_s, u"Nationality"_s},
+        {u"country_of_birth_code"_s, u"Country of birth"_s},
+        {u"british_citizenship"_s, u"British citizenship"_s},
+        {u"year_of_entry"_s, u"Year of entry to the UK"_s},
+        {u"health_and_care_visa"_s, u"Health and Care Worker visa"_s},
+        {u"disability_status"_s, u"Disability status"_s},
+        {u"a_field_from_a_newer_server"_s, u"a_field_from_a_newer_server"_s},
+    };
+    for (const auto &[key, label] : fields)
+        EXPECT_EQ(ascWdsFieldLabels({key}), QStringList{label}) << key.toStdString();
+
+    const QString local =
+        QLocale(QLocale::English, QLocale::UnitedKingdom)
+            .toString(QDateTime(QDate(2026, 12, 17), QTime(12, 1, 17), Qt::UTC).toLocalTime(), u"d MMM yyyy HH:mm"_s);
+    const QList<std::pair<QString, QString>> times = {
+        {u"2026-12-17T12:01:17.429Z"_s, local},
+        {u"2026-12-17T12:01:17Z"_s, local},
+        {u"2026-12-17"_s, u"2026-12-17"_s},
+        {u"yesterday afternoon"_s, u"yesterday afternoon"_s},
+        {QString(), QString()},
+    };
+    for (const auto &[stored, shown] : times)
+        EXPECT_EQ(ascwdsexport::generatedText(stored), shown) << stored.toStdString();
 }
 
 } // namespace TAVRIN_UNIT

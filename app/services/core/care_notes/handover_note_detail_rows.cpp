@@ -1,6 +1,7 @@
 #include "app/services/core/care_notes/handover_note_detail_rows.h"
 
 #include "app/services/core/care_notes/handover_note_display.h"
+#include "app/services/core/care_notes/handover_note_draft.h"
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/reports/handover_note_report_rows.h"
 
@@ -80,6 +81,12 @@ QString text(const QJsonValue &value)
     return t.isEmpty() ? notRecorded() : t;
 }
 
+QString code(const QJsonValue &value)
+{
+    const QString t = text(value);
+    return value.isString() && !value.toString().isEmpty() ? handover_form::prettyEnumLabel(t) : t;
+}
+
 QString yesNo(const QJsonValue &value)
 {
     if (!present(value))
@@ -123,7 +130,7 @@ QList<HandoverDetailItem> rows(const HandoverNoteModel &note)
     switch (note.noteType) {
     case HandoverNoteType::incident:
         out << row(u"Title"_s, text(v("title"))) << row(u"Date/time"_s, dateTime(v("incident_datetime")))
-            << row(u"Type"_s, text(v("incident_type"))) << row(u"Severity"_s, text(v("severity")))
+            << row(u"Type"_s, code(v("incident_type"))) << row(u"Severity"_s, code(v("severity")))
             << row(u"Description"_s, text(v("description"))) << row(u"Witnesses"_s, text(v("witnesses")))
             << row(u"Immediate action taken"_s, text(v("immediate_action_taken")))
             << row(u"Injuries sustained"_s, text(v("injuries_sustained")))
@@ -140,7 +147,7 @@ QList<HandoverDetailItem> rows(const HandoverNoteModel &note)
             << row(u"Intervention used"_s, text(v("intervention_used")));
         break;
     case HandoverNoteType::healthReport: {
-        out << row(u"Date/time"_s, dateTime(v("datetime"))) << row(u"Observation type"_s, text(v("observation_type")));
+        out << row(u"Date/time"_s, dateTime(v("datetime"))) << row(u"Observation type"_s, code(v("observation_type")));
         const QJsonObject vitals = v("vitals").toObject();
         QList<Item> vitalRows;
         const auto vital = [&](const QString &key, const QString &label, const QString &unit) {
@@ -254,9 +261,12 @@ QString auditLabel(const QString &key)
     return label;
 }
 
-QString auditValue(const QJsonValue &value)
+QString auditValue(const QString &key, const QJsonValue &value)
 {
-    return text(value);
+    if (!present(value))
+        return notRecorded();
+    const QString t = handoverReadableValue(key, value);
+    return t.isEmpty() ? notRecorded() : t;
 }
 
 } // namespace handover_detail

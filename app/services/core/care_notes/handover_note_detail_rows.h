@@ -39,6 +39,8 @@ namespace handover_detail {
 
 /// "Not recorded" for none or an empty text, else the value as text.
 QString text(const QJsonValue &value);
+/// A coded value ("near_miss") as words ("Near Miss"); "Not recorded" for none or an empty text.
+QString code(const QJsonValue &value);
 QString yesNo(const QJsonValue &value);
 QString minutes(const QJsonValue &value);
 /// An ISO-8601 date-time in local time, "dd MMM yyyy HH:mm"; "Not recorded" when it does not read.
@@ -57,7 +59,8 @@ QList<std::pair<QString, QString>> viewsWithMarkers(const QList<BodyMapMarker> &
 
 /// A history row's label of a previous-details key: "_" to blanks, first letter upper-cased.
 QString auditLabel(const QString &key);
-/// A history row's previous value: "Not recorded" for none or empty, maps and lists as JSON text.
-QString auditValue(const QJsonValue &value);
+/// A history row's previous value under `key`: "Not recorded" for none or empty, coded values as words,
+/// date-times in local time, flags as Yes or No, maps and lists as JSON text.
+QString auditValue(const QString &key, const QJsonValue &value);
 
 } // namespace handover_detail

@@ -2,6 +2,7 @@
 
 #include "app/models/wire_json.h"
 #include "app/services/core/care_notes/handover_note_display.h"
+#include "app/services/core/care_notes/handover_note_draft.h"
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/sector_vocabulary.h"
 
@@ -53,6 +54,14 @@ QString packString(const QJsonObject &details, const QString &key)
     return text.isEmpty() ? kNotRecorded : text;
 }
 
+// A coded value ("medication_error") in words, as the editor offers it.
+QString packCode(const QJsonObject &details, const QString &key)
+{
+    const QJsonValue v = details.value(key);
+    return v.isString() && !v.toString().isEmpty() ? handover_form::prettyEnumLabel(v.toString())
+                                                   : packString(details, key);
+}
+
 QString packDate(const QJsonValue &v)
 {
     if (v.isUndefined() || v.isNull())
@@ -98,8 +107,8 @@ QList<ReportRow> incidentRows(const QJsonObject &d)
     QList<ReportRow> rows = {
         {u"Title"_s, packString(d, u"title"_s)},
         {u"Date/time"_s, packDateTime(d, u"incident_datetime"_s)},
-        {u"Type"_s, packString(d, u"incident_type"_s)},
-        {u"Severity"_s, packString(d, u"severity"_s)},
+        {u"Type"_s, packCode(d, u"incident_type"_s)},
+        {u"Severity"_s, packCode(d, u"severity"_s)},
         {u"Description"_s, packString(d, u"description"_s)},
         {u"Witnesses"_s, packString(d, u"witnesses"_s)},
         {u"Immediate action taken"_s, packString(d, u"immediate_action_taken"_s)},
@@ -130,7 +139,7 @@ QList<ReportRow> healthRows(const QJsonObject &d)
 {
     QList<ReportRow> rows = {
         {u"Date/time"_s, packDateTime(d, u"datetime"_s)},
-        {u"Observation type"_s, packString(d, u"observation_type"_s)},
+        {u"Observation type"_s, packCode(d, u"observation_type"_s)},
     };
     if (const QJsonValue vitals = d.value(u"vitals"_s); vitals.isObject()) {
         const QJsonObject v = vitals.toObject();

@@ -7,8 +7,8 @@ using namespace Qt::StringLiterals;
 
 QString compliancetexts::skeletonDate(const QDate &date, DateSkeleton skeleton)
 {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(date, skeleton == DateSkeleton::yMMMd ? u"MMM d, yyyy"_s : u"MMMM d, yyyy"_s);
+    static const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    return english.toString(date, skeleton == DateSkeleton::yMMMd ? u"d MMM yyyy"_s : u"d MMMM yyyy"_s);
 }
 
 QString compliancetexts::plural(qint64 count, const QString &one, const QString &many)
@@ -45,7 +45,14 @@ QString compliancetexts::retentionTableLabel(const QString &table)
     static const QList<std::pair<QString, QString>> labels = {
         {u"shift_offer_ledger"_s, u"Shift-offer ledger"_s},
         {u"cancellation_register"_s, u"Cancellation register"_s},
-        {u"guaranteed_hours_assessments"_s, u"Guaranteed-hours assessments"_s}};
+        {u"guaranteed_hours_assessments"_s, u"Guaranteed-hours assessments"_s},
+        {u"guaranteed_hours_offers"_s, u"Guaranteed-hours offers"_s},
+        {u"wtr_opt_outs"_s, u"Working-time opt-outs"_s},
+        {u"right_to_work_checks"_s, u"Right-to-work checks"_s},
+        {u"compliance_records"_s, u"Compliance records"_s},
+        {u"regulatory_notifications"_s, u"Regulatory notifications"_s},
+        {u"duty_of_candour_records"_s, u"Duty of candour records"_s},
+        {u"policy_documents"_s, u"Policy documents"_s}};
     for (const auto &[key, label] : labels)
         if (key == table)
             return label;

@@ -1,5 +1,5 @@
-// Small texts of the compliance centre that need no widgets: its dates (the skeletons "yMMMd" and
-// "yMMMMd", in US English whatever the machine's locale), the default period of its reports, plurals,
+// Small texts of the compliance centre that need no widgets: its dates (day, month and year in UK
+// English whatever the machine's locale), the default period of its reports, plurals,
 // the labels of night-work instruments and retained registers, and whole-or-decimal hours.
 #pragma once
 
@@ -9,8 +9,8 @@
 #include <QString>
 
 enum class DateSkeleton {
-    yMMMd, ///< Jan 5, 2025
-    yMMMMd ///< January 5, 2025
+    yMMMd, ///< 5 Jan 2025
+    yMMMMd ///< 5 January 2025
 };
 
 namespace compliancetexts {
@@ -27,7 +27,8 @@ QString nightRegimeLabel(const QString &regime);
 /// 8.0 gives "8", 7.5 gives "7.5".
 QString trimTrailingZero(double value);
 
-/// The label of a retained evidence register; an unknown table name as given.
+/// The label of a retained evidence register ("cancellation_register" gives Cancellation register, each
+/// register the server keeps has one); an unknown table name as given.
 QString retentionTableLabel(const QString &table);
 
 } // namespace compliancetexts

@@ -75,7 +75,7 @@ QString evidenceNoData(const std::optional<double> &value, const QString &suffix
 
 QString evidenceNarrativeTime(const QDateTime &instant)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(instant.toLocalTime(), u"dd MMM yyyy HH:mm"_s);
+    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(instant.toLocalTime(), u"dd MMM yyyy HH:mm"_s);
 }
 
 } // namespace

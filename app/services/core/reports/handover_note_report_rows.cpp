@@ -1,6 +1,8 @@
 #include "app/services/core/reports/handover_note_report_rows.h"
 
 #include "app/models/care_notes/handover_note_models.h"
+#include "app/models/wire_json.h"
+#include "app/services/core/care_notes/handover_note_draft.h"
 #include "app/services/core/reports/report_format.h"
 
 #include <QJsonArray>
@@ -43,6 +45,29 @@ QString handoverValueText(const QJsonValue &value)
     return QString();
 }
 
+bool handoverCodedKey(const QString &key)
+{
+    static const QStringList coded = {u"note_type"_s, u"incident_type"_s, u"severity"_s, u"observation_type"_s,
+                                      u"standard_rating"_s};
+    return coded.contains(key);
+}
+
+QString handoverReadableValue(const QString &key, const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool() ? u"Yes"_s : u"No"_s;
+    if (!value.isString())
+        return handoverValueText(value);
+    const QString text = value.toString();
+    if (handoverCodedKey(key))
+        return handover_form::prettyEnumLabel(text);
+    // Only a full date-time is an instant: a date alone, or a number, stays as written.
+    if (text.size() > 10 && text.at(10) == u'T')
+        if (const auto at = wire::parseIsoDateTime(text))
+            return handoverPrintTime(*at, u"dd MMM yyyy HH:mm"_s);
+    return text;
+}
+
 QList<ReportRow> buildHandoverNoteHeaderRows(const HandoverNoteModel &note, const std::optional<QString> &authorName,
                                              const std::optional<QString> &subjectName, const QString &timeFormat,
                                              const QString &typeLabel)
@@ -65,7 +90,7 @@ QList<ReportRow> buildHandoverNoteDetailRows(const HandoverNoteModel &note)
     std::sort(keys.begin(), keys.end());
     QList<ReportRow> rows;
     for (const QString &key : keys) {
-        const QString text = handoverValueText(note.details.value(key)).trimmed();
+        const QString text = handoverReadableValue(key, note.details.value(key)).trimmed();
         if (!text.isEmpty())
             rows.append({reportfmt::humaniseEnum(key), text});
     }
@@ -101,7 +126,7 @@ QList<ReportRow> buildHandoverNoteAuditRows(const QList<HandoverNoteAuditEntryMo
                                                  + e.actorId + u")"_s;
         QStringList lines;
         for (const auto &[key, value] : orderedDetails(e.previousDetails, e.previousDetailKeys)) {
-            const QString text = handoverValueText(value).trimmed();
+            const QString text = handoverReadableValue(key, value).trimmed();
             if (!text.isEmpty())
                 lines << reportfmt::humaniseEnum(key) + u": "_s + text;
         }

@@ -2,6 +2,7 @@
 
 #include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
+#include "app/models/worker_checks/asc_wds_record.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "app/services/core/reports/report_format.h"
 
@@ -24,6 +25,19 @@ QString adjustmentRowLines(const QStringList &items, bool humanise)
     lines.reserve(items.size());
     for (const QString &item : items)
         lines << (humanise ? reportfmt::humaniseEnum(item) : item);
+    return lines.join(u'\n');
+}
+
+// The fields a worker lacks by their labels on the card; a key the card does not know in words.
+QString missingFieldLines(const QStringList &keys)
+{
+    if (keys.isEmpty())
+        return u"-"_s;
+    QStringList lines;
+    for (const QString &key : keys) {
+        const QString label = AscWdsRecord::labelOf(key);
+        lines << (label.isEmpty() ? reportfmt::humaniseEnum(key) : label);
+    }
     return lines.join(u'\n');
 }
 
@@ -92,7 +106,7 @@ QList<ReportRow> buildAscWdsCompletenessRows(const QList<AscWdsWorkerCompletenes
     rows.reserve(order.size());
     for (const AscWdsWorkerCompleteness *w : std::as_const(order)) {
         rows << ReportRow{reportfmt::orDash(w->fullName), w->missingFields.isEmpty() ? u"Yes"_s : u"No"_s,
-                          adjustmentRowLines(w->missingFields, true), adjustmentRowLines(w->warnings, false)};
+                          missingFieldLines(w->missingFields), adjustmentRowLines(w->warnings, false)};
     }
     return rows;
 }

@@ -187,7 +187,7 @@ HandoverAuditRow HandoverNoteAuditScreen::rowFor(const HandoverNoteAuditEntryMod
                           : u"No identifiable service user name was included."_s);
     } else if (!before.isEmpty()) {
         for (const auto &[key, value] : orderedDetails(before, e.previousDetailKeys))
-            row.previous.append({handover_detail::auditLabel(key), handover_detail::auditValue(value)});
+            row.previous.append({handover_detail::auditLabel(key), handover_detail::auditValue(key, value)});
     }
     return row;
 }

@@ -331,7 +331,7 @@ void CqcReportCard::refresh()
     m_narrativeTime->setVisible(m_narrativeAt.has_value());
     if (m_narrativeAt)
         m_narrativeTime->setText(u"Generated "_s
-                                 + QLocale(QLocale::English, QLocale::UnitedStates)
+                                 + QLocale(QLocale::English, QLocale::UnitedKingdom)
                                        .toString(m_narrativeAt->toLocalTime(), u"dd MMM yyyy HH:mm"_s));
 }
 

@@ -56,7 +56,7 @@ QString evCardDate(const QDate &date)
     return compliancetexts::skeletonDate(date, DateSkeleton::yMMMd);
 }
 
-/// A local instant as "Jan 5, 2026 14:05".
+/// A local instant as "5 Jan 2026 14:05".
 QString evCardStamp(const QDateTime &instant)
 {
     const QDateTime local = instant.toLocalTime();

@@ -810,7 +810,7 @@ void RotaScreen::refresh()
     ui.printButton->setVisible(!s.isPrinting);
     ui.printSpinner->setVisible(s.isPrinting);
     ui.caption->setText((s.isDraftMode ? u"DRAFT: "_s : QString()) + u"Week of "_s
-                        + QLocale::c().toString(s.weekStart, u"MMM dd, yyyy"_s));
+                        + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(s.weekStart, u"d MMM yyyy"_s));
     ShellTheme::setStyleProperty(ui.caption, "draft", s.isDraftMode);
     ui.appBar->setVisible(expanded);
     refreshBanners();

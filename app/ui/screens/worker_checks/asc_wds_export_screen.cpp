@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
+#include "app/models/worker_checks/asc_wds_record.h"
 #include "app/services/core/reports/worker_check_adjustment_rows.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/csv_export_service.h"
@@ -168,6 +169,15 @@ QString ascwdsexport::printSubtitle(const AscWdsCompleteness &report)
     return parts.join(u" \u00b7 "_s);
 }
 
+QString ascwdsexport::generatedText(const QString &generatedAt)
+{
+    const QString text = generatedAt.trimmed();
+    if (text.size() > 10 && text.at(10) == u'T')
+        if (const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs); at.isValid())
+            return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), u"d MMM yyyy HH:mm"_s);
+    return generatedAt;
+}
+
 bool ascwdsexport::isSafeExportId(const QString &id)
 {
     if (id.isEmpty() || id.size() > 128)
@@ -232,7 +242,7 @@ AscWdsExportScreen::AscWdsExportScreen(QWidget *parent) : ShellScreen(parent), m
     m_workerModel->setRoleData(TileRoles::accent, [](const Listed &l) {
         QStringList lines;
         if (!l.worker.missingFields.isEmpty())
-            lines << u"Missing: "_s + l.worker.missingFields.join(u", "_s);
+            lines << u"Missing: "_s + ascWdsFieldLabels(l.worker.missingFields).join(u", "_s);
         return QVariant((lines + l.worker.warnings).join(u'\n'));
     });
     m_workerModel->setRoleData(TileRoles::accentTones, [](const Listed &l) {
@@ -265,7 +275,7 @@ AscWdsExportScreen::AscWdsExportScreen(QWidget *parent) : ShellScreen(parent), m
     m_exportModel->setRoleData(TileRoles::subtitle, [](const AscWdsExport &e) {
         QStringList sub{QString::number(e.rowCount) + u" workers"_s};
         if (!e.generatedAt.isEmpty())
-            sub << e.generatedAt;
+            sub << ascwdsexport::generatedText(e.generatedAt);
         if (!e.specVersion.isEmpty())
             sub << e.specVersion;
         return QVariant(sub.join(u" \u00b7 "_s));

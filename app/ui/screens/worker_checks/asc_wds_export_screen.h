@@ -70,6 +70,9 @@ struct IncompleteCounts
 IncompleteCounts incompleteCounts(const AscWdsCompleteness &report);
 /// The printed list's subtitle.
 QString printSubtitle(const AscWdsCompleteness &report);
+/// When an export was made, as a person reads it: an ISO-8601 date-time in local time as
+/// "d MMM yyyy HH:mm"; any other text as written.
+QString generatedText(const QString &generatedAt);
 /// Whether an export id may become part of a file name: [A-Za-z0-9_-] only, not empty.
 bool isSafeExportId(const QString &id);
 /// A worker of the incomplete-workers list, known by a key unique in the list (the staff id, numbered

@@ -390,6 +390,15 @@ TEST_F(SponsorshipRoutesTest, WorkforceDataSetExportKeepsItsSnapshot)
     const AscWdsExport exported = AscWdsExport::fromJson(made.json);
     EXPECT_EQ(exported.rowCount, 2);
     EXPECT_TRUE(exported.validationWarnings.first().contains(QStringLiteral("not the ASC-WDS bulk-upload layout")));
+    // The fields a worker lacks are named as the card labels them, not by their stored keys.
+    ASSERT_EQ(exported.validationWarnings.size(), 3);
+    const QStringList bobs = exported.validationWarnings.filter(QStringLiteral("=Bob: "));
+    ASSERT_EQ(bobs.size(), 1);
+    EXPECT_TRUE(bobs[0].startsWith(
+        QStringLiteral("=Bob: Care workforce pathway category, Year started in adult social care, Recruited from,")))
+        << bobs[0].toStdString();
+    EXPECT_TRUE(bobs[0].endsWith(QStringLiteral(", Disability status missing (exported blank).")));
+    EXPECT_TRUE(exported.validationWarnings.filter(QStringLiteral("_code")).isEmpty());
     EXPECT_FALSE(made.json.contains("staff_rows"));
 
     // A later change does not alter the files of the export already made.
