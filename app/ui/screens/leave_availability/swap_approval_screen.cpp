@@ -5,6 +5,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/organization_model.h"
 #include "app/base/app_clock.h"
+#include "app/services/core/reports/availability_request_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -110,8 +111,8 @@ bool swapAnyAccepted(const QList<SwapRequestModel> &offers)
 }
 
 /// The printed queue: one untitled section, landscape.
-PdfReportRequest swapReport(const QList<SwapRequestModel> &requests, const SlotNames &names,
-                            const QHash<QString, QString> &staffNames, const OrganizationModel &organization)
+PdfReportRequest swapReport(const QList<SwapRequestModel> &requests, const QHash<QString, QString> &staffNames,
+                            const OrganizationModel &organization)
 {
     PdfReportRequest request;
     request.title = u"Shift Swaps"_s;
@@ -119,10 +120,7 @@ PdfReportRequest swapReport(const QList<SwapRequestModel> &requests, const SlotN
     request.headers = {u"Shift date"_s,          u"Shift"_s,  u"Requested by"_s, u"Type"_s,
                        u"Offered in exchange"_s, u"Status"_s, u"Covered by"_s,   u"Requester note"_s,
                        u"Decision note"_s};
-    PdfReportSection section;
-    for (const SwapRequestModel &r : requests)
-        section.rows << swapReportRow(r, names, staffNames);
-    request.sections << section;
+    request.sections << PdfReportSection{QString(), reportrows::buildSwapRequestRows(requests, staffNames)};
     request.landscape = true;
     request.organization = organization;
     request.emptyMessage = u"No swap requests."_s;
@@ -509,14 +507,13 @@ QCoro::Task<void> SwapApprovalScreen::printRegister()
     QPointer<SwapApprovalScreen> self(this);
     m_print->setBusy(true);
     const QList<SwapRequestModel> requests = m_requests;
-    const SlotNames names = m_names;
     const QHash<QString, QString> staffNames = m_staffNames;
     std::optional<QString> error;
     try {
         const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
-        co_await m_source.printReport(swapReport(requests, names, staffNames, organization),
+        co_await m_source.printReport(swapReport(requests, staffNames, organization),
                                       u"shift-swaps-"_s + AppClock::today().toString(Qt::ISODate) + u".pdf"_s);
     } catch (...) {
         error = LoggerService::describeForUser(std::current_exception());
