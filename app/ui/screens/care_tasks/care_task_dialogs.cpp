@@ -9,6 +9,7 @@
 #include "app/ui/screens/care_tasks/shift_pattern_client_target_picker.h"
 #include "app/ui/screens/care_tasks/tasks_checklists_source.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/divider_line.h"
@@ -196,6 +197,7 @@ TaskTemplateDialog::TaskTemplateDialog(std::optional<TaskTemplateModel> task, Ta
     connect(m_frequency, &QComboBox::currentIndexChanged, this, [this] { refreshInterval(); });
     refreshInterval();
     fitToContent(this);
+    DiscardGuard::install(this);
 }
 
 void TaskTemplateDialog::setAnchorDate(const QDate &date)
@@ -286,6 +288,7 @@ ChecklistTemplateDialog::ChecklistTemplateDialog(std::optional<ChecklistTemplate
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     fitToContent(this);
+    DiscardGuard::install(this);
 }
 
 void ChecklistTemplateDialog::setSaving(bool saving)

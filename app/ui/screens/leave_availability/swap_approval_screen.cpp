@@ -6,6 +6,7 @@
 #include "app/models/organization_model.h"
 #include "app/base/app_clock.h"
 #include "app/services/core/reports/availability_request_rows.h"
+#include "app/services/core/rota/slot_id.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -110,10 +111,31 @@ bool swapAnyAccepted(const QList<SwapRequestModel> &offers)
                        [](const SwapRequestModel &r) { return r.status == SwapStatus::peerAccepted; });
 }
 
-/// The printed queue: one untitled section, landscape.
-PdfReportRequest swapReport(const QList<SwapRequestModel> &requests, const QHash<QString, QString> &staffNames,
-                            const OrganizationModel &organization)
+/// Fills a shift's missing pattern and place from the slot it names, so that the print still says which
+/// shift it is when the server sent the slot alone.
+void swapFillFromSlot(const QString &slotId, std::optional<QString> &pattern, std::optional<QString> &site,
+                      const SlotNames &names)
 {
+    if (pattern || site)
+        return;
+    const std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
+    if (!slot)
+        return;
+    if (names.patterns.contains(slot->shiftPatternId))
+        pattern = names.patterns.value(slot->shiftPatternId);
+    if (names.clients.contains(slot->clientId))
+        site = names.clients.value(slot->clientId);
+}
+
+/// The printed queue: one untitled section, landscape.
+PdfReportRequest swapReport(QList<SwapRequestModel> requests, const SlotNames &names,
+                            const QHash<QString, QString> &staffNames, const OrganizationModel &organization)
+{
+    for (SwapRequestModel &r : requests) {
+        swapFillFromSlot(r.shiftSlotId, r.shiftPatternName, r.shiftSiteName, names);
+        if (r.offeredShift.slotId)
+            swapFillFromSlot(*r.offeredShift.slotId, r.offeredShift.shiftPatternName, r.offeredShift.siteName, names);
+    }
     PdfReportRequest request;
     request.title = u"Shift Swaps"_s;
     request.subtitle = swapReportSubtitle(requests);
@@ -507,13 +529,14 @@ QCoro::Task<void> SwapApprovalScreen::printRegister()
     QPointer<SwapApprovalScreen> self(this);
     m_print->setBusy(true);
     const QList<SwapRequestModel> requests = m_requests;
+    const SlotNames names = m_names;
     const QHash<QString, QString> staffNames = m_staffNames;
     std::optional<QString> error;
     try {
         const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
-        co_await m_source.printReport(swapReport(requests, staffNames, organization),
+        co_await m_source.printReport(swapReport(requests, names, staffNames, organization),
                                       u"shift-swaps-"_s + AppClock::today().toString(Qt::ISODate) + u".pdf"_s);
     } catch (...) {
         error = LoggerService::describeForUser(std::current_exception());
