@@ -21,7 +21,9 @@
 #include "tools/screenshots/screenshot_support.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 
@@ -139,7 +141,16 @@ TEST(ComplianceRegistersScreenshots, WritesPicturesWhenAsked)
                 ASSERT_NE(screenshots::waitForChild<TrainingDialog>(layout), nullptr);
                 screenshots::settle(900);
                 screenshots::saveWithDialogs(layout, u"training_dialog"_s, suffix);
-                layout.findChild<TrainingDialog *>()->reject();
+                // Esc on an edited session asks before the edit is dropped.
+                auto *dialog = layout.findChild<TrainingDialog *>();
+                dialog->nameField()->setText(dialog->nameField()->text() + u" (refresher)"_s);
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                screenshots::settle(600);
+                screenshots::saveWithDialogs(layout, u"training_discard_question"_s, suffix);
+                if (auto *keep = dialog->findChild<QPushButton *>(u"confirmDialogCancel"_s))
+                    keep->click();
+                screenshots::settle(200);
+                dialog->reject();
                 screenshots::settle(200);
             }
         });

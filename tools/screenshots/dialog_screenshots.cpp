@@ -18,11 +18,13 @@
 #include "platform/stores/memory_preference_store.h"
 
 #include "tests/support/run_task.h"
+#include "tools/screenshots/screenshot_support.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -94,6 +96,23 @@ TEST(DialogScreenshots, WritesPicturesWhenAsked)
         pattern.findChild<QLineEdit *>(u"patternStart"_s)->setText(u"25:00"_s);
         pattern.setFieldErrors({}, u"Enter a 24-hour time as HH:mm, e.g. 08:00"_s, {});
         screenshotSave(pattern, dir + u"/shift_pattern_dialog_refused"_s + suffix);
+
+        // Esc on a record dialog holding typed work asks before the work is dropped.
+        {
+            QWidget host;
+            host.setObjectName(u"shellContent"_s);
+            host.setAttribute(Qt::WA_StyledBackground);
+            host.resize(1280, 720);
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+            auto *typedPattern = new ShiftPatternDialog(std::nullopt, std::nullopt, {}, &host);
+            typedPattern->open();
+            typedPattern->findChild<QLineEdit *>(u"patternName"_s)->setText(u"Waking night"_s);
+            QTest::keyClick(typedPattern, Qt::Key_Escape);
+            screenshots::settle(500);
+            screenshots::saveWithDialogs(host, u"discard_unsaved_question"_s, suffix);
+            screenshots::closeDialogs();
+        }
 
         BulkDeleteResult result;
         result.deletedCount = 2;

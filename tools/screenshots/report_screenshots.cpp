@@ -2,6 +2,8 @@
 // pdftoppm) and of the print preview, light and dark, when TAVRIN_SCREENSHOT_DIR names a folder;
 // otherwise skipped. Used to look at them, not to check them.
 #include "app/models/employee_model.h"
+#include "app/models/staff_request_models.h"
+#include "app/services/core/reports/availability_request_rows.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/reports/rota_report_rows.h"
 #include "app/services/reports/pdf_report_renderer.h"
@@ -100,6 +102,99 @@ PdfReportData rotaData(bool list)
     return data;
 }
 
+/// A month of one person's availability (with a week of holiday), the shift swaps and the profile
+/// change requests, as their registers print them.
+void saveRequestReports(const QString &dir)
+{
+    const QList<ShiftPattern> patterns{ShiftPattern({u"am"_s, u"AM"_s, u"08:00"_s, u"14:00"_s}),
+                                       ShiftPattern({u"pm"_s, u"PM"_s, u"14:00"_s, u"20:00"_s})};
+    QList<QDate> days;
+    AvailabilityMonth map;
+    for (int i = 0; i < 31; ++i) {
+        const QDate day = QDate(2026, 3, 1).addDays(i);
+        days << day;
+        map.insert(day.toString(u"yyyy-MM-dd_am"_s), i % 3 != 0);
+        if (i % 4 != 1)
+            map.insert(day.toString(u"yyyy-MM-dd_pm"_s), i % 2 == 0);
+    }
+    PdfReportData availability;
+    availability.title = u"Ann Hughes - Availability"_s;
+    availability.subtitle = u"March 2026"_s;
+    availability.headers = reportrows::buildAvailabilityHeaders(patterns);
+    const reportrows::LeaveLabelLookup leave = [](const QDate &day) -> std::optional<QString> {
+        if (day >= QDate(2026, 3, 16) && day <= QDate(2026, 3, 20))
+            return u"Holiday"_s;
+        return std::nullopt;
+    };
+    availability.sections = {
+        PdfReportSection{QString(), reportrows::buildAvailabilityRows(map, days, leave, patterns)}};
+    availability.orgHeader = reportfixtures::organisation(false);
+    availability.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
+    savePages(generateReportPdfFromRaw(availability), dir, u"report_availability"_s, {1});
+
+    const auto swap = [](const QString &date, SwapType type, SwapStatus status, const QString &requester) {
+        SwapRequestModel r;
+        r.requesterEmployeeId = requester;
+        r.type = type;
+        r.status = status;
+        r.shiftDate = date;
+        r.shiftSiteName = u"North House"_s;
+        r.shiftPatternName = u"Day"_s;
+        r.shiftStartTime = u"08:00"_s;
+        r.shiftEndTime = u"20:00"_s;
+        return r;
+    };
+    SwapRequestModel given = swap(u"2026-03-12"_s, SwapType::giveAway, SwapStatus::peerAccepted, u"e1"_s);
+    given.acceptedByEmployeeId = u"e2"_s;
+    given.note = u"Hospital appointment"_s;
+    SwapRequestModel direct = swap(u"2026-03-10"_s, SwapType::direct, SwapStatus::approved, u"e3"_s);
+    direct.directPartnerEmployeeId = u"e4"_s;
+    direct.coveringEmployeeId = u"e4"_s;
+    direct.offeredShift = {u"2026-03-14"_s, std::nullopt, u"Harbour Road"_s, u"Night"_s, u"20:00"_s, u"08:00"_s};
+    direct.responseNote = u"Both agreed"_s;
+    SwapRequestModel cancelled = swap(u"2026-03-18"_s, SwapType::giveAway, SwapStatus::cancelled, u"e2"_s);
+    cancelled.cancelReason = u"shift_removed"_s;
+    const QHash<QString, QString> names{
+        {u"e1"_s, u"Ann Hughes"_s}, {u"e2"_s, u"Bob Price"_s}, {u"e3"_s, u"Cara Doyle"_s}, {u"e4"_s, u"Dev Patel"_s}};
+    PdfReportData swaps;
+    swaps.title = u"Shift Swaps"_s;
+    swaps.subtitle = u"3 requests"_s;
+    swaps.landscape = true;
+    swaps.headers = {u"Shift date"_s, u"Shift"_s,      u"Requested by"_s,   u"Type"_s,         u"Offered in exchange"_s,
+                     u"Status"_s,     u"Covered by"_s, u"Requester note"_s, u"Decision note"_s};
+    swaps.sections = {PdfReportSection{QString(), reportrows::buildSwapRequestRows({given, direct, cancelled}, names)}};
+    swaps.orgHeader = reportfixtures::organisation(false);
+    swaps.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
+    savePages(generateReportPdfFromRaw(swaps), dir, u"report_shift_swaps"_s, {1});
+
+    ProfileEditRequestModel amended;
+    amended.staffFullName = u"Bob Price"_s;
+    amended.status = u"amended"_s;
+    amended.requestedPhone = u"07700 900123"_s;
+    amended.requestedAddress = u"4 Mill Lane, Leeds LS1 4AB"_s;
+    amended.finalPhone = u"07700 900124"_s;
+    amended.finalAddress = u"4 Mill Lane, Leeds LS1 4AB"_s;
+    amended.adminNote = u"Phone number corrected"_s;
+    amended.createdAt = QDateTime(QDate(2026, 3, 4), QTime(10, 0));
+    amended.decidedAt = QDateTime(QDate(2026, 3, 5), QTime(11, 0));
+    ProfileEditRequestModel photo;
+    photo.staffFullName = u"Ann Hughes"_s;
+    photo.status = u"pending"_s;
+    photo.photoWasSubmitted = true;
+    photo.createdAt = QDateTime(QDate(2026, 3, 6), QTime(9, 0));
+    PdfReportData profiles;
+    profiles.title = u"Profile Change Requests"_s;
+    profiles.subtitle = u"2 requests · status: all"_s;
+    profiles.landscape = true;
+    profiles.headers = {u"Staff"_s,  u"Requested"_s, u"Asked for"_s, u"Approved as"_s,
+                        u"Status"_s, u"Decided"_s,   u"Admin note"_s};
+    profiles.sections = {
+        PdfReportSection{QString(), reportrows::buildProfileEditRequestRows({amended, photo}, u"d MMM yyyy"_s)}};
+    profiles.orgHeader = reportfixtures::organisation(false);
+    profiles.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
+    savePages(generateReportPdfFromRaw(profiles), dir, u"report_profile_requests"_s, {1});
+}
+
 TEST(ReportScreenshots, WritesPicturesWhenAsked)
 {
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
@@ -148,6 +243,8 @@ TEST(ReportScreenshots, WritesPicturesWhenAsked)
     details.orgHeader = reportfixtures::organisation(false);
     details.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
     savePages(generateReportPdfFromRaw(details), dir, u"report_staff_details"_s, {1});
+
+    saveRequestReports(dir);
 
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     const QString oldSheet = app->styleSheet();

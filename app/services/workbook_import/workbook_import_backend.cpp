@@ -6,16 +6,72 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/site_model.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
+#include "app/models/important_date_model.h"
+#include "app/models/staff_client_results.h"
+#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
+#include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/services/rota_api/rota_api_sites.h"
+#include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/services/rota_api/rota_api_training.h"
 #include "app/services/rota_api/rota_api_workforce.h"
 
+#include <QSet>
+
 #include <qcoro/qcorotask.h>
+
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
+QCoro::Task<void> WorkbookImportBackend::deleteShiftPattern(QString)
+{
+    throw std::runtime_error("records cannot be removed here");
+    co_return;
+}
+
+QCoro::Task<void> WorkbookImportBackend::deleteTraining(QString)
+{
+    throw std::runtime_error("records cannot be removed here");
+    co_return;
+}
+
+QCoro::Task<QHash<QString, QString>> WorkbookImportBackend::deleteEmployees(QList<EmployeeModel>)
+{
+    throw std::runtime_error("records cannot be removed here");
+    co_return {};
+}
+
+QCoro::Task<QHash<QString, QString>> WorkbookImportBackend::deleteClients(QList<ServiceUserModel>)
+{
+    throw std::runtime_error("records cannot be removed here");
+    co_return {};
+}
+
 namespace import_backend_detail {
+
+/// The server's answer to a bulk delete as the ids it kept, each with its reason, by document-store id;
+/// the documents of everyone it let go (or did not know) are removed here, a failure noted the same way.
+template<typename Record, typename DeleteDocument, typename DocumentIdOf>
+QCoro::Task<QHash<QString, QString>> removeDocumentsAfter(BulkDeleteResult answer, QList<Record> records,
+                                                          DeleteDocument deleteDocument, DocumentIdOf documentIdOf)
+{
+    QHash<QString, QString> kept;
+    for (const BulkDeleteResultItem &item : answer.results)
+        if (!item.isGoneFromBroker())
+            kept.insert(documentIdOf(item.id), item.error.value_or(u"the server kept it"_s));
+    for (const Record &r : records) {
+        if (kept.contains(r.id()))
+            continue;
+        try {
+            co_await deleteDocument(r.id());
+        } catch (const std::exception &) {
+            kept.insert(r.id(), LoggerService::describeForUser(std::current_exception()));
+        }
+    }
+    co_return kept;
+}
 
 class ServerBackend final : public WorkbookImportBackend
 {
@@ -55,6 +111,51 @@ public:
     {
         co_return co_await m_records.createImportedClients(std::move(clients), std::move(staff), std::move(branchIds),
                                                            std::move(progress));
+    }
+
+    QCoro::Task<void> deleteShiftPattern(QString patternId) override
+    {
+        return RotaApiSites::instance().deleteShiftPattern(std::move(patternId));
+    }
+    QCoro::Task<void> deleteTraining(QString trainingId) override
+    {
+        return RotaApiTraining::instance().deleteTraining(std::move(trainingId));
+    }
+    QCoro::Task<QHash<QString, QString>> deleteEmployees(QList<EmployeeModel> employees) override
+    {
+        const BulkDeleteResult answer = co_await RotaApiStaffClients::instance().deleteStaffForEmployees(employees);
+        co_return co_await removeDocumentsAfter(
+            answer, std::move(employees),
+            [](const QString &id) { return FirestoreService::instance().deleteEmployee(id); },
+            [](const QString &serverId) { return OrgDirectory::instance().firestoreEmployeeId(serverId); });
+    }
+    QCoro::Task<QHash<QString, QString>> deleteClients(QList<ServiceUserModel> clients) override
+    {
+        // The server keeps a client that has important dates: the import's own go first.
+        co_await OrgDirectory::instance().resolveClientIds(clients);
+        QHash<QString, QString> kept;
+        QList<ServiceUserModel> clear;
+        for (const ServiceUserModel &c : std::as_const(clients)) {
+            try {
+                const QString siteId = OrgDirectory::instance().brokerClientId(c.id());
+                const QList<ImportantDateModel> dates =
+                    co_await RotaApiImportantDates::instance().getImportantDates(siteId);
+                for (const ImportantDateModel &d : dates)
+                    co_await RotaApiImportantDates::instance().deleteImportantDate(siteId, d.id());
+                clear << c;
+            } catch (const std::exception &) {
+                kept.insert(c.id(), LoggerService::describeForUser(std::current_exception()));
+            }
+        }
+        if (clear.isEmpty())
+            co_return kept;
+        const BulkDeleteResult answer = co_await RotaApiStaffClients::instance().deleteBrokerClients(clear);
+        const QHash<QString, QString> refused = co_await removeDocumentsAfter(
+            answer, std::move(clear),
+            [](const QString &id) { return FirestoreService::instance().deleteServiceUser(id); },
+            [](const QString &serverId) { return OrgDirectory::instance().firestoreClientId(serverId); });
+        kept.insert(refused);
+        co_return kept;
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include "app/services/staff_records/staff_records_service.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -50,6 +51,16 @@ public:
                                                               QList<EmployeeModel> staff,
                                                               QList<std::optional<QString>> branchIds,
                                                               ImportedRecordsProgress progress) = 0;
+
+    // Taking back what a failed run wrote. A back end that cannot remove records throws (the run then
+    // names them as left behind).
+    virtual QCoro::Task<void> deleteShiftPattern(QString patternId);
+    virtual QCoro::Task<void> deleteTraining(QString trainingId);
+    /// Removes these people and their server copies; why each one that stays could not go, by id.
+    virtual QCoro::Task<QHash<QString, QString>> deleteEmployees(QList<EmployeeModel> employees);
+    /// Removes these clients, their server copies and the important dates the import gave them; why
+    /// each one that stays could not go, by id.
+    virtual QCoro::Task<QHash<QString, QString>> deleteClients(QList<ServiceUserModel> clients);
 };
 
 /// The rota server (shift patterns, training, sites, code tables), OrgDirectory::instance() (staff, clients and

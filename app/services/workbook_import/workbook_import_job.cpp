@@ -2,6 +2,7 @@
 
 #include "app/services/logger_service.h"
 #include "app/services/workbook_import/workbook_import_backend.h"
+#include "app/services/workbook_import/workbook_import_undo.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -123,10 +124,11 @@ WorkbookImportProgress WorkbookImportJob::progressReporter()
 
 QCoro::Task<void> WorkbookImportJob::run()
 {
-    ExcelService service(m_backend);
     const WorkbookImportProgress progress = progressReporter();
     try {
-        const WorkbookImportResult result = co_await runWorkbookImport(service, m_workbook, m_scope, progress);
+        // A run that fails after writing takes back what it wrote, and its failure says so.
+        const WorkbookImportResult result =
+            co_await runWorkbookImportOrTakeBack(m_backend, m_workbook, m_scope, progress);
         Q_EMIT finished(result);
     } catch (const WorkbookImportError &e) {
         Q_EMIT failed(e.message());

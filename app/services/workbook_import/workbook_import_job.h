@@ -51,8 +51,8 @@ QCoro::Task<WorkbookPlan> planWorkbookImport(Workbook workbook, std::shared_ptr<
 QCoro::Task<WorkbookImportResult> runWorkbookImport(ExcelService &service, const Workbook &workbook,
                                                     WorkbookImportScope scope, WorkbookImportProgress progress = {});
 
-/// Runs importWorkbook on its own: not a child of any window, so closing the screen loses nothing; it
-/// deletes itself once it has told how it ended.
+/// Runs importWorkbook on its own (taking back a run that fails after writing): not a child of any window, so closing
+/// the screen loses nothing; it deletes itself once it has told how it ended.
 class WorkbookImportJob final : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "app/ui/widgets/discard_guard.h"
 
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/date_choice_button.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -16,12 +17,15 @@
 
 using namespace Qt::StringLiterals;
 
-DiscardGuard *DiscardGuard::install(QDialog *dialog)
+DiscardGuard *DiscardGuard::install(QDialog *dialog, ExtraState extra)
 {
-    return new DiscardGuard(dialog);
+    return new DiscardGuard(dialog, std::move(extra));
 }
 
-DiscardGuard::DiscardGuard(QDialog *dialog) : QObject(dialog), m_dialog(dialog)
+DiscardGuard::DiscardGuard(QDialog *dialog, ExtraState extra)
+    : QObject(dialog)
+    , m_dialog(dialog)
+    , m_extra(std::move(extra))
 {
     setObjectName(u"discardGuard"_s);
     m_clean = fieldValues();
@@ -60,11 +64,16 @@ QStringList DiscardGuard::fieldValues() const
             values << u"combo:"_s + combo->currentText();
         } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) {
             values << u"spin:"_s + spin->text();
+        } else if (auto *day = qobject_cast<DateChoiceButton *>(w)) {
+            values << u"date:"_s + (day->date() ? day->date()->toString(Qt::ISODate) : QString());
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             if (button->isCheckable())
                 values << (button->isChecked() ? u"on"_s : u"off"_s);
         }
     }
+    if (m_extra)
+        for (const QString &value : m_extra())
+            values << u"extra:"_s + value;
     return values;
 }
 

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class QDialog;
 namespace QCoro {
 template<typename T>
@@ -18,8 +20,11 @@ class DiscardGuard final : public QObject
     Q_DISABLE_COPY_MOVE(DiscardGuard)
 
 public:
-    /// Watches `dialog` (which owns the guard); what its fields hold now is the unchanged state.
-    static DiscardGuard *install(QDialog *dialog);
+    /// What a dialog holds outside its fields (a picked date range, chosen people), as text to compare.
+    using ExtraState = std::function<QStringList()>;
+
+    /// Watches `dialog` (which owns the guard); what its fields (and `extra`) hold now is the unchanged state.
+    static DiscardGuard *install(QDialog *dialog, ExtraState extra = {});
 
     /// Takes what the fields hold now as the unchanged state.
     void markClean();
@@ -30,11 +35,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit DiscardGuard(QDialog *dialog);
+    DiscardGuard(QDialog *dialog, ExtraState extra);
     QStringList fieldValues() const;
     QCoro::Task<void> askThenClose();
 
     QPointer<QDialog> m_dialog;
+    ExtraState m_extra;
     QStringList m_clean;
     bool m_asking = false;
 };

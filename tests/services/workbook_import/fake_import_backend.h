@@ -11,6 +11,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
+#include <QSet>
+
 #include <stdexcept>
 
 /// (Reads hand out copies: a coroutine returning a member would move it out.)
@@ -28,8 +31,12 @@ public:
     QHash<QString, QString> branchOf;
     QStringList writes; ///< "create pattern Night 20:00-08:00", "update pattern p1 ...", "create training ..."
     int resolveCalls = 0;
-    /// The write with this 0-based number throws, as a stopped server would.
+    /// The write with this 0-based number throws, as a stopped server would (once).
     int failWriteAt = -1;
+    /// Once a write has failed, a write to or removal of a record with one of these ids fails too.
+    QSet<QString> refuseAfterFailure;
+    /// What taking back a run removed and put back: "delete pattern p2", "delete staff s2", …
+    QStringList removals;
 
     QCoro::Task<QList<ShiftPattern>> shiftPatterns() override { co_return QList<ShiftPattern>(patterns); }
     QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern p) override
@@ -44,6 +51,7 @@ public:
     }
     QCoro::Task<ShiftPattern> updateShiftPattern(ShiftPattern p) override
     {
+        refuseOnceFailed(p.id());
         write(QStringLiteral("update pattern %1 %2 %3-%4 %5 %6")
                   .arg(p.id(), p.name(), p.startTime(), p.endTime(), p.shiftType())
                   .arg(p.colorValue(), 0, 16));
@@ -59,8 +67,10 @@ public:
                   .arg(t.name(), t.date().date().toString(Qt::ISODate),
                        t.endDate() ? t.endDate()->date().toString(Qt::ISODate) : QStringLiteral("-"), t.location(),
                        t.assignedStaffIds().join(u',')));
-        sessions << t;
-        co_return t;
+        const TrainingModel made(TrainingModel::Fields{QStringLiteral("t%1").arg(sessions.size() + 1), t.name(),
+                                                       t.date(), t.endDate(), t.location(), t.assignedStaffIds()});
+        sessions << made;
+        co_return made;
     }
     QCoro::Task<QList<EmployeeModel>> employees() override { co_return QList<EmployeeModel>(staff); }
     QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override
@@ -114,11 +124,59 @@ public:
         co_return outcome;
     }
 
+    QCoro::Task<void> deleteShiftPattern(QString id) override
+    {
+        refuseOnceFailed(id);
+        removals << QStringLiteral("delete pattern ") + id;
+        patterns.removeIf([&id](const ShiftPattern &p) { return p.id() == id; });
+        co_return;
+    }
+    QCoro::Task<void> deleteTraining(QString id) override
+    {
+        refuseOnceFailed(id);
+        removals << QStringLiteral("delete training ") + id;
+        sessions.removeIf([&id](const TrainingModel &t) { return t.id() == id; });
+        co_return;
+    }
+    QCoro::Task<QHash<QString, QString>> deleteEmployees(QList<EmployeeModel> people) override
+    {
+        QHash<QString, QString> kept;
+        for (const EmployeeModel &e : people) {
+            if (m_failed && refuseAfterFailure.contains(e.id())) {
+                kept.insert(e.id(), QStringLiteral("has shifts on a published rota"));
+                continue;
+            }
+            removals << QStringLiteral("delete staff ") + e.id();
+            staff.removeIf([&e](const EmployeeModel &s) { return s.id() == e.id(); });
+        }
+        co_return kept;
+    }
+    QCoro::Task<QHash<QString, QString>> deleteClients(QList<ServiceUserModel> gone) override
+    {
+        for (const ServiceUserModel &c : gone)
+            refuseOnceFailed(c.id()); // the whole call fails, as a stopped server would
+        for (const ServiceUserModel &c : gone) {
+            removals << QStringLiteral("delete client ") + c.id();
+            clientList.removeIf([&c](const ServiceUserModel &s) { return s.id() == c.id(); });
+        }
+        co_return QHash<QString, QString>();
+    }
+
 private:
+    bool m_failed = false;
+
     void write(const QString &what)
     {
-        if (failWriteAt == writes.size())
+        if (failWriteAt == writes.size()) {
+            failWriteAt = -1;
+            m_failed = true;
             throw std::runtime_error("The rota server could not be reached.");
+        }
         writes << what;
+    }
+    void refuseOnceFailed(const QString &id) const
+    {
+        if (m_failed && refuseAfterFailure.contains(id))
+            throw std::runtime_error("The server refused the change.");
     }
 };

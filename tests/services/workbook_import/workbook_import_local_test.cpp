@@ -1,7 +1,7 @@
 // The whole workbook import on the program's own back end: a workbook of Training, Clients, Staff and Shifts
 // is planned (nothing written), then imported through the real services, its server fields checked at the
 // ids the stores gave; importing it again creates nothing; with the rota server gone the people are still
-// created and the warnings say what did not reach it.
+// created and the warnings say what did not reach it; a run that fails after writing leaves nothing behind.
 #include "app/models/compliance/training_model.h"
 #include "app/models/important_date_model.h"
 #include "app/models/shift_pattern.h"
@@ -14,6 +14,7 @@
 #include "app/services/workbook_import/excel_service.h"
 #include "app/services/workbook_import/workbook_import_backend.h"
 #include "app/services/workbook_import/workbook_import_job.h"
+#include "app/services/workbook_import/workbook_import_undo.h"
 #include "tests/services/workbook_import/xlsx_fixture.h"
 #include "tests/support/local_services_fixture.h"
 
@@ -164,6 +165,47 @@ TEST_F(WorkbookImportLocalTest, WithTheRotaServerGoneThePeopleAreCreatedAndTheWa
     const QList<ServiceUserModel> clients = run(FirestoreService::instance().fetchServiceUsers());
     ASSERT_EQ(clients.size(), 1);
     EXPECT_EQ(clients.front().teamLeaderId(), std::optional<QString>(staff.front().id()));
+}
+
+// Everything is written (a pattern changed and one created, staff with their server copies, a client with
+// an important date and a team leader) before the training sheet turns out to have no name column: the run
+// takes it all back on both stores and says so.
+TEST_F(WorkbookImportLocalTest, ARunFailingAfterItWroteLeavesNothingBehind)
+{
+    run(RotaApiSites::instance().createShiftPattern(ShiftPattern(ShiftPattern::Fields{
+        QString(), u"AM"_s, u"08:00"_s, u"14:00"_s, ShiftPattern::defaultColorValue, u"standard"_s})));
+    const Workbook book = workbookOf(
+        {{u"Shifts"_s,
+          {{u"Shift ID"_s, u"Name"_s, u"Start Time"_s, u"End Time"_s},
+           {QString(), u"AM"_s, u"07:00"_s, u"13:00"_s},
+           {QString(), u"Night"_s, u"20:00"_s, u"08:00"_s}}},
+         {u"Staff"_s, {{u"Full Name"_s, u"Hourly Rate (£)"_s}, {u"Ann Lee"_s, u"12.50"_s}, {u"Bo Ray"_s, QString()}}},
+         {u"Clients"_s,
+          {{u"Client Name"_s, u"Team Leader"_s, u"Important Dates"_s},
+           {u"Ivy Holt"_s, u"Bo Ray"_s, u"2026-12-25 | Christmas | Nurse Only"_s}}},
+         {u"Training"_s, {{u"Start Date"_s, u"Location"_s}, {u"2026-09-05"_s, u"Hall"_s}}}});
+
+    QString failure;
+    try {
+        run(runWorkbookImportOrTakeBack(makeServerWorkbookImportBackend(), book, WorkbookImportScope::wholeWorkbook));
+    } catch (const WorkbookImportError &e) {
+        failure = e.message();
+    }
+    EXPECT_EQ(failure, u"Could not find a 'Name' column in the 'Training' sheet. Please check the file matches the "
+                       "template format. Nothing from this import was kept: it removed 1 client, 2 staff members and "
+                       "1 shift pattern, and put back the 1 shift pattern it had changed."_s);
+
+    EXPECT_TRUE(run(FirestoreService::instance().fetchEmployees()).isEmpty());
+    EXPECT_TRUE(run(FirestoreService::instance().fetchServiceUsers()).isEmpty());
+    const QList<ShiftPattern> patterns = run(RotaApiSites::instance().getShiftPatterns());
+    ASSERT_EQ(patterns.size(), 1);
+    EXPECT_EQ(patterns.front().name(), u"AM"_s);
+    EXPECT_EQ(patterns.front().startTime(), u"08:00"_s);
+    EXPECT_EQ(patterns.front().endTime(), u"14:00"_s);
+    EXPECT_TRUE(serverRow(u"staff"_s, u"Ann Lee"_s).isEmpty());
+    EXPECT_TRUE(serverRow(u"staff"_s, u"Bo Ray"_s).isEmpty());
+    // (The server keeps a client with important dates, so the client's going means its date went first.)
+    EXPECT_TRUE(serverRow(u"clients"_s, u"Ivy Holt"_s).isEmpty());
 }
 
 } // namespace TAVRIN_UNIT

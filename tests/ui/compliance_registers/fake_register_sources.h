@@ -19,6 +19,8 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <optional>
 

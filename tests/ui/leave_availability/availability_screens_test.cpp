@@ -370,7 +370,7 @@ TEST_F(AvailabilityScreensTest, AFailedLoadOffersRetryAndPrintingNamesTheFileSaf
     EXPECT_EQ(r.title, u"Ann Lee - Availability"_s);
     EXPECT_EQ(r.subtitle, u"March 2026"_s);
     EXPECT_EQ(r.headers, (QStringList{u"Date"_s, u"AM"_s, u"PM"_s}));
-    EXPECT_EQ(r.sections[0].rows[1], (QStringList{u"02 Mon"_s, u"Available"_s, u"Unavailable"_s}));
+    EXPECT_EQ(r.sections[0].rows[1], (QStringList{u"Mon 02 Mar"_s, u"Yes"_s, u"-"_s}));
     EXPECT_EQ(r.emptyMessage, u"No availability on record for March 2026."_s);
 }
 

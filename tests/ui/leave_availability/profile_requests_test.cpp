@@ -195,8 +195,8 @@ TEST_F(ProfileRequestsTest, PrintingSaysWhenMorePagesWereNotLoaded)
     EXPECT_EQ(first.subtitle,
               u"100 requests · status: pending · MORE NOT LOADED — scroll to the end before printing"_s);
     EXPECT_EQ(first.sections[0].rows[0],
-              (QStringList{u"Ann Lee"_s, u"2 Mar 2026"_s, u"address: 1 Mill Lane; photo"_s,
-                           u"address: 1 Mill Lane, PR1"_s, u"Amended"_s, u"5 Mar 2026"_s, u"postcode"_s}));
+              (QStringList{u"Ann Lee"_s, u"2 Mar 2026"_s, u"Address: 1 Mill Lane\nPhoto"_s,
+                           u"Address: 1 Mill Lane, PR1"_s, u"Amended"_s, u"5 Mar 2026"_s, u"postcode"_s}));
     EXPECT_TRUE(first.landscape);
     EXPECT_EQ(source.printed[0].second,
               u"profile-requests-"_s + testsupport::fixedToday().toString(Qt::ISODate) + u".pdf"_s);

@@ -262,7 +262,7 @@ TEST_F(ShiftSettingsTest, FailuresOfLoadSaveAndDeleteAreNamed)
     EXPECT_EQ(dialog->nameText(), u"AM early"_s);
     EXPECT_TRUE(dialog->findChild<QPushButton *>(u"patternSave"_s)->isEnabled());
     EXPECT_TRUE(source.organizationWrites.isEmpty());
-    dialog->close();
+    dialog->reject(); // Cancel: the typed entry goes without a question
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->patternDialog() == nullptr; }));
 
     // A pattern used on a rota: the server refuses; the list stays.

@@ -453,7 +453,17 @@ TEST(NothingClipped, DialogsAt1280By720InBothThemes)
             const QStringList clipped = clippedControls(dialog);
             EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u"\n"_s).toStdString();
             QTest::keyClick(dialog, Qt::Key_Escape);
-            EXPECT_FALSE(dialog->isVisible());
+            // A record dialog whose entry was changed first asks whether to drop it.
+            QPushButton *discard = nullptr;
+            if (dialog->isVisible()
+                && testsupport::waitUntil(
+                    [&] {
+                        discard = dialog->findChild<QPushButton *>(u"confirmDialogConfirm"_s);
+                        return discard && discard->isVisible();
+                    },
+                    1000))
+                QTest::mouseClick(discard, Qt::LeftButton);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !dialog->isVisible(); }, 1000));
             delete dialog;
         }
     }

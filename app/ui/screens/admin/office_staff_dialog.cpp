@@ -2,6 +2,7 @@
 
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/ui/screens/admin/admin_settings_support.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/screen_action.h"
@@ -103,6 +104,7 @@ OfficeStaffDialog::OfficeStaffDialog(std::optional<OfficeStaffModel> existing, S
     for (FormField *field : {m_username, m_password, m_role})
         connect(field->edit(), &QLineEdit::textChanged, this, followFields);
     followFields();
+    DiscardGuard::install(this);
 }
 
 QString OfficeStaffDialog::sensitiveHrSubtitle(bool admin)

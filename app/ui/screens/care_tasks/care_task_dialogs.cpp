@@ -9,6 +9,7 @@
 #include "app/ui/screens/care_tasks/shift_pattern_client_target_picker.h"
 #include "app/ui/screens/care_tasks/tasks_checklists_source.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/divider_line.h"
@@ -210,6 +211,7 @@ TaskTemplateDialog::TaskTemplateDialog(std::optional<TaskTemplateModel> task, Ta
     refreshInterval();
     followNameField(m_name, m_save);
     fitToContent(this);
+    DiscardGuard::install(this);
 }
 
 void TaskTemplateDialog::setAnchorDate(const QDate &date)
@@ -302,6 +304,7 @@ ChecklistTemplateDialog::ChecklistTemplateDialog(std::optional<ChecklistTemplate
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     followNameField(m_name, m_save);
     fitToContent(this);
+    DiscardGuard::install(this);
 }
 
 void ChecklistTemplateDialog::setSaving(bool saving)

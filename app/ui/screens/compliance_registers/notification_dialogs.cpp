@@ -5,6 +5,7 @@
 #include "app/services/core/compliance_registers/notification_register.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "app/ui/screens/compliance_registers/notifications_register_source.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/dialog_buttons.h"
@@ -484,6 +485,7 @@ CandourCreateDialog::CandourCreateDialog(QWidget *parent) : QDialog(parent)
     QPushButton *confirm = addButtons(this, layout, u"Open the record"_s, u"regnotif-candour-"_s);
     confirm->setObjectName(u"regnotif-candour-confirm"_s);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    DiscardGuard::install(this);
 }
 
 DutyOfCandourDraft CandourCreateDialog::draft() const

@@ -11,6 +11,7 @@
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_buttons.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/screen_action.h"
@@ -144,6 +145,11 @@ TrainingDialog::TrainingDialog(std::optional<TrainingModel> training, Compliance
         setFixedWidth(std::clamp(parent->window()->width() - 128, 320, 500));
     resize(width(), 560);
     refresh();
+    // The dates and the people live outside the fields, so the guard is told them as well.
+    DiscardGuard::install(this, [this] {
+        return QStringList{m_start.toString(Qt::ISODate), m_end ? m_end->toString(Qt::ISODate) : QString(),
+                           m_assigned.join(u',')};
+    });
     loadStaff();
 }
 

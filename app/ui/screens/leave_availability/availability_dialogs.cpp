@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/availability_dialogs.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/reports/availability_request_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/theme/shell_theme.h"
@@ -59,22 +60,6 @@ QString rowLine(const std::optional<AvailabilityMonth> &month)
     if (off == 0)
         return u"Fully available"_s;
     return QString::number(off) + (off == 1 ? u" slot unavailable"_s : u" slots unavailable"_s);
-}
-
-QList<QStringList> printRows(const QList<EmployeeModel> &staff,
-                             const QHash<QString, AvailabilityStaffSummary> &summaries)
-{
-    QList<QStringList> rows;
-    for (const EmployeeModel &e : staff) {
-        const auto it = summaries.constFind(e.id());
-        const std::optional<AvailabilityMonth> month = it != summaries.cend() ? it->month : std::nullopt;
-        if (!month || month->isEmpty())
-            rows << QStringList{e.name(), e.role(), u"No"_s, u"-"_s, u"-"_s};
-        else
-            rows << QStringList{e.name(), e.role(), u"Yes"_s, QString::number(availableCount(*month)),
-                                QString::number(unavailableCount(*month))};
-    }
-    return rows;
 }
 
 } // namespace availabilityoverview
@@ -389,7 +374,7 @@ QCoro::Task<void> AvailabilityOverviewDialog::print()
     request.subtitle = monthLabel(selectedMonth()) + u" · "_s + QString::number(submittedCount()) + u" of "_s
                        + QString::number(m_staff->size()) + u" staff submitted"_s;
     request.headers = {u"Name"_s, u"Role"_s, u"Submitted"_s, u"Available Slots"_s, u"Unavailable Slots"_s};
-    request.sections = {PdfReportSection{QString(), availabilityoverview::printRows(*m_staff, m_summaries)}};
+    request.sections = {PdfReportSection{QString(), reportrows::buildAvailabilitySummaryRows(*m_staff, m_summaries)}};
     request.organization = m_organisation;
     request.emptyMessage = u"No staff on record."_s;
     AvailabilitySource *source = &m_source;

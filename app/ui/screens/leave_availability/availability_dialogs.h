@@ -125,7 +125,4 @@ private:
 namespace availabilityoverview {
 /// "Not submitted", "Fully available", "1 slot unavailable" or "<n> slots unavailable".
 QString rowLine(const std::optional<AvailabilityMonth> &month);
-/// The printed rows: name, role, then "No", "-", "-" or "Yes", available and unavailable counts.
-QList<QStringList> printRows(const QList<EmployeeModel> &staff,
-                             const QHash<QString, AvailabilityStaffSummary> &summaries);
 } // namespace availabilityoverview

@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/availability_grid_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/reports/availability_request_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/screen_size.h"
@@ -65,26 +66,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent, const QString &role = {
 }
 
 } // namespace
-
-namespace availabilitygrid {
-
-QList<QStringList> printRows(const QList<QDate> &days, const QList<ShiftPattern> &patterns,
-                             const AvailabilityMonth &cells, const QList<TimeOffRequestModel> &leave)
-{
-    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
-    QList<QStringList> rows;
-    for (const QDate &day : days) {
-        const TimeOffRequestModel *off = approvedLeaveOn(leave, day);
-        QStringList row{english.toString(day, u"dd ddd"_s) + (off ? u" ("_s + leaveLabel(*off) + u")"_s : QString())};
-        for (const ShiftPattern &p : patterns)
-            row << (off ? leaveLabel(*off)
-                        : (cells.value(cellKey(day, p.id()), false) ? u"Available"_s : u"Unavailable"_s));
-        rows << row;
-    }
-    return rows;
-}
-
-} // namespace availabilitygrid
 
 QList<ShiftPattern> AvailabilityGridScreen::builtInPatterns()
 {
@@ -596,11 +577,14 @@ QCoro::Task<void> AvailabilityGridScreen::print()
     PdfReportRequest request;
     request.title = name() + u" - Availability"_s;
     request.subtitle = monthLabel(m_selectedMonth);
-    request.headers = QStringList{u"Date"_s};
-    for (const ShiftPattern &p : std::as_const(m_patterns))
-        request.headers << p.name();
+    request.headers = reportrows::buildAvailabilityHeaders(m_patterns);
+    const QList<TimeOffRequestModel> leave = m_leave;
+    const reportrows::LeaveLabelLookup leaveOn = [leave](const QDate &day) -> std::optional<QString> {
+        const TimeOffRequestModel *off = approvedLeaveOn(leave, day);
+        return off ? std::optional<QString>(leaveLabel(*off)) : std::nullopt;
+    };
     request.sections = {
-        PdfReportSection{QString(), availabilitygrid::printRows(days, m_patterns, currentCells(), m_leave)}};
+        PdfReportSection{QString(), reportrows::buildAvailabilityRows(currentCells(), days, leaveOn, m_patterns)}};
     request.organization = m_organisation;
     request.emptyMessage = u"No availability on record for "_s + monthLabel(m_selectedMonth) + u"."_s;
     const QString file =

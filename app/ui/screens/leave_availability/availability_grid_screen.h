@@ -139,10 +139,3 @@ private:
     QAction *m_follow;
     QAction *m_save;
 };
-
-namespace availabilitygrid {
-/// The printed rows of the month: per day "dd EEE" (with " (Holiday)"/" (Sick)" on leave), then per
-/// pattern "Available", "Unavailable" or the leave label.
-QList<QStringList> printRows(const QList<QDate> &days, const QList<ShiftPattern> &patterns,
-                             const AvailabilityMonth &cells, const QList<TimeOffRequestModel> &leave);
-} // namespace availabilitygrid

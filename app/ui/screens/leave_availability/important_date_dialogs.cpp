@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/important_date_dialogs.h"
 
 #include "app/base/app_clock.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 
 #include "app/services/live/live_value.h"
@@ -295,6 +296,10 @@ ImportantDateDialog::ImportantDateDialog(std::optional<ImportantDateModel> date,
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { this->save(); });
     setFixedWidth(500);
+    DiscardGuard::install(this, [this] {
+        return QStringList{m_date.toString(Qt::ISODate), m_end ? m_end->toString(Qt::ISODate) : QString(),
+                           m_selection.join(u',')};
+    });
 }
 
 void ImportantDateDialog::setDate(const QDate &date)

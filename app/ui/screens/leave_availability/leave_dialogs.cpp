@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -233,6 +234,10 @@ AddLeaveDialog::AddLeaveDialog(QString unit, double minimumHours, QWidget *paren
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_add, &QPushButton::clicked, this, &AddLeaveDialog::add);
     refresh();
+    DiscardGuard::install(this, [this] {
+        return QStringList{m_start ? m_start->toString(Qt::ISODate) : QString(),
+                           m_end ? m_end->toString(Qt::ISODate) : QString()};
+    });
 }
 
 void AddLeaveDialog::setRange(const QDate &start, const QDate &end)

@@ -105,29 +105,6 @@ QString emptiedFieldMessage(const QStringList &labels)
     return joinLabels(labels) + u" can be changed here but not cleared. Restore a value before approving."_s;
 }
 
-QStringList reportRow(const ProfileEditRequestModel &r)
-{
-    const auto values = [](const std::optional<QString> &name, const std::optional<QString> &email,
-                           const std::optional<QString> &phone, const std::optional<QString> &address, bool photo) {
-        QStringList parts;
-        const std::pair<const char16_t *, const std::optional<QString> *> fields[] = {
-            {u"name: ", &name}, {u"email: ", &email}, {u"phone: ", &phone}, {u"address: ", &address}};
-        for (const auto &[label, value] : fields)
-            if (*value)
-                parts << QString::fromUtf16(label) + **value;
-        if (photo)
-            parts << u"photo"_s;
-        return parts.join(u"; "_s);
-    };
-    return {r.staffFullName,
-            profileDate(r.createdAt),
-            values(r.requestedFullName, r.requestedEmail, r.requestedPhone, r.requestedAddress, r.photoWasSubmitted),
-            values(r.finalFullName, r.finalEmail, r.finalPhone, r.finalAddress, r.hasFinalPhoto),
-            statusLabel(r.status),
-            r.decidedAt ? profileDate(*r.decidedAt) : QString(),
-            r.adminNote.value_or(QString()).trimmed()};
-}
-
 QString reportSubtitle(qsizetype count, const QString &status, bool morePages)
 {
     QStringList parts = {QString::number(count) + (count == 1 ? u" request"_s : u" requests"_s),

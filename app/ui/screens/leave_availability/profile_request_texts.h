@@ -37,8 +37,6 @@ QString joinLabels(const QStringList &labels);
 /// The amend dialog's message for emptied boxes; empty when there are none.
 QString emptiedFieldMessage(const QStringList &labels);
 
-/// One printed row: "Staff", "Requested", "Asked for", "Approved as", "Status", "Decided", "Admin note".
-QStringList reportRow(const ProfileEditRequestModel &request);
 /// "n request(s) · status: s", and the warning that more pages were not loaded.
 QString reportSubtitle(qsizetype count, const QString &status, bool morePages);
 

@@ -2,6 +2,7 @@
 
 #include "app/models/organization_model.h"
 #include "app/base/app_clock.h"
+#include "app/services/core/reports/availability_request_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
@@ -76,10 +77,7 @@ PdfReportRequest profileReport(const QList<ProfileEditRequestModel> &requests, c
     request.subtitle = profilerequests::reportSubtitle(requests.size(), status, more);
     request.headers = {u"Staff"_s,  u"Requested"_s, u"Asked for"_s, u"Approved as"_s,
                        u"Status"_s, u"Decided"_s,   u"Admin note"_s};
-    PdfReportSection section;
-    for (const ProfileEditRequestModel &r : requests)
-        section.rows << profilerequests::reportRow(r);
-    request.sections << section;
+    request.sections << PdfReportSection{QString(), reportrows::buildProfileEditRequestRows(requests, u"d MMM yyyy"_s)};
     request.landscape = true;
     request.organization = organization;
     request.emptyMessage = u"No profile change requests."_s;

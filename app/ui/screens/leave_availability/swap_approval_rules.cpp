@@ -140,22 +140,6 @@ QString statusText(SwapStatus status)
     return u"Unknown"_s;
 }
 
-QStringList swapReportRow(const SwapRequestModel &r, const SlotNames &names, const QHash<QString, QString> &staffNames)
-{
-    const QDate day = QDate::fromString(r.shiftDate, Qt::ISODate);
-    const SwapShiftRef &o = r.offeredShift;
-    return {day.isValid() ? QLocale::c().toString(day, u"d MMM yyyy"_s) : r.shiftDate,
-            slotLabel(QString(), r.shiftSlotId, r.shiftPatternName, r.shiftSiteName, r.shiftStartTime, r.shiftEndTime,
-                      names),
-            nameFor(r.requesterEmployeeId, staffNames),
-            r.type == SwapType::direct ? u"Direct swap"_s : u"Give-away"_s,
-            o.slotId ? offeredShiftLabel(r, names) : QString(),
-            statusText(r.status),
-            r.coveringEmployeeId ? nameFor(r.coveringEmployeeId, staffNames) : QString(),
-            r.note,
-            r.responseNote};
-}
-
 QString swapReportSubtitle(const QList<SwapRequestModel> &requests)
 {
     const qsizetype pending = std::count_if(requests.begin(), requests.end(),

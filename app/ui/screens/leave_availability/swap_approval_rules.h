@@ -63,10 +63,6 @@ QString nameFor(const std::optional<QString> &employeeId, const QHash<QString, Q
 
 /// "Pending", "Accepted", "Approved", "Rejected", "Cancelled", "Unknown".
 QString statusText(SwapStatus status);
-/// One printed row: "Shift date", "Shift", "Requested by", "Type", "Offered in exchange", "Status",
-/// "Covered by", "Requester note", "Decision note".
-QStringList swapReportRow(const SwapRequestModel &request, const SlotNames &names,
-                          const QHash<QString, QString> &staffNames);
 /// "n request(s)", then " · k still awaiting a decision" when k > 0 are pending.
 QString swapReportSubtitle(const QList<SwapRequestModel> &requests);
 

@@ -5,6 +5,8 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/organization_model.h"
 #include "app/base/app_clock.h"
+#include "app/services/core/reports/availability_request_rows.h"
+#include "app/services/core/rota/slot_id.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -109,20 +111,38 @@ bool swapAnyAccepted(const QList<SwapRequestModel> &offers)
                        [](const SwapRequestModel &r) { return r.status == SwapStatus::peerAccepted; });
 }
 
+/// Fills a shift's missing pattern and place from the slot it names, so that the print still says which
+/// shift it is when the server sent the slot alone.
+void swapFillFromSlot(const QString &slotId, std::optional<QString> &pattern, std::optional<QString> &site,
+                      const SlotNames &names)
+{
+    if (pattern || site)
+        return;
+    const std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
+    if (!slot)
+        return;
+    if (names.patterns.contains(slot->shiftPatternId))
+        pattern = names.patterns.value(slot->shiftPatternId);
+    if (names.clients.contains(slot->clientId))
+        site = names.clients.value(slot->clientId);
+}
+
 /// The printed queue: one untitled section, landscape.
-PdfReportRequest swapReport(const QList<SwapRequestModel> &requests, const SlotNames &names,
+PdfReportRequest swapReport(QList<SwapRequestModel> requests, const SlotNames &names,
                             const QHash<QString, QString> &staffNames, const OrganizationModel &organization)
 {
+    for (SwapRequestModel &r : requests) {
+        swapFillFromSlot(r.shiftSlotId, r.shiftPatternName, r.shiftSiteName, names);
+        if (r.offeredShift.slotId)
+            swapFillFromSlot(*r.offeredShift.slotId, r.offeredShift.shiftPatternName, r.offeredShift.siteName, names);
+    }
     PdfReportRequest request;
     request.title = u"Shift Swaps"_s;
     request.subtitle = swapReportSubtitle(requests);
     request.headers = {u"Shift date"_s,          u"Shift"_s,  u"Requested by"_s, u"Type"_s,
                        u"Offered in exchange"_s, u"Status"_s, u"Covered by"_s,   u"Requester note"_s,
                        u"Decision note"_s};
-    PdfReportSection section;
-    for (const SwapRequestModel &r : requests)
-        section.rows << swapReportRow(r, names, staffNames);
-    request.sections << section;
+    request.sections << PdfReportSection{QString(), reportrows::buildSwapRequestRows(requests, staffNames)};
     request.landscape = true;
     request.organization = organization;
     request.emptyMessage = u"No swap requests."_s;

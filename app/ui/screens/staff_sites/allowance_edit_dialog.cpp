@@ -2,6 +2,7 @@
 
 #include "app/services/core/allowance_amount.h"
 #include "app/services/core/money.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/uk_date_edit.h"
@@ -123,6 +124,7 @@ AllowanceEditDialog::AllowanceEditDialog(const ShiftTypeAllowance &allowance, QW
     connect(save, &QPushButton::clicked, this, &AllowanceEditDialog::save);
     layout->addSpacing(8);
     layout->addLayout(buttons);
+    DiscardGuard::install(this);
 }
 
 AllowanceEditDialog::~AllowanceEditDialog() = default;

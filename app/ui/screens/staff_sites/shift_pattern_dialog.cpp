@@ -2,6 +2,7 @@
 
 #include "app/models/shift_pattern.h"
 #include "app/services/core/shift_type_vocabulary.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/theme/button_text.h"
 #include "app/ui/widgets/form_field.h"
@@ -123,6 +124,7 @@ ShiftPatternDialog::ShiftPatternDialog(const std::optional<ShiftPattern> &patter
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &ShiftPatternDialog::saveRequested);
+    DiscardGuard::install(this);
 }
 
 ShiftPatternDialog::~ShiftPatternDialog() = default;

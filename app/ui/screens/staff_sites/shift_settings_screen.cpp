@@ -347,7 +347,7 @@ QCoro::Task<void> ShiftSettingsScreen::savePattern(QPointer<ShiftPatternDialog> 
         }
     }
     if (dialog)
-        dialog->close();
+        dialog->accept(); // saved: closing would ask whether to drop the changes
     if (!self)
         co_return;
     if (breakFailure) {

@@ -5,6 +5,7 @@
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/logger_service.h"
 #include "app/ui/screens/staff_sites/sites_source.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/form_field.h"
@@ -184,6 +185,7 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     const int width = qMin(500, (window ? window->width() : 628) - 128);
     setFixedWidth(qMax(320, width) + 48);
     resize(QDialog::width(), qMin(820, window ? window->height() - 60 : 820));
+    DiscardGuard::install(this);
 }
 
 SiteFormDialog::~SiteFormDialog() = default;

@@ -2,6 +2,7 @@
 
 #include "app/services/core/worker_checks/extended_liability_register.h"
 #include "app/services/core/worker_checks/right_to_work_scope.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/choice_tile.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
@@ -181,6 +182,7 @@ ArrangementFormDialog::ArrangementFormDialog(const QDate &today, QWidget *parent
     m_name->setFocus();
     refresh();
     resize(520, 620);
+    DiscardGuard::install(this);
 }
 
 bool ArrangementFormDialog::canSave() const
@@ -268,6 +270,7 @@ RequirementFormDialog::RequirementFormDialog(const QString &kind, const QDate &t
     m_description->setFocus();
     refresh();
     resize(520, m_method ? 720 : 560);
+    DiscardGuard::install(this);
 }
 
 bool RequirementFormDialog::canSave() const

@@ -4,6 +4,7 @@
 #include "app/services/core/worker_checks/sponsorship_register.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/dialog_buttons.h"
@@ -151,6 +152,7 @@ SponsorshipFormDialog::SponsorshipFormDialog(const QList<EmployeeModel> &staff, 
     for (QLineEdit *edit : {m_cos, m_salary->edit(), m_hours->edit()})
         connect(edit, &QLineEdit::textChanged, this, &SponsorshipFormDialog::refresh);
     refresh();
+    DiscardGuard::install(this);
 }
 
 QCoro::Task<std::optional<SponsorshipFormResult>> SponsorshipFormDialog::ask(QWidget *parent,
