@@ -95,7 +95,7 @@ TEST(SwapRequestRows, OneRowPerRequestEarliestShiftFirst)
         SwapRequestModel r = swapOf(u"2026-03-10"_s, SwapType::giveAway, SwapStatus::pending);
         cases.append({"a give-away nobody took",
                       r,
-                      {u"2026-03-10"_s, u"North · Day · 08:00-14:00"_s, u"Ann Lee"_s, u"giveAway"_s,
+                      {u"2026-03-10"_s, u"North · Day · 08:00-14:00"_s, u"Ann Lee"_s, u"Give-away"_s,
                        u"Nothing — given away"_s, u"Pending"_s, u"-"_s, u"-"_s, u"-"_s}});
     }
     {
@@ -105,7 +105,7 @@ TEST(SwapRequestRows, OneRowPerRequestEarliestShiftFirst)
         cases.append(
             {"a give-away taken but not approved",
              r,
-             {u"2026-03-11"_s, u"North · Day · 08:00-14:00"_s, u"Ann Lee"_s, u"giveAway"_s, u"Nothing — given away"_s,
+             {u"2026-03-11"_s, u"North · Day · 08:00-14:00"_s, u"Ann Lee"_s, u"Give-away"_s, u"Nothing — given away"_s,
               u"PeerAccepted"_s, u"Bo Ray (accepted, NOT yet approved)"_s, u"Wedding"_s, u"-"_s}});
     }
     {
@@ -116,7 +116,7 @@ TEST(SwapRequestRows, OneRowPerRequestEarliestShiftFirst)
         r.offeredShift.startTime = u"20:00"_s; // no end: no times
         cases.append({"a direct swap offering a shift without a label",
                       r,
-                      {u"2026-03-12"_s, u"North · Day · 08:00-14:00"_s, u"Ann Lee"_s, u"direct"_s, u"2026-03-14 -"_s,
+                      {u"2026-03-12"_s, u"North · Day · 08:00-14:00"_s, u"Ann Lee"_s, u"Direct swap"_s, u"2026-03-14 -"_s,
                        u"PeerAccepted"_s, u"-"_s, u"-"_s, u"-"_s}});
     }
     {
@@ -126,7 +126,7 @@ TEST(SwapRequestRows, OneRowPerRequestEarliestShiftFirst)
         r.responseNote = u"Covered by the bank"_s;
         cases.append({"an approved cover the names do not hold",
                       r,
-                      {u"2026-03-13"_s, u"North · Day · 08:00-14:00"_s, u"Ann Lee"_s, u"giveAway"_s,
+                      {u"2026-03-13"_s, u"North · Day · 08:00-14:00"_s, u"Ann Lee"_s, u"Give-away"_s,
                        u"Nothing — given away"_s, u"Approved"_s, u"gone"_s, u"-"_s, u"Covered by the bank"_s}});
     }
     {
@@ -140,7 +140,7 @@ TEST(SwapRequestRows, OneRowPerRequestEarliestShiftFirst)
         r.cancelReason = u"shift_removed"_s;
         cases.append({"a cancelled swap of an unknown requester",
                       r,
-                      {u"2026-03-15"_s, u"-"_s, u"e9"_s, u"direct"_s, u"2026-03-16 Night"_s,
+                      {u"2026-03-15"_s, u"-"_s, u"e9"_s, u"Direct swap"_s, u"2026-03-16 Night"_s,
                        u"Cancelled (Shift removed)"_s, u"-"_s, u"-"_s, u"-"_s}});
     }
     {
@@ -150,7 +150,7 @@ TEST(SwapRequestRows, OneRowPerRequestEarliestShiftFirst)
         cases.append(
             {"no requester and an empty taker",
              r,
-             {u"2026-03-17"_s, u"North · Day · 08:00-14:00"_s, u"Unassigned"_s, u"giveAway"_s,
+             {u"2026-03-17"_s, u"North · Day · 08:00-14:00"_s, u"Unassigned"_s, u"Give-away"_s,
               u"Nothing — given away"_s, u"Unknown"_s, u"Unassigned (accepted, NOT yet approved)"_s, u"-"_s, u"-"_s}});
     }
 

@@ -344,7 +344,7 @@ TEST_F(SwapApprovalTest, PrintingCountsTheRequestsAndThoseStillWaiting)
     ASSERT_TRUE(testsupport::waitUntil([&] { return source.printed.size() == 1; }));
     EXPECT_EQ(source.printed[0].first.subtitle, u"1 request"_s);
     EXPECT_EQ(source.printed[0].first.sections[0].rows[0],
-              (QStringList{u"2026-01-05"_s, u"Rose House · Early"_s, u"Ann Lee"_s, u"giveAway"_s,
+              (QStringList{u"2026-01-05"_s, u"Rose House · Early"_s, u"Ann Lee"_s, u"Give-away"_s,
                            u"Nothing — given away"_s, u"Approved"_s, u"bob Hart"_s, u"Wedding"_s, u"-"_s}));
     EXPECT_EQ(source.printed[0].second,
               u"shift-swaps-"_s + testsupport::fixedToday().toString(Qt::ISODate) + u".pdf"_s);

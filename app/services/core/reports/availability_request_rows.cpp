@@ -129,12 +129,9 @@ QList<ReportRow> buildSwapRequestRows(const QList<SwapRequestModel> &requests, c
         rows << ReportRow{r.shiftDate,
                           swapShiftLabel(r.shiftSiteName, r.shiftPatternName, r.shiftStartTime, r.shiftEndTime),
                           swapName(r.requesterEmployeeId, names),
-                          r.type == SwapType::direct ? u"direct"_s : u"giveAway"_s,
-                          offered,
-                          status,
-                          covered,
-                          reportfmt::orDash(r.note),
-                          reportfmt::orDash(r.responseNote)};
+                          // The type reads as words, as the status beside it does, not as its stored code.
+                          r.type == SwapType::direct ? u"Direct swap"_s : u"Give-away"_s, offered, status, covered,
+                          reportfmt::orDash(r.note), reportfmt::orDash(r.responseNote)};
     }
     return rows;
 }
