@@ -9,8 +9,11 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -605,10 +608,10 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error)
+    bool malformed(std::string message)
     {
         m_fault = ListFault::Malformed;
-        m_message = error.what();
+        m_message = std::move(message);
         return false;
     }
 
@@ -711,6 +714,347 @@ private:
     std::string m_message;
 };
 
+/// The JSON grammar over the bytes, handing events to ListRowsSax as nlohmann's parser does, with the
+/// same values: whitespace is blank, tab, line feed and carriage return; a leading UTF-8 byte order mark
+/// is skipped; texts are checked as UTF-8 (RFC 3629) and their escapes decoded, a surrogate pair into one
+/// character; a number without fraction or exponent is unsigned when not negative, else signed, and a
+/// real when it does not fit (or has a fraction or exponent), read in the C locale. A text without
+/// escapes is copied in runs, not byte by byte: most of a list's bytes are texts.
+class ListTextScanner
+{
+public:
+    ListTextScanner(const char *begin, const char *end, ListRowsSax &sax)
+        : m_at(reinterpret_cast<const unsigned char *>(begin))
+        , m_end(reinterpret_cast<const unsigned char *>(end))
+        , m_sax(sax)
+    {
+    }
+
+    /// False when the text is malformed (the handler was told) or the handler stopped the read.
+    bool run()
+    {
+        if (m_end - m_at >= 3 && m_at[0] == 0xEF && m_at[1] == 0xBB && m_at[2] == 0xBF)
+            m_at += 3;
+        else if (m_at < m_end && *m_at == 0xEF)
+            return fail("a byte order mark cut short");
+        // Each open container: true for an object. After a value inside one, a comma or its end follows.
+        std::vector<bool> open;
+        open.reserve(16);
+        if (!value(open))
+            return false;
+        while (!open.empty()) {
+            skipBlanks();
+            if (m_at == m_end)
+                return fail("the text ends inside a list or object");
+            const unsigned char c = *m_at++;
+            const bool object = open.back();
+            if (c == ',') {
+                if (object && !key())
+                    return false;
+                if (!value(open))
+                    return false;
+            } else if (c == (object ? '}' : ']')) {
+                open.pop_back();
+                if (!(object ? m_sax.end_object() : m_sax.end_array()))
+                    return false;
+            } else {
+                return fail(object ? "a comma or } expected" : "a comma or ] expected");
+            }
+        }
+        skipBlanks();
+        if (m_at != m_end)
+            return fail("text after the end of the value");
+        return true;
+    }
+
+private:
+    bool fail(const char *what) { return m_sax.malformed(std::string("not valid JSON: ") + what); }
+
+    void skipBlanks()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    /// A key and its colon, inside an object.
+    bool key()
+    {
+        skipBlanks();
+        if (m_at == m_end || *m_at != '"')
+            return fail("a key expected");
+        ++m_at;
+        if (!text())
+            return false;
+        if (!m_sax.key(m_text))
+            return false;
+        skipBlanks();
+        if (m_at == m_end || *m_at != ':')
+            return fail("a colon expected");
+        ++m_at;
+        return true;
+    }
+
+    /// One value; an array or object is opened (its first key read) and left on `open`.
+    bool value(std::vector<bool> &open)
+    {
+        skipBlanks();
+        if (m_at == m_end)
+            return fail("a value expected");
+        const unsigned char c = *m_at;
+        switch (c) {
+        case '{':
+        case '[': {
+            ++m_at;
+            const bool object = c == '{';
+            if (!(object ? m_sax.start_object(std::size_t(-1)) : m_sax.start_array(std::size_t(-1))))
+                return false;
+            skipBlanks();
+            if (m_at < m_end && *m_at == (object ? '}' : ']')) {
+                ++m_at;
+                return object ? m_sax.end_object() : m_sax.end_array();
+            }
+            open.push_back(object);
+            if (object)
+                return key() && value(open);
+            return value(open);
+        }
+        case '"':
+            ++m_at;
+            return text() && m_sax.string(m_text);
+        case 't':
+            return word("true") && m_sax.boolean(true);
+        case 'f':
+            return word("false") && m_sax.boolean(false);
+        case 'n':
+            return word("null") && m_sax.null();
+        default:
+            if (c == '-' || (c >= '0' && c <= '9'))
+                return number();
+            return fail("a value expected");
+        }
+    }
+
+    bool word(std::string_view w)
+    {
+        if (m_end - m_at < qsizetype(w.size()) || std::memcmp(m_at, w.data(), w.size()) != 0)
+            return fail("an unknown word");
+        m_at += w.size();
+        return true;
+    }
+
+    static bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+    bool number()
+    {
+        const unsigned char *start = m_at;
+        const bool negative = *m_at == '-';
+        if (negative)
+            ++m_at;
+        if (m_at == m_end || !digit(*m_at))
+            return fail("a number without digits");
+        if (*m_at == '0')
+            ++m_at;
+        else
+            while (m_at < m_end && digit(*m_at))
+                ++m_at;
+        const unsigned char *wholeEnd = m_at;
+        bool real = false;
+        if (m_at < m_end && *m_at == '.') {
+            real = true;
+            ++m_at;
+            if (m_at == m_end || !digit(*m_at))
+                return fail("a fraction without digits");
+            while (m_at < m_end && digit(*m_at))
+                ++m_at;
+        }
+        if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
+            real = true;
+            ++m_at;
+            if (m_at < m_end && (*m_at == '+' || *m_at == '-'))
+                ++m_at;
+            if (m_at == m_end || !digit(*m_at))
+                return fail("an exponent without digits");
+            while (m_at < m_end && digit(*m_at))
+                ++m_at;
+        }
+        if (!real) {
+            // Whole numbers as the parser keeps them: not negative unsigned, negative signed, else a real.
+            std::uint64_t magnitude = 0;
+            bool fits = true;
+            for (const unsigned char *p = start + (negative ? 1 : 0); p < wholeEnd; ++p) {
+                const std::uint64_t d = *p - '0';
+                if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) {
+                    fits = false;
+                    break;
+                }
+                magnitude = magnitude * 10 + d;
+            }
+            if (fits && !negative)
+                return m_sax.number_unsigned(magnitude);
+            if (fits && magnitude <= std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1)
+                return m_sax.number_integer(magnitude == 0 ? 0 : std::int64_t(0 - magnitude));
+        }
+        const std::string token(reinterpret_cast<const char *>(start), std::size_t(m_at - start));
+        static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+        const double read = strtod_l(token.c_str(), nullptr, cLocale);
+        if (!std::isfinite(read))
+            return fail("a number beyond the range of a real");
+        return m_sax.number_float(read, token);
+    }
+
+    static int hexValue(unsigned char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    /// Four hex digits after "\u"; -1 when malformed.
+    int hex4()
+    {
+        if (m_end - m_at < 4)
+            return -1;
+        int value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hexValue(m_at[i]);
+            if (h < 0)
+                return -1;
+            value = value * 16 + h;
+        }
+        m_at += 4;
+        return value;
+    }
+
+    void putUtf8(std::uint32_t cp)
+    {
+        if (cp < 0x80) {
+            m_text.push_back(char(cp));
+        } else if (cp < 0x800) {
+            m_text.push_back(char(0xC0 | (cp >> 6)));
+            m_text.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            m_text.push_back(char(0xE0 | (cp >> 12)));
+            m_text.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            m_text.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            m_text.push_back(char(0xF0 | (cp >> 18)));
+            m_text.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            m_text.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            m_text.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    /// The length of the well-formed UTF-8 sequence at `p` (its first byte 0x80 or above), or 0.
+    std::ptrdiff_t utf8Sequence(const unsigned char *p) const
+    {
+        const unsigned char b = *p;
+        const auto in = [&](std::ptrdiff_t i, unsigned char lo, unsigned char hi) {
+            return p + i < m_end && p[i] >= lo && p[i] <= hi;
+        };
+        if (b >= 0xC2 && b <= 0xDF)
+            return in(1, 0x80, 0xBF) ? 2 : 0;
+        if (b == 0xE0)
+            return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF)
+            return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if (b == 0xED)
+            return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if (b == 0xF0)
+            return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        if (b >= 0xF1 && b <= 0xF3)
+            return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        if (b == 0xF4)
+            return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        return 0;
+    }
+
+    /// A text after its opening quote, into m_text.
+    bool text()
+    {
+        m_text.clear();
+        for (;;) {
+            const unsigned char *run = m_at;
+            while (m_at < m_end && *m_at >= 0x20 && *m_at < 0x80 && *m_at != '"' && *m_at != '\\')
+                ++m_at;
+            m_text.append(reinterpret_cast<const char *>(run), std::size_t(m_at - run));
+            if (m_at == m_end)
+                return fail("a text without its closing quote");
+            const unsigned char c = *m_at;
+            if (c == '"') {
+                ++m_at;
+                return true;
+            }
+            if (c < 0x20)
+                return fail("a control character inside a text");
+            if (c >= 0x80) {
+                const std::ptrdiff_t n = utf8Sequence(m_at);
+                if (n == 0)
+                    return fail("ill-formed UTF-8 inside a text");
+                m_text.append(reinterpret_cast<const char *>(m_at), std::size_t(n));
+                m_at += n;
+                continue;
+            }
+            // A backslash.
+            ++m_at;
+            if (m_at == m_end)
+                return fail("a text without its closing quote");
+            const unsigned char e = *m_at++;
+            switch (e) {
+            case '"':
+            case '\\':
+            case '/':
+                m_text.push_back(char(e));
+                break;
+            case 'b':
+                m_text.push_back('\b');
+                break;
+            case 'f':
+                m_text.push_back('\f');
+                break;
+            case 'n':
+                m_text.push_back('\n');
+                break;
+            case 'r':
+                m_text.push_back('\r');
+                break;
+            case 't':
+                m_text.push_back('\t');
+                break;
+            case 'u': {
+                const int first = hex4();
+                if (first < 0)
+                    return fail("\\u without four hex digits");
+                if (first >= 0xDC00 && first <= 0xDFFF)
+                    return fail("a low surrogate without its high one");
+                std::uint32_t cp = std::uint32_t(first);
+                if (first >= 0xD800 && first <= 0xDBFF) {
+                    if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u')
+                        return fail("a high surrogate without its low one");
+                    m_at += 2;
+                    const int second = hex4();
+                    if (second < 0xDC00 || second > 0xDFFF)
+                        return fail("a high surrogate without its low one");
+                    cp = 0x10000 + ((std::uint32_t(first) - 0xD800) << 10) + (std::uint32_t(second) - 0xDC00);
+                }
+                putUtf8(cp);
+                break;
+            }
+            default:
+                return fail("an unknown escape");
+            }
+        }
+    }
+
+    const unsigned char *m_at;
+    const unsigned char *m_end;
+    ListRowsSax &m_sax;
+    std::string m_text;
+};
+
 } // namespace
 
 void readListRows(QByteArrayView utf8, const std::function<void(const nlohmann::ordered_json &)> &row,
@@ -721,8 +1065,7 @@ void readListRows(QByteArrayView utf8, const std::function<void(const nlohmann::
     if (utf8.isEmpty())
         throw ListReadError(ListFault::NotAList, "the answer is empty, not a list", "null");
     ListRowsSax sax(row, limits);
-    const bool whole = ListJson::sax_parse(utf8.begin(), utf8.end(), &sax, ListJson::input_format_t::json,
-                                           /*strict=*/true);
+    const bool whole = ListTextScanner(utf8.begin(), utf8.end(), sax).run();
     if (sax.fault() && *sax.fault() != ListFault::NotAList)
         throw ListReadError(*sax.fault(), sax.message());
     if (!whole)

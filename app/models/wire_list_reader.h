@@ -1,5 +1,6 @@
-// Long list answers read row by row: the bytes of a JSON array are parsed once, and each element is
-// handed on as a tree of its own as soon as its last byte is read, so the whole list is never one tree
+// Long list answers read row by row: the bytes of a JSON array are scanned once (by a scanner of our own,
+// which copies texts in runs rather than byte by byte), and each element is handed on as a tree of its own
+// as soon as its last byte is read, so the whole list is never one tree
 // (a month of check-ins is thousands of rows of 25 keys). The text is bounded before and while it is
 // read: its size, its nesting depth and the number of rows. Also the local times of a list's instants, each
 // distinct instant converted once in a read. (Both live in wire_json.cpp.)

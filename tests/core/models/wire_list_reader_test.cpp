@@ -239,5 +239,52 @@ TEST(ListRows, LocalTimesRememberedInAReadAreTheOnesQtGives)
     }
 }
 
+TEST(ListRows, EveryChangedTextIsReadOrRefusedAsTheWholeParserDoes)
+{
+    // A fixture with every kind of token, each byte dropped or replaced by one of a set of telling bytes:
+    // the rows read must be the elements the whole parse gives, and a text must be refused exactly when
+    // the whole parse refuses it.
+    const QByteArray fixture =
+        R"([{"a":"x\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00","b":-0,"c":12.5e-3,"d":[true,false,null]},)"
+        R"( 18446744073709551616,-9223372036854775809,1E+2,0.5,"caf)"
+        "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"
+        R"(",{},[],{"k":{"l":[1,[2]]}}])";
+    const QByteArray bytes =
+        QByteArray::fromRawData("\"\\/{}[]:,.-+eE0129tfnu \t\n\x01\x7f\x80\xbf\xc0\xc3\xed\xf4\xff", 35);
+    std::vector<QByteArray> texts;
+    for (qsizetype i = 0; i < fixture.size(); ++i) {
+        texts.push_back(QByteArray(fixture).remove(i, 1));
+        for (const char b : bytes) {
+            QByteArray changed = fixture;
+            changed[i] = b;
+            texts.push_back(changed);
+        }
+    }
+    int refused = 0;
+    for (const QByteArray &text : texts) {
+        const Json whole = Json::parse(text.constBegin(), text.constEnd(), nullptr, /*allow_exceptions=*/false);
+        std::vector<Json> rows;
+        std::optional<wire::ListFault> fault;
+        try {
+            wire::readListRows(text, [&rows](const Json &row) { rows.push_back(row); });
+        } catch (const wire::ListReadError &e) {
+            fault = e.fault();
+        }
+        if (whole.is_discarded()) {
+            EXPECT_EQ(fault, wire::ListFault::Malformed) << text.toStdString();
+            ++refused;
+        } else if (!whole.is_array()) {
+            EXPECT_EQ(fault, wire::ListFault::NotAList) << text.toStdString();
+        } else {
+            ASSERT_EQ(fault, std::nullopt) << text.toStdString();
+            ASSERT_EQ(rows.size(), whole.size()) << text.toStdString();
+            for (size_t i = 0; i < rows.size(); ++i)
+                EXPECT_EQ(rows[i].dump(), whole[i].dump()) << text.toStdString();
+        }
+    }
+    EXPECT_GT(refused, 100);
+    EXPECT_LT(refused, int(texts.size()));
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace
