@@ -368,7 +368,8 @@ LocalTimeMemo::~LocalTimeMemo()
 QDateTime toLocalTime(const QDateTime &instant)
 {
     LocalTimeMemoState &state = localTimeMemoState();
-    if (state.depth == 0 || !instant.isValid())
+    // A local time already is one: Qt hands it back as it is, which the memo must not stand in for.
+    if (state.depth == 0 || !instant.isValid() || instant.timeSpec() == Qt::LocalTime)
         return instant.toLocalTime();
     const qint64 at = instant.toMSecsSinceEpoch();
     const auto known = state.local.constFind(at);

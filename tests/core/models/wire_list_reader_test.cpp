@@ -230,6 +230,9 @@ TEST(ListRows, LocalTimesRememberedInAReadAreTheOnesQtGives)
         for (int step = 0; step < 8; ++step)
             remembered.push_back(wire::toLocalTime(utc.addSecs(1800 * (step % 5))));
         EXPECT_FALSE(wire::toLocalTime(QDateTime()).isValid());
+        // A local time comes back as it is, not as the remembered one of the same instant.
+        const QDateTime local = plain[0];
+        EXPECT_EQ(wire::toLocalTime(local).toString(Qt::ISODateWithMs), local.toString(Qt::ISODateWithMs));
     }
     ASSERT_EQ(plain.size(), remembered.size());
     for (size_t i = 0; i < plain.size(); ++i) {
