@@ -2,14 +2,16 @@
 // checked into and about 5,000 nobody checked into, each list read for the month, routed in-process (the
 // route alone). The month's check-ins are also read over the back end's loopback port: the answer's bytes
 // alone (route, HTTP frame and socket), then as the attendance page reads them, by the application's client
-// (request, answer, parse and the records made from it), and the client's part alone (the answer's bytes
-// decoded, parsed and made into records). Each in-process row's label is a
+// (request, answer, parse and the records made from it), and the client's part alone (the answer's text
+// read row by row and made into records, as the client reads it; beside it the whole-tree reading it
+// replaced). Each in-process row's label is a
 // SHA-256 of the answer's bytes.
 //
 //   attendance_bench [Google Benchmark flags]
 #include "app/models/attendance/checkin_records.h"
 #include "app/services/rota_api/rota_api.h"
 #include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_timesheets.h"
 #include "bench/bench_organisation.h"
 #include "bench/support/resolve_seed.h"
 #include "server/local_backend.h"
@@ -186,7 +188,21 @@ void BM_TheMonthsCheckinsDecoded(benchmark::State &state)
     const QByteArray body = b.answer(b.range("/admin/shift-checkins"));
     qsizetype rows = 0;
     for (auto _ : state) {
-        // As the client reads an answer: the text checked against its charset, parsed, each row made a record.
+        // As the client reads the answer: its UTF-8 text read row by row, each row made a record.
+        rows = RotaApiTimesheets::readShiftCheckins(body).size();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_TheMonthsCheckinsDecoded)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// For comparison, the whole-tree reading the client did before: the text decoded to UTF-16 and back,
+// parsed into one tree, then each row made a record.
+void BM_TheMonthsCheckinsDecodedAsOneTree(benchmark::State &state)
+{
+    AttendanceBench &b = bench();
+    const QByteArray body = b.answer(b.range("/admin/shift-checkins"));
+    qsizetype rows = 0;
+    for (auto _ : state) {
         QList<ShiftCheckinRecord> out;
         for (const Json &row : Json::parse(QString::fromUtf8(body).toStdString()))
             out.append(ShiftCheckinRecord::fromJson(row));
@@ -194,7 +210,7 @@ void BM_TheMonthsCheckinsDecoded(benchmark::State &state)
     }
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_TheMonthsCheckinsDecoded)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TheMonthsCheckinsDecodedAsOneTree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TheMonthsMissedShifts(benchmark::State &state)
 {

@@ -2,6 +2,7 @@
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "app/models/wire_list_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,7 @@ namespace {
 
 QDateTime checkinLocal(const QDateTime &value)
 {
-    return value.toLocalTime();
+    return wire::toLocalTime(value);
 }
 
 std::optional<QDateTime> checkinOptLocal(const wire::JsonReader &r, const char *key)

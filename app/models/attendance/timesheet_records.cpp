@@ -1,6 +1,7 @@
 #include "app/models/attendance/timesheet_records.h"
 
 #include "app/models/wire_json.h"
+#include "app/models/wire_list_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +14,7 @@ std::optional<QDateTime> timesheetLocalOrNone(const wire::JsonReader &r, const c
     const auto instant = r.optDateTime(key);
     if (!instant)
         return std::nullopt;
-    return instant->toLocalTime();
+    return wire::toLocalTime(*instant);
 }
 
 // Validates the key like any other (a text or null) and drops it.
@@ -77,8 +78,8 @@ TimesheetEntry TimesheetEntry::fromJson(const nlohmann::ordered_json &value)
     (void)r.requireString("staff_id");
     timesheetDropText(r, "shift_checkin_id");
     e.siteName = r.optString("site_name");
-    e.shiftStartsAt = r.requireDateTime("shift_starts_at").toLocalTime();
-    e.shiftEndsAt = r.requireDateTime("shift_ends_at").toLocalTime();
+    e.shiftStartsAt = wire::toLocalTime(r.requireDateTime("shift_starts_at"));
+    e.shiftEndsAt = wire::toLocalTime(r.requireDateTime("shift_ends_at"));
     e.breakMinutes = r.requireWhole("break_minutes");
     e.scheduledMinutes = r.requireWhole("scheduled_minutes");
     e.actualMinutes = r.optWhole("actual_minutes");

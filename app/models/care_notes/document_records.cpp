@@ -3,6 +3,7 @@
 #include "app/base/app_clock.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "app/models/wire_list_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,14 +24,14 @@ DocumentModel DocumentModel::fromJson(const nlohmann::ordered_json &json)
     d.sha256 = r.optString("sha256");
     d.uploadedByType = r.requireString("uploaded_by_type");
     d.uploadedById = r.requireString("uploaded_by_id");
-    d.uploadedAt = r.requireDateTime("uploaded_at").toLocalTime();
+    d.uploadedAt = wire::toLocalTime(r.requireDateTime("uploaded_at"));
     d.retentionRule = r.requireString("retention_rule");
     d.retentionLabel = r.string("retention_label");
     d.retainUntil = r.optDateTime("retain_until");
     d.legalHold = r.boolean("legal_hold", false);
     d.legalHoldReason = r.optString("legal_hold_reason");
     if (const auto at = r.optDateTime("deleted_at"))
-        d.deletedAt = at->toLocalTime();
+        d.deletedAt = wire::toLocalTime(*at);
     return d;
 }
 

@@ -141,6 +141,18 @@ QString clientDecodeBody(const QByteArray &body, const QByteArray &contentType, 
     return text;
 }
 
+/// An answer body as UTF-8 text, checked against its charset. A UTF-8 body (declared, or JSON without a
+/// charset) is kept as it is: the JSON parser checks the bytes of every text, and outside texts only ASCII
+/// is JSON, so nothing is copied twice. Any other charset is decoded strictly and written as UTF-8.
+QByteArray clientUtf8Body(const QByteArray &body, const QByteArray &contentType)
+{
+    const auto [mime, charset] = clientSplitContentType(contentType);
+    const QByteArray name = charset.toLower();
+    if ((charset.isEmpty() && mime == "application/json") || name == "utf-8" || name == "utf8")
+        return body;
+    return clientDecodeBody(body, contentType, true).toUtf8();
+}
+
 /// The detail of a refusal: "Unknown error" for an empty body, a text "detail" unwrapped, else the body.
 QString clientErrorDetail(const QByteArray &body, const QByteArray &contentType)
 {
@@ -327,6 +339,15 @@ QCoro::Task<RotaApiClient::Json> RotaApiClient::sendJson(QByteArray verb, QStrin
     });
     m_lastResultTruncated = answer.truncated;
     co_return value;
+}
+
+QCoro::Task<QByteArray> RotaApiClient::getListText(QString path)
+{
+    const QNetworkRequest request = co_await prepare(std::move(path), true);
+    const Answer answer = co_await finish(m_http->sendCustomRequest(request, "GET"), Wait::WholeAnswer);
+    QByteArray text = clientConvertUnknown([&] { return clientUtf8Body(answer.body, answer.contentType); });
+    m_lastResultTruncated = answer.truncated;
+    co_return text;
 }
 
 QCoro::Task<QByteArray> RotaApiClient::getBytes(QString path)

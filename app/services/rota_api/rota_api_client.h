@@ -65,6 +65,11 @@ public:
     QCoro::Task<Json> patch(QString path, Json body);
     QCoro::Task<Json> put(QString path, Json body);
 
+    /// A GET of a list: the successful answer's text as UTF-8, to be read row by row
+    /// (rotaapi::readList) rather than parsed into one tree. Sets `lastResultTruncated` as the JSON verbs
+    /// do; fails as they do, an answer that is not valid in its charset included.
+    QCoro::Task<QByteArray> getListText(QString path);
+
     /// A GET whose successful answer comes back as raw bytes; leaves `lastResultTruncated` alone.
     QCoro::Task<QByteArray> getBytes(QString path);
 

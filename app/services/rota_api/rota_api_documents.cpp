@@ -54,11 +54,8 @@ QCoro::Task<QList<DocumentModel>> RotaApiDocuments::getDocuments(std::optional<Q
         query.append({u"owner_type"_s, *ownerType});
     if (ownerId)
         query.append({u"owner_id"_s, *ownerId});
-    const Json answer = co_await client().get(u"/admin/documents"_s + rotaapi::queryString(query));
-    QList<DocumentModel> out;
-    for (const Json &element : rotaapi::asJsonArray(answer, u"documents"_s))
-        out << documentsRead(element);
-    co_return out;
+    const QByteArray text = co_await client().getListText(u"/admin/documents"_s + rotaapi::queryString(query));
+    co_return rotaapi::readList<DocumentModel>(text, u"documents"_s, documentsRead);
 }
 
 QCoro::Task<DocumentModel> RotaApiDocuments::uploadDocument(QString docType, QByteArray bytes, QString fileName,

@@ -78,6 +78,17 @@ QList<T> notesReadList(const NotesJson &answer, const QString &guard)
     return out;
 }
 
+/// notesReadList over a list answer's text, read row by row.
+template<typename T>
+QList<T> notesReadListText(const QByteArray &text, const QString &guard)
+{
+    return rotaapi::readList<T>(text, guard, [&guard](const NotesJson &element) {
+        if (!element.is_object())
+            throw RecordTypeError(QString(), guard + u": expected an object"_s);
+        return T::fromJson(element);
+    });
+}
+
 // Steps shared by create and update: the details copy with the kind key, then the site and follow-up.
 void notesFillBody(NotesJson &body, const NotesJson &details, const QString &kindKey,
                    const std::optional<QString> &siteId, bool siteAlways, std::optional<bool> followUpRequired,
@@ -123,8 +134,8 @@ QCoro::Task<QList<HandoverNoteModel>> RotaApiHandoverNotes::getHandoverNotes(std
     if (limit)
         params.append({u"limit"_s, QString::number(*limit)});
     // The status is encoded like the other values, so no text can add a parameter of its own.
-    const Json answer = co_await client().get(u"/admin/handover-notes"_s + rotaapi::queryString(params));
-    co_return notesReadList<HandoverNoteModel>(answer, u"handover-notes"_s);
+    const QByteArray text = co_await client().getListText(u"/admin/handover-notes"_s + rotaapi::queryString(params));
+    co_return notesReadListText<HandoverNoteModel>(text, u"handover-notes"_s);
 }
 
 QCoro::Task<HandoverNoteModel> RotaApiHandoverNotes::getHandoverNote(QString noteId)

@@ -47,13 +47,11 @@ void shiftChangesRequireObject(const nlohmann::ordered_json &element, const QStr
 QCoro::Task<QList<OpenShiftModel>> RotaApiShiftChanges::getOpenShiftOffers(QString shiftId)
 {
     const QString path = u"/admin/open-shifts"_s + shiftChangesOfferQuery(shiftId);
-    const Json answer = co_await client().get(path);
-    QList<OpenShiftModel> out;
-    for (const Json &element : rotaapi::asJsonArray(answer, u"open-shifts"_s)) {
+    const QByteArray text = co_await client().getListText(path);
+    co_return rotaapi::readList<OpenShiftModel>(text, u"open-shifts"_s, [](const Json &element) {
         shiftChangesRequireObject(element, u"an open shift"_s);
-        out << OpenShiftModel::fromJson(element);
-    }
-    co_return out;
+        return OpenShiftModel::fromJson(element);
+    });
 }
 
 QCoro::Task<OpenShiftModel> RotaApiShiftChanges::createOpenShiftOffer(QString note, QStringList employeeIds,

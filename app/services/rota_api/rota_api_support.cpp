@@ -2,6 +2,7 @@
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "app/models/wire_list_reader.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 
 #include <QStringDecoder>
@@ -43,6 +44,20 @@ const Json &asJsonArray(const Json &answer, const QString &guardWord)
         throw RotaApiStateError(u"Expected a JSON array in the broker's \""_s + guardWord + u"\" response, got: "_s
                                 + supportTypeName(answer));
     return answer;
+}
+
+void forEachListRow(const QByteArray &text, const QString &guardWord, const std::function<void(const Json &)> &row)
+{
+    // The rows' instants repeat (shift starts and ends): each is made local time once in this read.
+    const wire::LocalTimeMemo localTimes;
+    try {
+        wire::readListRows(text, row);
+    } catch (const wire::ListReadError &e) {
+        if (e.fault() == wire::ListFault::NotAList)
+            throw RotaApiStateError(u"Expected a JSON array in the broker's \""_s + guardWord + u"\" response, got: "_s
+                                    + QString::fromLatin1(e.foundType()));
+        throw RotaApiUnknownException(std::current_exception(), QString::fromUtf8(e.what()));
+    }
 }
 
 QString requireStringField(const Json &object, const char *key, const QString &guardWord)

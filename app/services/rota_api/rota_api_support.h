@@ -9,6 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <optional>
 
 namespace rotaapi {
@@ -21,6 +22,21 @@ using QueryParams = QList<QPair<QString, QString>>;
 const Json &asJsonObject(const Json &answer, const QString &guardWord);
 /// The same for a JSON array.
 const Json &asJsonArray(const Json &answer, const QString &guardWord);
+/// Reads a list answer's text (RotaApiClient::getListText) row by row, never as one tree, calling `row`
+/// with each element in order. Not a list: RotaApiStateError worded as asJsonArray words it; malformed,
+/// nested too deep or too big: RotaApiUnknownException, as a malformed answer of the JSON verbs. What
+/// `row` throws (a record's own type or format error) passes through as it is.
+void forEachListRow(const QByteArray &text, const QString &guardWord, const std::function<void(const Json &)> &row);
+
+/// The records of a list answer's text, each made by `read` from its row.
+template<typename T, typename Read>
+QList<T> readList(const QByteArray &text, const QString &guardWord, Read read)
+{
+    QList<T> out;
+    forEachListRow(text, guardWord, [&out, &read](const Json &row) { out.append(read(row)); });
+    return out;
+}
+
 /// The member `key` when it is a text; else RotaApiStateError naming the key and the guard word.
 QString requireStringField(const Json &object, const char *key, const QString &guardWord);
 

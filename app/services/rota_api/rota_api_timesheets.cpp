@@ -45,12 +45,11 @@ QCoro::Task<QList<TimesheetPeriod>> RotaApiTimesheets::getTimesheets(QDate from,
     rotaapi::QueryParams query = {{u"from"_s, timesheetApiDate(from)}, {u"to"_s, timesheetApiDate(to)}};
     if (status)
         query.append({u"status"_s, timesheet_status::wireName(*status)});
-    const Json answer = co_await client().get(u"/admin/timesheets"_s + rotaapi::queryString(query));
+    const QByteArray text = co_await client().getListText(u"/admin/timesheets"_s + rotaapi::queryString(query));
     m_timesheetsTruncated = client().lastResultTruncated();
-    QList<TimesheetPeriod> out;
-    for (const Json &row : rotaapi::asJsonArray(answer, u"timesheets"_s))
-        out.append(TimesheetPeriod::fromJson(rotaapi::asJsonObject(row, u"timesheets"_s)));
-    co_return out;
+    co_return rotaapi::readList<TimesheetPeriod>(text, u"timesheets"_s, [](const Json &row) {
+        return TimesheetPeriod::fromJson(rotaapi::asJsonObject(row, u"timesheets"_s));
+    });
 }
 
 QCoro::Task<TimesheetPeriod> RotaApiTimesheets::getTimesheet(QString timesheetId)
@@ -101,12 +100,11 @@ QCoro::Task<TimesheetPeriod> RotaApiTimesheets::adjustTimesheetEntry(std::option
 QCoro::Task<QList<PayRecord>> RotaApiTimesheets::getPayRecords(QDate from, QDate to)
 {
     const rotaapi::QueryParams query = {{u"from"_s, timesheetApiDate(from)}, {u"to"_s, timesheetApiDate(to)}};
-    const Json answer = co_await client().get(u"/admin/pay-records"_s + rotaapi::queryString(query));
+    const QByteArray text = co_await client().getListText(u"/admin/pay-records"_s + rotaapi::queryString(query));
     m_payRecordsTruncated = client().lastResultTruncated();
-    QList<PayRecord> out;
-    for (const Json &row : rotaapi::asJsonArray(answer, u"pay-records"_s))
-        out.append(PayRecord::fromJson(rotaapi::asJsonObject(row, u"pay-records"_s)));
-    co_return out;
+    co_return rotaapi::readList<PayRecord>(text, u"pay-records"_s, [](const Json &row) {
+        return PayRecord::fromJson(rotaapi::asJsonObject(row, u"pay-records"_s));
+    });
 }
 
 QCoro::Task<PayRecordGenerateResult> RotaApiTimesheets::generatePayRecords(QDate from, QDate to)
@@ -139,21 +137,25 @@ QCoro::Task<AccountingStatus> RotaApiTimesheets::getAccountingStatus(std::option
 QCoro::Task<QList<ShiftCheckinRecord>> RotaApiTimesheets::getShiftCheckins(QDate from, QDate to)
 {
     const rotaapi::QueryParams query = {{u"from"_s, timesheetApiDate(from)}, {u"to"_s, timesheetApiDate(to)}};
-    const Json answer = co_await client().get(u"/admin/shift-checkins"_s + rotaapi::queryString(query));
-    QList<ShiftCheckinRecord> out;
-    for (const Json &row : rotaapi::asJsonArray(answer, u"shift-checkins"_s))
-        out.append(ShiftCheckinRecord::fromJson(rotaapi::asJsonObject(row, u"shift-checkins"_s)));
-    co_return out;
+    const QByteArray text = co_await client().getListText(u"/admin/shift-checkins"_s + rotaapi::queryString(query));
+    co_return readShiftCheckins(text);
+}
+
+QList<ShiftCheckinRecord> RotaApiTimesheets::readShiftCheckins(const QByteArray &listText)
+{
+    return rotaapi::readList<ShiftCheckinRecord>(listText, u"shift-checkins"_s, [](const Json &row) {
+        return ShiftCheckinRecord::fromJson(rotaapi::asJsonObject(row, u"shift-checkins"_s));
+    });
 }
 
 QCoro::Task<QList<MissedCheckinRecord>> RotaApiTimesheets::getMissedCheckins(QDate from, QDate to)
 {
     const rotaapi::QueryParams query = {{u"from"_s, timesheetApiDate(from)}, {u"to"_s, timesheetApiDate(to)}};
-    const Json answer = co_await client().get(u"/admin/shift-checkins/missed"_s + rotaapi::queryString(query));
-    QList<MissedCheckinRecord> out;
-    for (const Json &row : rotaapi::asJsonArray(answer, u"missed shift-checkins"_s))
-        out.append(MissedCheckinRecord::fromJson(rotaapi::asJsonObject(row, u"missed shift-checkins"_s)));
-    co_return out;
+    const QByteArray text =
+        co_await client().getListText(u"/admin/shift-checkins/missed"_s + rotaapi::queryString(query));
+    co_return rotaapi::readList<MissedCheckinRecord>(text, u"missed shift-checkins"_s, [](const Json &row) {
+        return MissedCheckinRecord::fromJson(rotaapi::asJsonObject(row, u"missed shift-checkins"_s));
+    });
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "app/services/rota_api/rota_api_subsystem.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -59,6 +60,8 @@ public:
 
     /// The check-ins of shifts starting (UK date) from..to, by start.
     QCoro::Task<QList<ShiftCheckinRecord>> getShiftCheckins(QDate from, QDate to);
+    /// The records of a check-in list answer's text, read row by row as getShiftCheckins reads them.
+    static QList<ShiftCheckinRecord> readShiftCheckins(const QByteArray &listText);
     /// Published, assigned shifts of from..to whose start passed with no check-in.
     QCoro::Task<QList<MissedCheckinRecord>> getMissedCheckins(QDate from, QDate to);
 

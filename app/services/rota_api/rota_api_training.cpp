@@ -133,14 +133,12 @@ QCoro::Task<QList<ComplianceRecordModel>> RotaApiTraining::getComplianceRecords(
     if (includeHistory)
         params.append({u"include_history"_s, u"true"_s});
     const QString path = u"/admin/compliance-records"_s + (params.isEmpty() ? QString() : rotaapi::queryString(params));
-    const Json answer = co_await client().get(path);
-    QList<ComplianceRecordModel> out;
-    for (const Json &element : rotaapi::asJsonArray(answer, u"compliance-records"_s)) {
+    const QByteArray text = co_await client().getListText(path);
+    co_return rotaapi::readList<ComplianceRecordModel>(text, u"compliance-records"_s, [this](const Json &element) {
         if (!element.is_object())
             throw RecordTypeError(QString(), u"a compliance record must be an object"_s);
-        out << recordBack(element);
-    }
-    co_return out;
+        return recordBack(element);
+    });
 }
 
 std::unique_ptr<PollStream<QList<ComplianceRecordModel>>> RotaApiTraining::streamComplianceRecords()

@@ -136,5 +136,48 @@ TEST_F(RotaApiAttendanceTest, BadAnswersFailTheWholeCall)
     }
 }
 
+TEST_F(RotaApiAttendanceTest, ListAnswersAreReadRowByRowAndBadOnesRefusedAsBefore)
+{
+    const QByteArray path = "/admin/shift-checkins?from=2025-12-28&to=2026-01-03";
+    const auto listOf = [&](const QByteArray &reply) {
+        answer({{path, reply}});
+        return runTask(m_api->getShiftCheckins(kFrom, kTo));
+    };
+    // A declared charset other than UTF-8 is decoded; a UTF-8 answer with a byte order mark is read as it is.
+    QByteArray latin1 = "[" + kCheckin + "]";
+    latin1.replace("Ann Lee", "Ren\\u00e9e"); // an escape in the JSON text
+    latin1.replace("Rose House", "Caf\xE9");  // one Latin-1 byte
+    const QList<ShiftCheckinRecord> decoded =
+        listOf(httpAnswer(200, latin1, {{"Content-Type", "application/json; charset=ISO-8859-1"}}));
+    ASSERT_EQ(decoded.size(), 1);
+    EXPECT_EQ(decoded[0].staffName, u"Ren\u00e9e"_s);
+    EXPECT_EQ(decoded[0].siteName, u"Caf\u00e9"_s);
+    const QList<ShiftCheckinRecord> bom = listOf(jsonAnswer(200, "\xEF\xBB\xBF[" + kCheckin + "," + kCheckin + "]"));
+    ASSERT_EQ(bom.size(), 2);
+    EXPECT_EQ(bom[0], bom[1]);
+    EXPECT_TRUE(listOf(jsonAnswer(200, "[]")).isEmpty());
+
+    // Not a list: the same refusal the whole-tree reading gave, naming what came.
+    for (const auto &[body, found] : std::vector<std::pair<QByteArray, QString>>{
+             {R"({"rows":[]})", u"object"_s}, {"", u"null"_s}, {"\"x\"", u"string"_s}}) {
+        try {
+            listOf(jsonAnswer(200, body));
+            ADD_FAILURE() << body.constData() << " was read as a list";
+        } catch (const RotaApiStateError &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      u"Expected a JSON array in the broker's \"shift-checkins\" response, got: "_s + found);
+        }
+    }
+    // Malformed, ill-formed UTF-8, nested too deep: refused as an answer the client cannot read.
+    const QByteArray deep = "[" + QByteArray(70, '[') + QByteArray(70, ']') + "]";
+    for (const QByteArray &body : {QByteArray("[" + kCheckin), QByteArray("[\"\xC3(\"]"), deep})
+        EXPECT_THROW(listOf(jsonAnswer(200, body)), RotaApiUnknownException) << body.left(40).constData();
+    // A row of the wrong kind or with a wrong value fails the whole call with the record's own error.
+    EXPECT_THROW(listOf(jsonAnswer(200, "[" + kCheckin + ",7]")), RotaApiStateError);
+    QByteArray badDate = kCheckin;
+    badDate.replace("2026-01-02T08:12:00Z", "2026-01-02T08:12Z");
+    EXPECT_THROW(listOf(jsonAnswer(200, "[" + badDate + "]")), RecordFormatError);
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace
