@@ -4,7 +4,8 @@
 // reports the median drop and the process's peak resident memory; run it alone beside a scrolling run alone
 // (--benchmark_filter=hundredDrops, then =scrollStep) to compare the peaks, as both start from the same page.
 // A drop is measured twice: painted as the window paints it (the cells the drop changed, at the next pass of
-// the event loop), and with the whole viewport painted again, for comparison.
+// the event loop), and with the whole viewport painted again, for comparison. The page's label is a digest of
+// every filled slot's validation, so two builds' answers can be compared.
 #include "app/models/organization_model.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/ui/screens/rota/rota_grid_model.h"
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPaintEvent>
@@ -216,6 +218,16 @@ void pageBuiltPaintedAndValidated(benchmark::State &state)
     }
     state.counters["slots"] = rotaGridBenchWorld().slots;
     state.counters["filled"] = filled;
+    // Every answer of the page, as a digest to compare two builds by.
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (auto it = screen->state().assignments.cbegin(); it != screen->state().assignments.cend(); ++it)
+        if (*it) {
+            const ValidationResult r = screen->validationFor(it.key());
+            digest.addData(QString(it.key() + u'\t' + (*it)->id() + u'\t' + QString::number(int(r.severity)) + u'\t'
+                                   + QString::number(int(r.isValid)) + u'\t' + r.message + u'\n')
+                               .toUtf8());
+        }
+    state.SetLabel("answers " + digest.result().toHex().left(16).toStdString());
 }
 BENCHMARK(pageBuiltPaintedAndValidated)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include "app/services/core/rota/rota_grid_logic.h"
 #include "app/services/core/rota/rota_load_logic.h"
 #include "app/services/core/rota/rota_undo_history.h"
+#include "app/services/core/rota/validation_index.h"
 #include "app/services/core/rota/rota_window.h"
 #include "app/services/core/rota/weekly_hours.h"
 #include "tests/core/rota/rota_test_support.h"
@@ -359,6 +360,73 @@ TEST(RotaLoad, WeeklyHoursAgreeWithTheWeeklyHoursRule)
     const double expected = RotaRulesEngine::calculateWeeklyHours(breaks, u"w1"_s, assignments, patterns, start) + 6.0;
     EXPECT_DOUBLE_EQ(RotaLoadLogic::weeklyHoursAfterTaking(breaks, {}, u"w1"_s, assignments, patterns, slot, start),
                      expected);
+}
+
+TEST(RotaLoad, ValidationIndexKeepsTheWeeklyHoursToTheLastBit)
+{
+    // The index's kept sums must give the screen's checks the very number the weekly-hours rule gives, also
+    // as slots move: the order of adding decides the last bit, and a message words the hours to one decimal.
+    // Thirds of an hour, a break, a clock change, an unknown pattern, a pattern id with "_" (only its first
+    // piece names the pattern to the weekly hours), positions, weekday keys, an id of two pieces, the
+    // context, and blocks before and after the week start.
+    const QList<ShiftPattern> patterns = {rotaTestPattern(u"am"_s, u"08:00"_s, u"14:20"_s),
+                                          rotaTestPattern(u"night"_s, u"20:00"_s, u"08:10"_s),
+                                          rotaTestPattern(u"late_x"_s, u"14:00"_s, u"21:40"_s)};
+    const QMap<QString, int> breaks = {{u"night"_s, 25}, {u"am"_s, 10}};
+    const QDate start(2025, 3, 24);
+    const EmployeeModel w1 = rotaTestWorker(u"w1"_s);
+    const EmployeeModel w2 = rotaTestWorker(u"w2"_s);
+    RotaAssignments assignments;
+    for (const QString &key : {u"c1_2025-03-24_am"_s, u"c1_2025-03-25_am_2"_s, u"c1_2025-03-29_night"_s,
+                               u"c1_2025-03-30_night"_s, u"c2_2025-03-31_late_x"_s, u"c2_2025-03-31_late_x_3"_s,
+                               u"c1_Tue_am"_s, u"c1_2025-04-01_zz"_s, u"c3_2025-04-09_am"_s, u"c1_2025-03-26"_s})
+        assignments.insert(key, w1);
+    assignments.insert(u"c2_2025-03-26_am"_s, w2);
+    assignments.insert(u"c2_2025-03-27_am"_s, std::nullopt);
+    RotaAssignments context;
+    context.insert(u"c1_2025-03-21_night"_s, w1);
+    context.insert(u"c1_2025-03-26_am"_s, w1);
+    context.insert(u"c2_2025-03-26_am"_s, w1); // the assignment (w2) wins
+    RotaRulesEngine::RotaValidationIndex::Inputs in;
+    in.breakMinutesByPattern = breaks;
+    in.contextAssignments = context;
+    in.currentAssignments = assignments;
+    in.shiftPatterns = patterns;
+    in.weekStart = start;
+    RotaRulesEngine::RotaValidationIndex index(in);
+    const QStringList asked = {u"c9_2025-03-27_am"_s,    u"c1_2025-03-24_am"_s, u"c1_2025-03-29_night"_s,
+                               u"c9_2025-04-02_night"_s, u"c9_2025-03-20_am"_s, u"c9_2025-04-10_late_x"_s,
+                               u"c9_Mon_am"_s,           u"c9_2025-03-25"_s,    u"c2_2025-03-26_am"_s,
+                               u"c9_2025-03-30_zz_2"_s,  u"c9_2025-13-01_am"_s};
+    const auto expectSame = [&](const char *when) {
+        for (const QString &staffId : {u"w1"_s, u"w2"_s, u"w3"_s})
+            for (const QString &slot : asked) {
+                std::optional<QString> holder;
+                if (const auto it = assignments.constFind(slot); it != assignments.cend() && *it)
+                    holder = (*it)->id();
+                const double expected =
+                    RotaLoadLogic::weeklyHoursAfterTaking(breaks, context, staffId, assignments, patterns, slot, start);
+                // Equal to the bit, not near.
+                EXPECT_EQ(index.weeklyHoursAfterTaking(staffId, slot, holder), expected)
+                    << when << " " << staffId.toStdString() << " " << slot.toStdString();
+            }
+    };
+    expectSame("as loaded");
+    // Moves as the planner makes them: into an empty slot, from one worker to another, out again, and back.
+    const auto move = [&](const QString &slot, const std::optional<EmployeeModel> &to) {
+        assignments.insert(slot, to);
+        context.remove(slot);
+        index.setAssignment(slot, to);
+    };
+    move(u"c2_2025-03-27_am"_s, w1);
+    expectSame("after filling");
+    move(u"c1_2025-03-24_am"_s, w2);
+    expectSame("after a swap");
+    move(u"c1_2025-03-29_night"_s, std::nullopt);
+    move(u"c1_2025-03-26_am"_s, w2);
+    expectSame("after emptying and taking from the context");
+    move(u"c1_2025-03-24_am"_s, w1);
+    expectSame("after moving back");
 }
 
 // --- undo history ----------------------------------------------------------------------------------------

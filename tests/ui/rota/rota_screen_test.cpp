@@ -4,6 +4,7 @@
 // question, and a differential check of the cached validation against a full re-validation after random drops.
 #include "app/services/core/rota/assignment_validation.h"
 #include "app/services/core/rota/conflict_report.h"
+#include "app/services/core/rota/rota_grid_logic.h"
 #include "app/services/core/rota/rule_priorities.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/rota_load_logic.h"
@@ -210,6 +211,52 @@ TEST_F(RotaScreenTest, PositionsFollowTheHighestKeyUpToFifty)
     EXPECT_EQ(model->cellAt(model->indexOfSlot(u"c1_2025-03-05_late"_s))->positions.size(), 50);
     EXPECT_EQ(model->cellAt(model->index(0, 1 + 3 * 2 + 1))->positions.size(), 1); // Thursday late: still 1
     EXPECT_EQ(model->cellAt(model->index(0, 1 + 4 * 2 + 1))->positions.size(), 1);
+}
+
+TEST_F(RotaScreenTest, EveryCellShowsThePositionsItsSlotIdsGive)
+{
+    // The counts are read from the keys into the cells without writing any cell's id out; each must be the
+    // count the cell's own id gives. A pattern id with "_", positions above the need, keys of a client not
+    // shown and of a day not shown, and keys whose last piece is no position.
+    world->patterns << rotaUiPattern(u"long_day"_s, u"Long day"_s, u"08:00"_s, u"20:00"_s);
+    world->published.insert(u"c1_2025-03-04_early_3"_s, u"w1"_s);
+    world->published.insert(u"c2_2025-03-05_late_2"_s, u"w2"_s);
+    world->published.insert(u"c1_2025-03-06_long_day_4"_s, u"w3"_s);
+    world->published.insert(u"c2_2025-03-07_long_day"_s, u"w3"_s);
+    world->published.insert(u"c1_2025-03-08_long_01"_s, u"w3"_s);
+    world->published.insert(u"c9_2025-03-04_early_5"_s, u"w1"_s);
+    world->published.insert(u"c1_2025-03-20_early_7"_s, u"w1"_s);
+    open();
+    const RotaScreenState &s = screen->state();
+    RotaGridModel *model = screen->gridModel();
+    ASSERT_EQ(model->columnCount(), 1 + 7 * 3);
+    const QHash<QString, qint64> highest = RotaGridLogic::highestAssignedSlotIndexByBase(s.assignments);
+    QList<int> counts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 1; column < model->columnCount(); ++column) {
+            const auto col = model->columnAt(column);
+            ASSERT_TRUE(col);
+            const ServiceUserModel &client = model->shownClients()[row];
+            const ShiftPattern &pattern = s.shiftPatterns[col->second];
+            const QString base = client.id() + u'_' + col->first.toString(u"yyyy-MM-dd"_s) + u'_' + pattern.id();
+            const int expected = RotaGridLogic::visibleSlotCount(
+                base, highest, client.staffingRequirementFor(pattern.id(), s.shiftPatterns));
+            const std::optional<RotaGridModel::Cell> cell = model->cellAt(model->index(row, column));
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->baseId, base);
+            ASSERT_EQ(cell->positions.size(), expected) << base.toStdString();
+            for (int i = 0; i < expected; ++i)
+                EXPECT_EQ(cell->positions[i].slotId, RotaGridLogic::slotIdFor(base, i));
+            EXPECT_LE(expected, model->positionsInRow(row));
+            EXPECT_LE(expected, model->positionsInColumn(column));
+            counts << expected;
+        }
+    // The keys above reach the cells they name: four early positions on Tuesday, three late on Wednesday, five
+    // long days on Thursday.
+    EXPECT_EQ(model->cellAt(model->indexOfSlot(u"c1_2025-03-04_early"_s))->positions.size(), 4);
+    EXPECT_EQ(model->cellAt(model->indexOfSlot(u"c2_2025-03-05_late"_s))->positions.size(), 3);
+    EXPECT_EQ(model->cellAt(model->indexOfSlot(u"c1_2025-03-06_long_day"_s))->positions.size(), 5);
+    EXPECT_EQ(*std::max_element(counts.cbegin(), counts.cend()), 5);
 }
 
 TEST_F(RotaScreenTest, SavedShiftTypesOtherThanThePatternsBecomeOverrides)

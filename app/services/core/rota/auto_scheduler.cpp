@@ -1,6 +1,7 @@
 #include "app/services/core/rota/auto_scheduler.h"
 
 #include "app/models/important_date_model.h"
+#include "app/services/core/rota/candidate_ranking.h"
 #include "app/services/core/rota/candidate_score.h"
 #include "app/services/core/rota/rule_priorities.h"
 #include "app/services/core/rota/shift_length.h"
@@ -41,8 +42,6 @@ struct SchedulerSlot
     int shift = 0;      ///< the slot's client, day and pattern: its positions share their fixed blocks
     int dayPattern = 0; ///< the slot's day and pattern: the slots of all clients share the blocks of the records
     int checkedDay = 0; ///< the day validation reads from the slot id, as a number: the records' blocks follow it
-    RotaRulesEngine::BookedSlot booked;     ///< as a worker's booking
-    std::optional<WorkerShift> workerShift; ///< as a worker's shift; none without a date
     /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
     /// scored from its fixed and hours points alone.
     bool sameDayForValidation = true;
@@ -155,16 +154,7 @@ struct SchedulerRefusals
     }
 };
 
-/// The order of candidates for one slot: the highest total first, then the fewest hours before the slot, then
-/// the earliest in staff order. True when candidate a comes after candidate b.
-bool ranksBelow(int totalA, double beforeA, int staffA, int totalB, double beforeB, int staffB)
-{
-    if (totalA != totalB)
-        return totalA < totalB;
-    if (beforeA != beforeB)
-        return beforeA > beforeB;
-    return staffA > staffB;
-}
+using CandidateRanking::ranksBelow;
 
 bool acceptsPoints(const SchedulerPoints &points)
 {
@@ -263,57 +253,13 @@ private:
     /// the hours refuse; `staff` is then the list it came from.
     std::optional<Found> bestAmong(const SchedulerSlot &slot, const std::vector<int> &staff, size_t skip,
                                    SchedulerRefusals *refusals, bool *anyScored, OpenCandidates *open = nullptr);
-    /// A staff member's place among those of one profile in one of candidatesFor's lists: the points of their
-    /// hours on the list's slots, then their hours before them, then their position.
-    struct RankEntry
-    {
-        int hoursPoints = 0;
-        double before = 0;
-        int staff = -1;
-    };
-    static bool ranksAhead(const RankEntry &a, const RankEntry &b)
-    {
-        return ranksBelow(b.hoursPoints, b.before, b.staff, a.hoursPoints, a.before, a.staff);
-    }
-    /// The staff of one profile (see m_profileOf) in a list, best first; those refused for their hours are
-    /// left out until their hours go down.
-    struct RankedProfile
-    {
-        int profile = -1;
-        std::vector<RankEntry> entries;
-    };
-    /// One of candidatesFor's lists, ranked. Its slots share their day and pattern, so their week and hours:
-    /// a staff member's points on any of them are the fixed points of their profile on the slot's shift and
-    /// points of hours that follow their own hours alone, unless the shift names them (a nominated worker,
-    /// team leader, regular or key worker). The best of a list for a slot is then found by merging the
-    /// heads of its profiles, not by scoring everybody on it.
-    struct RankedList
-    {
-        bool built = false;
-        int bucket = 0;
-        double hours = 0;
-        int ruleKey = -1;
-        std::vector<RankedProfile> profiles;
-        std::vector<int> irregular; ///< staff with live-in minutes, whose hours follow the slot: read one by one
-    };
-    /// A staff position's place in a ranked list: the list's key and its profile's index there (-1 when they
-    /// are among its irregular staff).
-    struct RankedMembership
-    {
-        int key = -1;
-        int profile = -1;
-    };
-    /// One candidate of a merge: a profile's head (`points` its fixed points) or a staff member read alone
-    /// (`profile` -1, `points` all of them).
-    struct MergeHead
-    {
-        int total = 0;
-        double before = 0;
-        int staff = -1;
-        int profile = -1;
-        size_t next = 0; ///< the head's index among its profile's entries
-        SchedulerPoints points;
-    };
+    // The ranking of candidatesFor's lists (see candidate_ranking.h); a profile is what fixedPointsWith reads
+    // of a staff member (see m_profileOf).
+    using RankEntry = CandidateRanking::RankEntry;
+    using RankedProfile = CandidateRanking::RankedProfile;
+    using RankedList = CandidateRanking::RankedList;
+    using RankedMembership = CandidateRanking::RankedMembership;
+    using MergeHead = CandidateRanking::MergeHead;
     /// The staff member's entry in `list` whether it belongs there or not.
     RankEntry rankKey(const RankedList &list, int position) const;
     /// The staff member's entry in `list`, or none while the ranking leaves them out: the hours refuse them,
@@ -528,6 +474,17 @@ private:
             },
             [&] { m_shiftVersion[size_t(row)] = version; });
     }
+    /// A run slot's shift as a worker's (slot id aside), kept once per day and pattern: it follows the id's date
+    /// and pattern alone. None without a date.
+    const std::optional<WorkerShift> &dayPatternShift(const SchedulerSlot &slot)
+    {
+        if (size_t(slot.dayPattern) >= m_dayPatternShifts.size())
+            m_dayPatternShifts.resize(size_t(slot.dayPattern) + 1);
+        std::optional<std::optional<WorkerShift>> &kept = m_dayPatternShifts[size_t(slot.dayPattern)];
+        if (!kept)
+            kept = WorkerShiftIndex::shiftFor(slot.id, m_in.shiftPatterns);
+        return *kept;
+    }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
     /// Gives run slot `slot` to staff position `staff`, keeping their run slots in fill order.
@@ -647,6 +604,7 @@ private:
     int m_siteKeys = 1;                                       ///< site numbers + 1
     QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
     QHash<QString, SchedulerSlot> m_slots;
+    std::vector<std::optional<std::optional<WorkerShift>>> m_dayPatternShifts; ///< by day and pattern, once read
     /// By live-in row and slot index: the slot's hours for staff with live-in minutes, NaN until worked out.
     std::vector<std::vector<double>> m_liveInHours;
     /// For the few slots that validation reads on another day than the score (or not at all), by otherCell:
@@ -1121,18 +1079,8 @@ void SchedulerRun::rerank(int row, const Which &which, const Change &change)
                 touched.push_back(Rerank{&list, &list.profiles[size_t(m.profile)].entries, rankKey(list, position)});
         }
     change();
-    for (const Rerank &t : touched) {
-        std::vector<RankEntry> &entries = *t.entries;
-        const auto at = std::lower_bound(entries.begin(), entries.end(), t.before, ranksAhead);
-        const bool there = at != entries.end() && at->staff == t.before.staff;
-        const std::optional<RankEntry> now = rankEntry(*t.list, t.before.staff);
-        if (there && now && now->hoursPoints == at->hoursPoints && now->before == at->before)
-            continue;
-        if (there)
-            entries.erase(at);
-        if (now)
-            entries.insert(std::upper_bound(entries.begin(), entries.end(), *now, ranksAhead), *now);
-    }
+    for (const Rerank &t : touched)
+        CandidateRanking::replaceEntry(*t.entries, t.before, rankEntry(*t.list, t.before.staff));
 }
 
 void SchedulerRun::rankKeptRefusals()
@@ -1168,8 +1116,7 @@ SchedulerRun::RankedList &SchedulerRun::rankedList(size_t key, const SchedulerSl
         if (const std::optional<RankEntry> entry = rankEntry(list, position))
             list.profiles[size_t(index)].entries.push_back(*entry);
     }
-    for (RankedProfile &profile : list.profiles)
-        std::sort(profile.entries.begin(), profile.entries.end(), ranksAhead);
+    CandidateRanking::sortProfiles(list);
     return list;
 }
 
@@ -1191,7 +1138,7 @@ std::optional<std::optional<SchedulerRun::Found>> SchedulerRun::rankedBest(const
     // bestAmong's order: the highest total, then the fewest hours before the slot, then the earliest in staff
     // order. Within a profile the totals follow the hours points, so the profiles' heads merge in that order.
     const auto ranksLower = [](const MergeHead &a, const MergeHead &b) {
-        return ranksBelow(a.total, a.before, a.staff, b.total, b.before, b.staff);
+        return CandidateRanking::mergeRanksLower(a, b);
     };
     std::vector<MergeHead> &heads = m_merge;
     heads.clear();
@@ -1469,13 +1416,16 @@ void SchedulerRun::assign(const QString &slotId, int staff)
         own->add(slotId, m_in.shiftPatterns);
     } else {
         setHolder(*slot, m_staff[size_t(staff)].hoursRow);
-        const RotaRulesEngine::BookedSlot &booked = slot->booked;
+        const RotaRulesEngine::BookedSlot booked{slot->id, slot->key.date, slot->key.shiftPatternId};
         own->booked.insert(std::upper_bound(own->booked.begin(), own->booked.end(), booked,
                                             [](const RotaRulesEngine::BookedSlot &a,
                                                const RotaRulesEngine::BookedSlot &b) { return a.slotId < b.slotId; }),
                            booked);
-        if (slot->workerShift)
-            own->shifts.add(*slot->workerShift);
+        if (const std::optional<WorkerShift> &shift = dayPatternShift(*slot)) {
+            WorkerShift taken = *shift;
+            taken.slotId = slot->id;
+            own->shifts.add(std::move(taken));
+        }
     }
     m_assignmentsEmpty = false;
 }
@@ -1651,10 +1601,15 @@ std::optional<ScheduleResult> SchedulerRun::run()
             } else {
                 s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
             }
-            s.booked = RotaRulesEngine::BookedSlot{id, s.key.date, s.key.shiftPatternId};
-            s.workerShift = WorkerShiftIndex::shiftFor(id, in.shiftPatterns);
             s.sameDayForValidation = RotaRulesEngine::slotDayFor(s.key.date, in.weekStart) == s.date;
             s.checked = m_validation.readSlot(id);
+            if (s.checked) {
+                // The same pieces of the same id: one copy of each text between the two reads.
+                s.checked->clientId = s.key.clientId;
+                s.checked->dayText = s.key.date;
+                if (s.checked->shiftPatternId == s.key.shiftPatternId && !s.checked->pattern)
+                    s.checked->shiftPatternId = s.key.shiftPatternId;
+            }
             s.scored = RotaRulesEngine::CandidateScorer::Slot{s.client, s.clientBranchId, s.key.shiftPatternId,
                                                               s.date,   s.key.date,       s.id};
             s.facts = m_scorer.slotFacts(s.scored);

@@ -36,26 +36,28 @@ QDate rotaLoadDatePiece(const QStringList &parts)
     return parts.size() >= 3 ? rotaLoadDayText(parts[1]) : QDate();
 }
 
-/// One slot's countable hours inside the 7 days from `blockStart`, as the weekly-hours rule counts them:
-/// nothing for an id of fewer than three pieces or a dated slot outside the block; an unknown pattern is
-/// the "?" stand-in.
-double rotaLoadSlotHoursInBlock(const QMap<QString, int> &breakMinutesByPattern, const QString &slotId,
+/// Piece `index` (0 for the first) of a slot id's "_" pieces, as a view into it; none when the id has fewer.
+std::optional<QStringView> rotaLoadPiece(QStringView slotId, int index)
+{
+    qsizetype start = 0;
+    for (int piece = 0; piece < index; ++piece) {
+        const qsizetype cut = slotId.indexOf(u'_', start);
+        if (cut < 0)
+            return std::nullopt;
+        start = cut + 1;
+    }
+    const qsizetype end = slotId.indexOf(u'_', start);
+    return slotId.sliced(start, (end < 0 ? slotId.size() : end) - start);
+}
+
+/// The slot's countable hours inside the 7 days from `blockStart`, as the weekly-hours rule counts them.
+double rotaLoadSlotHoursInBlock(const QMap<QString, int> &breakMinutesByPattern, QStringView slotId,
                                 const QList<ShiftPattern> &shiftPatterns, const QDate &blockStart)
 {
-    const QStringList parts = slotId.split(u'_');
-    if (parts.size() < 3)
+    const WeekSlotHours slot = weekSlotHours(breakMinutesByPattern, slotId, shiftPatterns);
+    if (!slot.counts || (slot.day.isValid() && (slot.day < blockStart || slot.day >= blockStart.addDays(7))))
         return 0;
-    const QDate date = rotaLoadDayText(parts[1]);
-    if (date.isValid() && (date < blockStart || date >= blockStart.addDays(7)))
-        return 0;
-    const ShiftPattern *pattern = &RotaRulesEngine::placeholderShiftPattern();
-    for (const ShiftPattern &p : shiftPatterns)
-        if (p.id() == parts[2]) {
-            pattern = &p;
-            break;
-        }
-    return RotaRulesEngine::netShiftHours(*pattern, breakMinutesByPattern.value(parts[2], 0),
-                                          date.isValid() ? std::optional(date) : std::nullopt);
+    return slot.hours;
 }
 } // namespace
 
@@ -115,17 +117,43 @@ std::optional<QString> shiftSlotKeyByDays(const QString &slotId)
            + parts.mid(2).join(u'_');
 }
 
+WeekSlotHours weekSlotHours(const QMap<QString, int> &breakMinutesByPattern, QStringView slotId,
+                            const QList<ShiftPattern> &shiftPatterns)
+{
+    WeekSlotHours out;
+    const std::optional<QStringView> dayText = rotaLoadPiece(slotId, 1);
+    const std::optional<QStringView> patternId = rotaLoadPiece(slotId, 2);
+    if (!dayText || !patternId)
+        return out;
+    out.counts = true;
+    out.day = rotaLoadDayText(*dayText);
+    const ShiftPattern *pattern = &RotaRulesEngine::placeholderShiftPattern();
+    for (const ShiftPattern &p : shiftPatterns)
+        if (p.id() == *patternId) {
+            pattern = &p;
+            break;
+        }
+    out.hours = RotaRulesEngine::netShiftHours(*pattern, breakMinutesByPattern.value(patternId->toString(), 0),
+                                               out.day.isValid() ? std::optional(out.day) : std::nullopt);
+    return out;
+}
+
+QDate weekBlockStartOf(QStringView slotId, const QDate &weekStart)
+{
+    const std::optional<QStringView> dayText = rotaLoadPiece(slotId, 1);
+    const QDate day = dayText ? rotaLoadDayText(*dayText) : QDate();
+    qint64 weekIndex = 0;
+    if (day.isValid())
+        weekIndex = qint64(std::floor(double(RotaRulesEngine::calendarDaysBetween(weekStart, day)) / 7.0));
+    return RotaRulesEngine::addCalendarDays(weekStart, 7 * weekIndex);
+}
+
 double weeklyHoursAfterTaking(const QMap<QString, int> &breakMinutesByPattern, const QStringList &workerSlotIds,
                               const std::optional<QString> &slotHolderId, const QString &staffId,
                               const QList<ShiftPattern> &shiftPatterns, const QString &slotId, const QDate &weekStart)
 {
     const double slotHours = AutoScheduler::calculateSlotHours(slotId, shiftPatterns, breakMinutesByPattern);
-    const QStringList parts = slotId.split(u'_');
-    const QDate day = parts.size() >= 2 ? rotaLoadDayText(parts[1]) : QDate();
-    qint64 weekIndex = 0;
-    if (day.isValid())
-        weekIndex = qint64(std::floor(double(RotaRulesEngine::calendarDaysBetween(weekStart, day)) / 7.0));
-    const QDate blockStart = RotaRulesEngine::addCalendarDays(weekStart, 7 * weekIndex);
+    const QDate blockStart = weekBlockStartOf(slotId, weekStart);
     double week = 0;
     for (const QString &id : workerSlotIds)
         week += rotaLoadSlotHoursInBlock(breakMinutesByPattern, id, shiftPatterns, blockStart);

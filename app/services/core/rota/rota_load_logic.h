@@ -40,6 +40,23 @@ QHash<QString, QString> savedShiftTypeOverrides(const QHash<QString, QString> &s
 /// its second piece is not a date.
 std::optional<QString> shiftSlotKeyByDays(const QString &slotId);
 
+/// One slot id as the weekly hours count it: the day its second piece reads as "yyyy-MM-dd" (invalid when it
+/// does not, and such a slot counts in every block), and its countable hours with the pattern named by its
+/// third piece (the "?" stand-in when no pattern has that id) and that piece's break. `counts` is false for an
+/// id of fewer than three pieces, which counts in no block.
+struct WeekSlotHours
+{
+    QDate day;
+    double hours = 0;
+    bool counts = false;
+};
+WeekSlotHours weekSlotHours(const QMap<QString, int> &breakMinutesByPattern, QStringView slotId,
+                            const QList<ShiftPattern> &shiftPatterns);
+
+/// The first day of the 7-day block (counted from `weekStart`) holding the slot's day; `weekStart` itself
+/// when the id's second piece is no "yyyy-MM-dd" date.
+QDate weekBlockStartOf(QStringView slotId, const QDate &weekStart);
+
 /// The hours the worker would have in the slot's 7-day block (counted from `weekStart`) if they took the
 /// slot: the worker's hours there over context and assignments (the assignment winning), plus the slot's
 /// hours unless the slot already holds them.

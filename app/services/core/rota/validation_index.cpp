@@ -14,8 +14,10 @@
 #include "app/services/core/rota/adjustment_rules.h"
 #include "app/services/core/rota/list_under.h"
 #include "app/services/core/rota/rest_periods.h"
+#include "app/services/core/rota/rota_load_logic.h"
 #include "app/services/core/rota/scheduling_rules.h"
 #include "app/services/core/rota/slot_id.h"
+#include "app/services/core/rota/slot_regeneration.h"
 #include "app/services/core/rota/young_worker_limits.h"
 #include "app/services/core/sponsorship_statuses.h"
 
@@ -42,6 +44,8 @@ struct ValidationKeyEntry
     QDate date; ///< invalid when part 1 is not a date
     const ShiftPattern *pattern = nullptr;
     std::optional<ShiftWindow> ownWindow; ///< the pattern's window from the slot's own midnight
+    /// The slot as the weekly hours count it, once they first ask (the scheduler never does).
+    mutable std::optional<RotaLoadLogic::WeekSlotHours> weekHours;
 };
 
 /// What one slot id reads as, kept so that moving a slot in and out of the rota reads it once.
@@ -55,6 +59,29 @@ struct ValidationWorkerEntry
 {
     QList<ValidationKeyEntry> keys; ///< in slot-id order, as the assignment map holds them
     WorkerShiftIndex shifts;
+    /// The worker's hours in each 7-day block (by the Julian day of its first day), added up over `keys` in
+    /// their order as the weekly hours add them, so the sum is the same to the last bit; worked out when first
+    /// asked and dropped whenever `keys` change.
+    mutable QHash<qint64, double> blockHours;
+
+    double hoursInBlock(const QDate &blockStart, const QMap<QString, int> &breakMinutesByPattern,
+                        const QList<ShiftPattern> &shiftPatterns) const
+    {
+        const qint64 key = blockStart.toJulianDay();
+        if (const auto kept = blockHours.constFind(key); kept != blockHours.cend())
+            return *kept;
+        const QDate blockEnd = blockStart.addDays(7);
+        double sum = 0;
+        for (const ValidationKeyEntry &e : keys) {
+            if (!e.weekHours)
+                e.weekHours = RotaLoadLogic::weekSlotHours(breakMinutesByPattern, e.slotId, shiftPatterns);
+            const RotaLoadLogic::WeekSlotHours &w = *e.weekHours;
+            if (w.counts && !(w.day.isValid() && (w.day < blockStart || w.day >= blockEnd)))
+                sum += w.hours;
+        }
+        blockHours.insert(key, sum);
+        return sum;
+    }
 };
 
 } // namespace validation_detail
@@ -429,10 +456,12 @@ void RotaValidationIndex::setAssignment(const QString &slotId, const std::option
         ValidationWorkerEntry &w = d->workerEntry(*before);
         w.keys.removeIf([&](const ValidationKeyEntry &e) { return e.slotId == slotId; });
         w.shifts.remove(slotId);
+        w.blockHours.clear();
     }
     if (worker) {
         ValidationWorkerEntry &w = d->workerEntry(worker->id());
         w.keys.insert(std::upper_bound(w.keys.begin(), w.keys.end(), *entry, validationKeyBefore), *entry);
+        w.blockHours.clear();
         if (read.shift)
             w.shifts.add(*read.shift);
     }
@@ -474,6 +503,18 @@ bool RotaValidationIndex::fixedRulesPassed(const ValidationResult &result)
     return result.severity != ValidationSeverity::block || result.message.startsWith(u"Conflict: "_s)
            || result.message.startsWith(u"Rest Block: "_s)
            || result.message.startsWith(u"P1 Block: Agreed adjustment"_s);
+}
+
+double RotaValidationIndex::weeklyHoursAfterTaking(const QString &staffId, const QString &slotId,
+                                                   const std::optional<QString> &slotHolderId) const
+{
+    const double slotHours =
+        AutoScheduler::calculateSlotHours(slotId, d->in.shiftPatterns, d->in.breakMinutesByPattern);
+    double week = 0;
+    if (const auto worker = d->workers.constFind(staffId); worker != d->workers.cend())
+        week = worker.value()->hoursInBlock(RotaLoadLogic::weekBlockStartOf(slotId, d->in.weekStart),
+                                            d->in.breakMinutesByPattern, d->in.shiftPatterns);
+    return slotHolderId == staffId ? week : week + slotHours;
 }
 
 RotaValidationIndex::WorkerKey RotaValidationIndex::workerKey(const QString &staffId)

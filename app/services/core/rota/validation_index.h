@@ -114,6 +114,13 @@ public:
     /// The block of the under-18 limits alone, as validate words it, or none.
     std::optional<QString> youngWorkerBlock(const EmployeeModel &worker, const Slot &slot) const;
 
+    /// The hours the worker with `staffId` would have in the slot's 7-day block (counted from the week start)
+    /// if they took the slot: their hours there over the whole rota, plus the slot's own unless `slotHolderId`
+    /// is theirs; RotaLoadLogic::weeklyHoursAfterTaking's answer. Each worker's hours per block are summed
+    /// once and kept until their slots change.
+    double weeklyHoursAfterTaking(const QString &staffId, const QString &slotId,
+                                  const std::optional<QString> &slotHolderId) const;
+
     /// Puts a worker into (or empties) one slot of the current rota, updating only what that slot touches.
     void setAssignment(const QString &slotId, const std::optional<EmployeeModel> &worker);
 

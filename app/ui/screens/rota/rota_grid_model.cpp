@@ -15,6 +15,29 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+/// A slot id's date piece read as "yyyy-MM-dd" exactly as QDate::toString writes it (four-digit year,
+/// two-digit month and day); invalid for anything else.
+QDate rotaGridModelDay(QStringView text)
+{
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    int value[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part)
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            value[part] = value[part] * 10 + (c - u'0');
+        }
+    return QDate(value[0], value[1], value[2]);
+}
+
+} // namespace
+
 RotaGridModel::RotaGridModel(const RotaScreenState *state, Validator validator, QObject *parent)
     : QAbstractTableModel(parent)
     , m_state(state)
@@ -41,14 +64,66 @@ void RotaGridModel::setLayout(const QList<ServiceUserModel> &clients, const QLis
 void RotaGridModel::recountPositions()
 {
     const int columns = columnCount();
+    const int days = int(m_dates.size());
+    const int patterns = int(m_state->shiftPatterns.size());
+    const int cellsInRow = std::max(columns - 1, 0);
+    // The highest assigned position of each cell, -1 for none. Each base id of the assignments is read back
+    // into the clients, days and patterns it names, so no cell's id is written out to be looked up.
+    QHash<QString, QList<int>> rowsOfClient;
+    for (int row = 0; row < m_clients.size(); ++row)
+        rowsOfClient[m_clients[row].id()] << row;
+    QHash<qint64, QList<int>> daysOfDate;
+    for (int day = 0; day < days; ++day)
+        daysOfDate[m_dates[day].toJulianDay()] << day;
+    QHash<QString, QList<int>> patternsOfId;
+    for (int p = 0; p < patterns; ++p)
+        patternsOfId[m_state->shiftPatterns[p].id()] << p;
+    QList<qint64> highest(qsizetype(m_clients.size()) * cellsInRow, -1);
+    for (auto it = m_highest.cbegin(); it != m_highest.cend(); ++it) {
+        const QStringView base(it.key());
+        // "{client}_{yyyy-MM-dd}_{pattern}": every "_" followed by a date and another "_" is a way to read it.
+        for (qsizetype cut = base.indexOf(u'_'); cut >= 0 && cut + 12 <= base.size();
+             cut = base.indexOf(u'_', cut + 1)) {
+            if (base[cut + 11] != u'_')
+                continue;
+            const QDate day = rotaGridModelDay(base.sliced(cut + 1, 10));
+            const auto dayColumns = day.isValid() ? daysOfDate.constFind(day.toJulianDay()) : daysOfDate.cend();
+            if (dayColumns == daysOfDate.cend())
+                continue;
+            const auto rows = rowsOfClient.constFind(base.left(cut).toString());
+            const auto ids = patternsOfId.constFind(base.sliced(cut + 12).toString());
+            if (rows == rowsOfClient.cend() || ids == patternsOfId.cend())
+                continue;
+            for (const int row : *rows)
+                for (const int d : *dayColumns)
+                    for (const int p : *ids) {
+                        qint64 &cell = highest[qsizetype(row) * cellsInRow + qsizetype(d) * patterns + p];
+                        cell = std::max(cell, *it);
+                    }
+        }
+    }
+    m_dayTexts.clear();
+    for (const QDate &day : std::as_const(m_dates))
+        m_dayTexts << day.toString(u"yyyy-MM-dd"_s);
+    m_cellCounts = QList<int>(highest.size(), 0);
+    m_countedPatterns = patterns;
     m_columnPositions = QList<int>(columns, 1);
     m_rowPositions = QList<int>(m_clients.size(), 1);
-    for (int row = 0; row < m_clients.size(); ++row)
+    for (int row = 0; row < m_clients.size(); ++row) {
+        const ServiceUserModel &client = m_clients[row];
+        QList<int> need(patterns, 0);
+        for (int p = 0; p < patterns; ++p)
+            need[p] = client.staffingRequirementFor(m_state->shiftPatterns[p].id(), m_state->shiftPatterns);
         for (int column = 1; column < columns; ++column) {
-            const int n = positionCount(row, column);
+            const qsizetype cell = qsizetype(row) * cellsInRow + column - 1;
+            const int fromAssignments =
+                int(std::clamp<qint64>(highest[cell] + 1, 0, RotaGridLogic::maxVisiblePositions));
+            const int n = std::max(fromAssignments, need[(column - 1) % patterns]);
+            m_cellCounts[cell] = n;
             m_columnPositions[column] = std::max(m_columnPositions[column], n);
             m_rowPositions[row] = std::max(m_rowPositions[row], n);
         }
+    }
 }
 
 int RotaGridModel::positionCount(int row, int column) const
@@ -56,6 +131,12 @@ int RotaGridModel::positionCount(int row, int column) const
     const auto col = columnAt(column);
     if (!col || row < 0 || row >= m_clients.size())
         return 0;
+    if (m_countedPatterns == m_state->shiftPatterns.size()) {
+        const qsizetype cell = qsizetype(row) * (columnCount() - 1) + column - 1;
+        if (cell < m_cellCounts.size())
+            return m_cellCounts[cell];
+    }
+    // The patterns changed since the layout: worked out the long way until the next one.
     const ServiceUserModel &client = m_clients[row];
     const ShiftPattern &pattern = m_state->shiftPatterns[col->second];
     const QString base = client.id() + u'_' + col->first.toString(u"yyyy-MM-dd"_s) + u'_' + pattern.id();
@@ -111,14 +192,17 @@ std::optional<RotaGridModel::Cell> RotaGridModel::cellAt(const QModelIndex &inde
         return std::nullopt;
     const ServiceUserModel &client = m_clients[index.row()];
     const ShiftPattern &pattern = m_state->shiftPatterns[col->second];
-    const QString dateText = col->first.toString(u"yyyy-MM-dd"_s);
+    const int patterns = int(m_state->shiftPatterns.size());
+    const int dayIndex = (index.column() - 1) / patterns;
+    const QString dateText = dayIndex < m_dayTexts.size() ? m_dayTexts[dayIndex] : col->first.toString(u"yyyy-MM-dd"_s);
     Cell cell;
     cell.clientId = client.id();
     cell.day = col->first;
     cell.patternIndex = col->second;
     cell.baseId = client.id() + u'_' + dateText + u'_' + pattern.id();
     for (const ImportantDateModel &date : client.importantDates()) {
-        if (date.date().date().toString(u"yyyy-MM-dd"_s) == dateText) {
+        // The same day is the same "yyyy-MM-dd" text: compared as days, nothing is written out.
+        if (date.date().date() == col->first) {
             cell.importantDateText = date.type() + u": "_s + date.description();
             break;
         }
@@ -144,13 +228,17 @@ std::optional<RotaGridModel::Cell> RotaGridModel::cellAt(const QModelIndex &inde
 
 QModelIndex RotaGridModel::indexOfSlot(const QString &slotId) const
 {
-    const std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
+    const std::optional<RotaSlotIdView> slot = RotaSlotIdView::tryParse(slotId);
     if (!slot)
         return {};
-    const auto row = m_rowOfClient.constFind(slot->clientId);
+    const auto row = m_rowOfClient.constFind(slot->clientId.toString());
     if (row == m_rowOfClient.cend())
         return {};
-    const qsizetype dayIndex = m_dates.indexOf(QDate::fromString(slot->date, u"yyyy-MM-dd"_s));
+    // The usual "yyyy-MM-dd" read by hand; anything else by the general parser, which has the last word.
+    QDate day = rotaGridModelDay(slot->date);
+    if (!day.isValid())
+        day = QDate::fromString(slot->date.toString(), u"yyyy-MM-dd"_s);
+    const qsizetype dayIndex = m_dates.indexOf(day);
     if (dayIndex < 0)
         return {};
     const int patterns = int(m_state->shiftPatterns.size());

@@ -97,6 +97,8 @@ Q_SIGNALS:
 
 private:
     int positionCount(int row, int column) const;
+    /// Works out every cell's position count from m_highest (read once into the cells by client, day and
+    /// pattern, with no slot id written out) and the clients' needs, and the rows' and columns' largest.
     void recountPositions();
 
     const RotaScreenState *m_state;
@@ -108,4 +110,7 @@ private:
     QHash<QString, int> m_rowOfClient;
     QList<int> m_columnPositions;
     QList<int> m_rowPositions;
+    QStringList m_dayTexts;           ///< the shown dates as slot ids write them ("yyyy-MM-dd")
+    QList<int> m_cellCounts;          ///< by row, then column from 1: the cell's position count
+    qsizetype m_countedPatterns = -1; ///< the number of shift patterns m_cellCounts was laid out for
 };

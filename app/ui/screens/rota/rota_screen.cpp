@@ -1107,10 +1107,9 @@ ValidationResult RotaScreen::checkAssignment(const EmployeeModel &staff, const Q
     std::optional<QString> holder;
     if (const auto it = s.assignments.constFind(slotId); it != s.assignments.cend() && *it)
         holder = (*it)->id();
-    const double hours =
-        RotaLoadLogic::weeklyHoursAfterTaking(s.breakMinutesByPattern(), m_workerSlots.value(staff.id()), holder,
-                                              staff.id(), s.shiftPatterns, slotId, s.weekStart);
-    const QString clientId = slotId.section(u'_', 0, 0);
+    // The index keeps every worker's hours per week, so no check walks their slots again.
+    const double hours = m_index->weeklyHoursAfterTaking(staff.id(), slotId, holder);
+    const QString clientId = slotId.left(slotId.indexOf(u'_'));
     const ServiceUserModel *client = nullptr;
     if (const auto found = m_clientIndex.constFind(clientId);
         found != m_clientIndex.cend() && *found < s.clients.size() && s.clients[*found].id() == clientId)
