@@ -197,6 +197,16 @@ private:
         QStringList pay;
         QStringList branch;
     };
+    /// What the server steps of one imported person came to.
+    struct ImportPushed
+    {
+        bool pay = true;
+        bool branch = true;
+    };
+    /// One imported person's terms, then their branch when they have one; failures are logged and told.
+    QCoro::Task<ImportPushed> pushOneImportedEmployee(EmployeeModel employee, std::optional<QString> branch);
+    /// The people whose server steps are under way at once, so that the rota server's answers overlap.
+    static constexpr qsizetype importPushesInFlight = 8;
     /// The server steps of one call's people; failures are gathered for one summary over all calls.
     QCoro::Task<QStringList> pushImportedEmploymentDetails(QList<EmployeeModel> employees, QStringList ids,
                                                            QList<std::optional<QString>> branchIds,
