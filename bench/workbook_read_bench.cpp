@@ -40,6 +40,7 @@
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,6 +104,19 @@ T wait(QCoro::Task<T> task)
     auto running = body();
     while (!result)
         QCoreApplication::processEvents();
+    return std::move(*result);
+}
+
+/// As wait, sleeping between events as the program's own event loop does, so that the loop does not take
+/// the CPU from the back end's threads it waits on.
+template<typename T>
+T waitIdle(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    auto body = [&]() -> QCoro::Task<void> { result = co_await task; };
+    auto running = body();
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return std::move(*result);
 }
 
@@ -363,7 +377,7 @@ void importStaffLocally()
     QElapsedTimer timer;
     timer.start();
     const WorkbookImportResult done =
-        wait(localService.importWorkbook(staffBook, [&progressCalls](int, int) { ++progressCalls; }));
+        waitIdle(localService.importWorkbook(staffBook, [&progressCalls](int, int) { ++progressCalls; }));
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("staff import (local back end): %d staff in %.2f s, %.0f rows/s (%d warnings, %d progress ticks)\n",
                 done.counts.isEmpty() ? 0 : done.counts.front().second, seconds, 1000 / std::max(seconds, 1e-9),

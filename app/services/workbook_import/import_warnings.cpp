@@ -56,18 +56,18 @@ ImportWarningField ascWdsWarningField(int index)
     return ImportWarningField(int(ImportWarningField::firstAscWds) + index);
 }
 
-const std::vector<ImportWarning> &ImportWarnings::view() const
+const std::deque<ImportWarning> &ImportWarnings::view() const
 {
-    static const std::vector<ImportWarning> none;
+    static const std::deque<ImportWarning> none;
     return m_items ? *m_items : none;
 }
 
-std::vector<ImportWarning> &ImportWarnings::items()
+std::deque<ImportWarning> &ImportWarnings::items()
 {
     if (!m_items)
-        m_items = std::make_shared<std::vector<ImportWarning>>();
+        m_items = std::make_shared<std::deque<ImportWarning>>();
     else if (m_items.use_count() > 1)
-        m_items = std::make_shared<std::vector<ImportWarning>>(*m_items);
+        m_items = std::make_shared<std::deque<ImportWarning>>(*m_items);
     return *m_items;
 }
 
@@ -75,8 +75,7 @@ ImportWarnings &ImportWarnings::operator<<(const QStringList &texts)
 {
     if (texts.isEmpty())
         return *this;
-    std::vector<ImportWarning> &to = items();
-    to.reserve(to.size() + std::size_t(texts.size()));
+    std::deque<ImportWarning> &to = items();
     for (const QString &t : texts)
         to.push_back(ImportWarning::worded(t));
     return *this;
@@ -91,12 +90,12 @@ ImportWarnings &ImportWarnings::operator<<(const ImportWarnings &other)
         return *this;
     }
     if (&other == this) {
-        const std::vector<ImportWarning> from = view();
-        std::vector<ImportWarning> &to = items();
+        const std::deque<ImportWarning> from = view();
+        std::deque<ImportWarning> &to = items();
         to.insert(to.end(), from.begin(), from.end());
     } else {
-        const std::vector<ImportWarning> &from = other.view();
-        std::vector<ImportWarning> &to = items();
+        const std::deque<ImportWarning> &from = other.view();
+        std::deque<ImportWarning> &to = items();
         to.insert(to.end(), from.begin(), from.end());
     }
     return *this;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
-#include <vector>
+#include <deque>
 
 /// What one row warning says. `worded` holds a text worded already (summaries, the rarer warnings).
 enum class ImportWarningKind : std::uint8_t {
@@ -89,7 +89,7 @@ public:
         using reference = QString;
 
         const_iterator() = default;
-        explicit const_iterator(std::vector<ImportWarning>::const_iterator at) : m_at(at) {}
+        explicit const_iterator(std::deque<ImportWarning>::const_iterator at) : m_at(at) {}
         QString operator*() const { return m_at->text(); }
         const_iterator &operator++()
         {
@@ -120,7 +120,7 @@ public:
         bool operator<(const const_iterator &other) const { return m_at < other.m_at; }
 
     private:
-        std::vector<ImportWarning>::const_iterator m_at;
+        std::deque<ImportWarning>::const_iterator m_at;
     };
     using value_type = QString;
     using iterator = const_iterator;
@@ -142,7 +142,6 @@ public:
     ImportWarnings &operator<<(const ImportWarnings &other);
     void append(const QString &text) { *this << text; }
     void clear() { m_items.reset(); }
-    void reserve(qsizetype n) { items().reserve(std::size_t(n)); }
 
     qsizetype size() const { return qsizetype(view().size()); }
     qsizetype count() const { return size(); }
@@ -168,9 +167,9 @@ public:
     friend bool operator==(const ImportWarnings &l, const QStringList &r);
 
 private:
-    const std::vector<ImportWarning> &view() const;
+    const std::deque<ImportWarning> &view() const;
     /// The list to add to, its own copy once shared.
-    std::vector<ImportWarning> &items();
+    std::deque<ImportWarning> &items();
 
-    std::shared_ptr<std::vector<ImportWarning>> m_items;
+    std::shared_ptr<std::deque<ImportWarning>> m_items;
 };
