@@ -359,12 +359,14 @@ void planStaffSheet(WorkbookReader &reader, const QByteArray &bytes)
     WorkbookReadOptions options;
     options.keepSheet = &ExcelService::isImportSheet;
     const Workbook staffBook = reader.read(bytes, options);
+    std::printf("peak memory before the plan (sheet written and read): %.0f MB\n", statusMegabytes("VmHWM:"));
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = cpuSeconds();
     const WorkbookPlan staffPlan = wait(planWorkbookImport(staffBook, std::make_shared<MemoryBackend>()));
-    std::printf("plan of the staff sheet: %.3f s (%.3f s CPU) for %d rows (%d warnings)\n", timer.nsecsElapsed() / 1e9,
-                cpuSeconds() - cpuBefore, staffPlan.rows, int(staffPlan.warnings.size()));
+    std::printf("plan of the staff sheet: %.3f s (%.3f s CPU) for %d rows (%d warnings), peak memory %.0f MB\n",
+                timer.nsecsElapsed() / 1e9, cpuSeconds() - cpuBefore, staffPlan.rows, int(staffPlan.warnings.size()),
+                statusMegabytes("VmHWM:"));
 }
 
 /// 1,000 staff on the local back end: created in the document store, bridged and pushed to the rota server.
