@@ -6,6 +6,9 @@
 // Then each crafted input the reader must refuse or read (forged zip fields, formulas, damaged parts, inputs
 // sized to exhaust memory), with its time and the peak memory it added.
 // The last line printed is "workbook: reader R s, openpyxl D s, read-only O s".
+// "workbook_read_bench staff-plan" runs only the dry run of the staff sheet and "workbook_read_bench
+// staff-import" only the import on the local back end, each with its CPU time, so that a profiler or
+// /usr/bin/time sees that part alone.
 #include "app/models/compliance/training_model.h"
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
@@ -37,6 +40,7 @@
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,6 +104,19 @@ T wait(QCoro::Task<T> task)
     auto running = body();
     while (!result)
         QCoreApplication::processEvents();
+    return std::move(*result);
+}
+
+/// As wait, sleeping between events as the program's own event loop does, so that the loop does not take
+/// the CPU from the back end's threads it waits on.
+template<typename T>
+T waitIdle(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    auto body = [&]() -> QCoro::Task<void> { result = co_await task; };
+    auto running = body();
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return std::move(*result);
 }
 
@@ -253,6 +270,14 @@ double statusMegabytes(const char *field)
     return 0;
 }
 
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void resetPeakMemory()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -328,6 +353,39 @@ QList<Crafted> craftedInputs()
     return out;
 }
 
+/// The dry run of the whole 10,000-row staff sheet, read as the import reads it.
+void planStaffSheet(WorkbookReader &reader, const QByteArray &bytes)
+{
+    WorkbookReadOptions options;
+    options.keepSheet = &ExcelService::isImportSheet;
+    const Workbook staffBook = reader.read(bytes, options);
+    std::printf("peak memory before the plan (sheet written and read): %.0f MB\n", statusMegabytes("VmHWM:"));
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = cpuSeconds();
+    const WorkbookPlan staffPlan = wait(planWorkbookImport(staffBook, std::make_shared<MemoryBackend>()));
+    std::printf("plan of the staff sheet: %.3f s (%.3f s CPU) for %d rows (%d warnings), peak memory %.0f MB\n",
+                timer.nsecsElapsed() / 1e9, cpuSeconds() - cpuBefore, staffPlan.rows, int(staffPlan.warnings.size()),
+                statusMegabytes("VmHWM:"));
+}
+
+/// 1,000 staff on the local back end: created in the document store, bridged and pushed to the rota server.
+void importStaffLocally()
+{
+    LocalImportBackend local;
+    const Workbook staffBook = staffWorkbook(1000);
+    ExcelService localService(makeServerWorkbookImportBackend());
+    int progressCalls = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const WorkbookImportResult done =
+        waitIdle(localService.importWorkbook(staffBook, [&progressCalls](int, int) { ++progressCalls; }));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("staff import (local back end): %d staff in %.2f s, %.0f rows/s (%d warnings, %d progress ticks)\n",
+                done.counts.isEmpty() ? 0 : done.counts.front().second, seconds, 1000 / std::max(seconds, 1e-9),
+                int(done.warnings.size()), progressCalls);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -339,6 +397,15 @@ int main(int argc, char **argv)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (only == QLatin1String("staff-plan")) {
+        planStaffSheet(*makeWorkbookReader(), bytes);
+        return 0;
+    }
+    if (only == QLatin1String("staff-import")) {
+        importStaffLocally();
+        return 0;
+    }
     std::printf("file: %.1f MB, %d rows x %d columns\n", bytes.size() / 1048576.0, kRows, kColumns);
 
     const auto reader = makeWorkbookReader();
@@ -398,31 +465,8 @@ int main(int argc, char **argv)
     std::printf("plan: %.3f s for %d rows; import (in memory): %.0f rows/s (%d warnings)\n", planSeconds, plan.rows,
                 plan.rows / std::max(importSeconds, 1e-9), int(imported.warnings.size()));
 
-    // The dry run of the whole 10,000-row staff sheet, read as the import reads it.
-    {
-        WorkbookReadOptions options;
-        options.keepSheet = &ExcelService::isImportSheet;
-        const Workbook staffBook = reader->read(bytes, options);
-        QElapsedTimer timer;
-        timer.start();
-        const WorkbookPlan staffPlan = wait(planWorkbookImport(staffBook, std::make_shared<MemoryBackend>()));
-        std::printf("plan of the staff sheet: %.3f s for %d rows (%d warnings)\n", timer.nsecsElapsed() / 1e9,
-                    staffPlan.rows, int(staffPlan.warnings.size()));
-    }
-
-    // 1,000 staff on the local back end: created in the document store, bridged and pushed to the rota server.
-    {
-        LocalImportBackend local;
-        const Workbook staffBook = staffWorkbook(1000);
-        ExcelService localService(makeServerWorkbookImportBackend());
-        QElapsedTimer timer;
-        timer.start();
-        const WorkbookImportResult done = wait(localService.importWorkbook(staffBook));
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("staff import (local back end): %d staff in %.2f s, %.0f rows/s (%d warnings)\n",
-                    done.counts.isEmpty() ? 0 : done.counts.front().second, seconds, 1000 / std::max(seconds, 1e-9),
-                    int(done.warnings.size()));
-    }
+    planStaffSheet(*reader, bytes);
+    importStaffLocally();
 
     // The peer script beside this source (or, from a build folder at the top of the tree, two levels up).
     QString peer = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("peers/openpyxl_read.py"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/models/workbook.h"
+#include "app/services/workbook_import/import_warnings.h"
 
 #include <QList>
 #include <QString>
@@ -25,7 +26,7 @@ struct WorkbookPreview
         QString sheetName; ///< as in the workbook
         int creates = 0;
         int updates = 0;
-        QStringList warnings;
+        ImportWarnings warnings; ///< worded as they are read
         /// The cells of this sheet the reader passed over (they import as blank), as the reader named them.
         QStringList cellProblems;
     };

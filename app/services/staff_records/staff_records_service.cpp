@@ -14,6 +14,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace EmployeeForm;
 
@@ -581,30 +584,49 @@ QCoro::Task<QStringList> StaffRecordsService::pushImportedEmploymentDetails(QLis
         co_return QStringList{
             u"Imported staff were saved, but none of their pay or contract details could be sent to Ostrail. Open each employee and save them to sync those fields."_s};
     }
-    for (qsizetype i = 0; i < created.size(); ++i) {
-        const EmployeeModel &e = created[i];
-        // Diagnostics name the record by its id only: the log is not the place for a person's name.
-        try {
-            co_await updateStaffEmploymentDetails(e);
-        } catch (const std::exception &) {
-            failures.pay << e.name();
-            qDebug().noquote() << (u"Failed to push pay/contract fields for imported employee "_s + e.id() + u": "_s
-                                   + staff_import_detail::errorText(std::current_exception()));
+    // A window of people at a time: each one's two steps stay in order, and the answers are taken in the
+    // sheet's order, so the failure lists and the progress read as if they had gone one by one.
+    for (qsizetype from = 0; from < created.size(); from += importPushesInFlight) {
+        const qsizetype to = std::min(created.size(), from + importPushesInFlight);
+        std::vector<QCoro::Task<ImportPushed>> running;
+        running.reserve(std::size_t(to - from));
+        for (qsizetype i = from; i < to; ++i)
+            running.push_back(pushOneImportedEmployee(created[i], i < branchIds.size() ? branchIds[i] : std::nullopt));
+        for (qsizetype i = from; i < to; ++i) {
+            const ImportPushed pushed = co_await std::move(running[std::size_t(i - from)]);
+            if (!pushed.pay)
+                failures.pay << created[i].name();
+            if (!pushed.branch)
+                failures.branch << created[i].name();
+            if (onePushed)
+                onePushed();
         }
-        const std::optional<QString> branch = i < branchIds.size() ? branchIds[i] : std::nullopt;
-        if (branch) {
-            try {
-                co_await updateStaffBranch(brokerStaffId(e.id()), branch);
-            } catch (const std::exception &) {
-                failures.branch << e.name();
-                qDebug().noquote() << (u"Failed to set the branch for imported employee "_s + e.id() + u": "_s
-                                       + staff_import_detail::errorText(std::current_exception()));
-            }
-        }
-        if (onePushed)
-            onePushed();
     }
     co_return QStringList();
+}
+
+QCoro::Task<StaffRecordsService::ImportPushed>
+StaffRecordsService::pushOneImportedEmployee(EmployeeModel e, std::optional<QString> branch)
+{
+    ImportPushed pushed;
+    // Diagnostics name the record by its id only: the log is not the place for a person's name.
+    try {
+        co_await updateStaffEmploymentDetails(e);
+    } catch (const std::exception &) {
+        pushed.pay = false;
+        qDebug().noquote() << (u"Failed to push pay/contract fields for imported employee "_s + e.id() + u": "_s
+                               + staff_import_detail::errorText(std::current_exception()));
+    }
+    if (branch) {
+        try {
+            co_await updateStaffBranch(brokerStaffId(e.id()), branch);
+        } catch (const std::exception &) {
+            pushed.branch = false;
+            qDebug().noquote() << (u"Failed to set the branch for imported employee "_s + e.id() + u": "_s
+                                   + staff_import_detail::errorText(std::current_exception()));
+        }
+    }
+    co_return pushed;
 }
 
 QCoro::Task<ImportedRecordsOutcome> StaffRecordsService::createImportedClients(QList<ServiceUserModel> clients,

@@ -208,6 +208,17 @@ private:
         QStringList pay;
         QStringList branch;
     };
+    /// What the server steps of one imported person came to.
+    struct ImportPushed
+    {
+        bool pay = true;
+        bool branch = true;
+    };
+    /// One imported person's terms, then their branch when they have one; failures are logged and told.
+    QCoro::Task<ImportPushed> pushOneImportedEmployee(EmployeeModel employee, std::optional<QString> branch);
+    /// The people whose server steps are under way at once. One: each person's steps end before the next
+    /// person's begin, in sheet order (overlapping them measured no faster against the local back end).
+    static constexpr qsizetype importPushesInFlight = 1;
     /// The server steps of one call's people; failures are gathered for one summary over all calls.
     QCoro::Task<QStringList> pushImportedEmploymentDetails(QList<EmployeeModel> employees, QStringList ids,
                                                            QList<std::optional<QString>> branchIds,

@@ -4,6 +4,7 @@
 
 #include "app/models/workbook.h"
 #include "app/services/workbook_import/bulk_upload_template.h"
+#include "app/services/workbook_import/import_warnings.h"
 
 #include "app/models/doc_value.h"
 #include "app/models/employee_model.h"
@@ -38,7 +39,7 @@ class Task;
 struct SheetImportResult
 {
     int count = 0;
-    QStringList warnings;
+    ImportWarnings warnings;
 };
 
 /// What parseStaffSheet built: the staff members in row order, each one's branch (a server site id, or
@@ -47,7 +48,7 @@ struct StaffSheetReading
 {
     QList<std::optional<QString>> branchIds;
     QList<EmployeeModel> staff;
-    QStringList warnings;
+    ImportWarnings warnings;
 };
 
 /// A whole workbook's import: counts by sheet kind ("Shifts", "Staff", "Clients", "Training") in the
@@ -59,10 +60,10 @@ struct WorkbookImportResult
     {
         QString kind;
         QString sheetName; ///< as in the workbook
-        QStringList warnings;
+        ImportWarnings warnings;
     };
     QList<QPair<QString, int>> counts;
-    QStringList warnings;
+    ImportWarnings warnings;
     QList<SheetWarnings> bySheet; ///< the same warnings, by sheet, in the order of `counts`
 };
 
@@ -157,6 +158,8 @@ public:
     static std::optional<QDateTime> parseDateString(const std::optional<QString> &text);
     static std::optional<QDateTime> parseDateCell(const std::optional<QString> &text, const QString &label,
                                                   int rowNumber, QStringList &warnings);
+    static std::optional<QDateTime> parseDateCell(const std::optional<QString> &text, const QString &label,
+                                                  int rowNumber, ImportWarnings &warnings);
     static QStringList parseListCell(const std::optional<QString> &text);
     static bool parseYesNo(const std::optional<QString> &text);
     static double parseNumOrDefault(const std::optional<QString> &text, const QString &label, int rowNumber,

@@ -209,7 +209,7 @@ QCoro::Task<SheetImportResult> ExcelService::importServiceUsersCounted(const Wor
     const int siteCol = findWorkbookColumn(header, WorkbookSheetKind::clients, u"branch");
     requireNameColumnFound(nameCol, sheet->name);
 
-    QStringList &w = result.warnings;
+    QStringList w;
     const QStringList amNames{u"am"_s, u"morning"_s}, pmNames{u"pm"_s, u"afternoon"_s};
     const auto amPattern = resolveShiftPatternIdByName(patterns, amNames);
     const auto pmPattern = resolveShiftPatternIdByName(patterns, pmNames);
@@ -352,6 +352,8 @@ QCoro::Task<SheetImportResult> ExcelService::importServiceUsersCounted(const Wor
         w << QString::number(blankSites) + u" client row(s) left Site blank, so they went into '"_s + defaultBranch
                  + u"', your default branch. A client always belongs to exactly one branch — move any that should be elsewhere from their own screen."_s;
     }
+
+    result.warnings << w;
 
     const int rows = dataRows(sheet);
     const int base = done + rows - int(built.size());

@@ -133,11 +133,129 @@ std::optional<QString> ExcelService::blankToNull(const std::optional<QString> &t
     return trimmed;
 }
 
-std::optional<QDateTime> ExcelService::parseDateString(const std::optional<QString> &text)
+namespace excel_readers_detail {
+
+/// `count` ASCII digits at `at` read as a number, or -1.
+int digitsAt(QStringView t, qsizetype at, qsizetype count)
 {
-    const QString t = text.value_or(QString()).trimmed();
-    if (t.isEmpty())
+    if (at + count > t.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (!isAsciiDigit(t[i]))
+            return -1;
+        value = value * 10 + (t[i].unicode() - u'0');
+    }
+    return value;
+}
+
+/// yyyy-MM-dd, then (optional) a "T" or a space and HH:mm, :ss and a fraction of one to nine digits, then
+/// (optional) "Z" or an offset of ±HH:mm or ±HHmm; nothing else. `ok` says whether the text had that form
+/// (even when its date or time is impossible).
+std::optional<QDateTime> isoDateTime(QStringView t, bool &ok)
+{
+    ok = false;
+    const qsizetype n = t.size();
+    const int year = digitsAt(t, 0, 4);
+    if (year < 0 || n < 10 || t[4] != u'-' || t[7] != u'-')
         return std::nullopt;
+    const int month = digitsAt(t, 5, 2), day = digitsAt(t, 8, 2);
+    if (month < 0 || day < 0)
+        return std::nullopt;
+    qsizetype i = 10;
+    int h = 0, min = 0, sec = 0, ms = 0;
+    if (i < n && (t[i] == u'T' || t[i] == u' ')) {
+        h = digitsAt(t, i + 1, 2);
+        if (h < 0 || i + 3 >= n || t[i + 3] != u':')
+            return std::nullopt;
+        min = digitsAt(t, i + 4, 2);
+        if (min < 0)
+            return std::nullopt;
+        i += 6;
+        if (i < n && t[i] == u':') {
+            sec = digitsAt(t, i + 1, 2);
+            if (sec < 0)
+                return std::nullopt;
+            i += 3;
+            if (i < n && t[i] == u'.') {
+                const qsizetype from = ++i;
+                while (i < n && i - from < 9 && isAsciiDigit(t[i]))
+                    ++i;
+                if (i == from)
+                    return std::nullopt;
+                // The first three digits, padded: ".5" is 500 ms.
+                for (qsizetype k = 0; k < 3; ++k)
+                    ms = ms * 10 + (from + k < i ? t[from + k].unicode() - u'0' : 0);
+            }
+        }
+    }
+    enum class Zone { none, utc, offset } zone = Zone::none;
+    int offset = 0;
+    if (i < n && t[i] == u'Z') {
+        zone = Zone::utc;
+        ++i;
+    } else if (i < n && (t[i] == u'+' || t[i] == u'-')) {
+        const int sign = t[i] == u'-' ? -1 : 1;
+        const int oh = digitsAt(t, i + 1, 2);
+        if (oh < 0)
+            return std::nullopt;
+        qsizetype at = i + 3;
+        if (at < n && t[at] == u':')
+            ++at;
+        const int om = digitsAt(t, at, 2);
+        if (om < 0)
+            return std::nullopt;
+        zone = Zone::offset;
+        offset = sign * (oh * 3600 + om * 60);
+        i = at + 2;
+    }
+    if (i != n)
+        return std::nullopt;
+    ok = true;
+    const QDate date(year, month, day);
+    const QTime time(h, min, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    switch (zone) {
+    case Zone::none:
+        return QDateTime(date, time);
+    case Zone::utc:
+        return QDateTime(date, time, Qt::UTC);
+    case Zone::offset:
+        return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    }
+    return std::nullopt;
+}
+
+/// d/M/yyyy with one or two digits for the day and the month.
+std::optional<QDateTime> dayMonthYear(QStringView t)
+{
+    const qsizetype first = t.indexOf(u'/');
+    if (first < 1 || first > 2)
+        return std::nullopt;
+    const qsizetype second = t.indexOf(u'/', first + 1);
+    if (second - first - 1 < 1 || second - first - 1 > 2 || t.size() - second - 1 != 4)
+        return std::nullopt;
+    const int day = digitsAt(t, 0, first);
+    const int month = digitsAt(t, first + 1, second - first - 1);
+    const int year = digitsAt(t, second + 1, 4);
+    if (day < 0 || month < 0 || year < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(0, 0));
+}
+
+bool isAscii(QStringView t)
+{
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+/// The same reading by the two patterns, for texts with characters beyond ASCII (whose digits the
+/// patterns take as digits too).
+std::optional<QDateTime> parseDateByPatterns(const QString &t)
+{
     static const QRegularExpression iso(
         u"^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?(Z|[+-]\\d{2}:?\\d{2})?$"_s);
     if (const auto m = iso.match(t); m.hasMatch()) {
@@ -166,6 +284,33 @@ std::optional<QDateTime> ExcelService::parseDateString(const std::optional<QStri
             return QDateTime(date, QTime(0, 0));
     }
     return std::nullopt;
+}
+
+} // namespace excel_readers_detail
+
+std::optional<QDateTime> ExcelService::parseDateString(const std::optional<QString> &text)
+{
+    using namespace excel_readers_detail;
+    if (!text)
+        return std::nullopt;
+    const QStringView t = QStringView(*text).trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (!isAscii(t))
+        return parseDateByPatterns(t.toString());
+    bool isoForm = false;
+    if (auto iso = isoDateTime(t, isoForm); iso || isoForm)
+        return iso;
+    return dayMonthYear(t);
+}
+
+std::optional<QDateTime> ExcelService::parseDateCell(const std::optional<QString> &text, const QString &label,
+                                                     int rowNumber, ImportWarnings &warnings)
+{
+    QStringList worded;
+    auto date = parseDateCell(text, label, rowNumber, worded);
+    warnings << worded;
+    return date;
 }
 
 std::optional<QDateTime> ExcelService::parseDateCell(const std::optional<QString> &text, const QString &label,
@@ -205,11 +350,21 @@ std::optional<double> ExcelService::parsePlainNumber(const QString &text)
     // A plain decimal in the C locale: sign, digits, one point, exponent. No "nan", "inf" or grouping.
     if (!excel_readers_detail::isPlainDecimal(text))
         return std::nullopt;
-    const QByteArray latin = text.toLatin1();
-    const char *begin = latin.constData() + (latin.startsWith('+') ? 1 : 0);
+    // Only ASCII is left: narrowed on the stack for a usual length.
+    char small[64];
+    QByteArray large;
+    char *chars = small;
+    if (text.size() > qsizetype(sizeof small)) {
+        large.resize(text.size());
+        chars = large.data();
+    }
+    for (qsizetype i = 0; i < text.size(); ++i)
+        chars[i] = char(text[i].unicode());
+    const char *end = chars + text.size();
+    const char *begin = chars + (text.startsWith(u'+') ? 1 : 0);
     double value = 0;
-    const auto result = std::from_chars(begin, latin.constData() + latin.size(), value);
-    if (result.ec == std::errc() && result.ptr == latin.constData() + latin.size() && std::isfinite(value))
+    const auto result = std::from_chars(begin, end, value);
+    if (result.ec == std::errc() && result.ptr == end && std::isfinite(value))
         return value;
     return std::nullopt;
 }
@@ -263,21 +418,33 @@ std::optional<QString> ExcelService::timeCell(const WorkbookRow &row, int column
 
 QString ExcelService::nameMatchKey(const QString &text)
 {
+    // The marks replaced are all in the Basic Multilingual Plane; a pair of surrogates passes as it is and a
+    // lone one reads as the replacement character, as a walk by code point gives it.
+    const auto plain = [](char16_t u) { return u < 0xA0 || (u > 0xA0 && u < 0x2010) || (u > 0x2033 && u < 0xD800); };
+    if (std::all_of(text.begin(), text.end(), [&plain](QChar c) { return plain(c.unicode()); }))
+        return text.toLower().trimmed();
     QString out;
-    out.reserve(text.size());
-    for (const char32_t cp : text.toUcs4()) {
-        if (cp == 0x00A0)
+    out.reserve(text.size() + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out += text[i];
+            out += text[++i];
+        } else if (QChar::isSurrogate(u)) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else if (u == 0x00A0) {
             out += u' ';
-        else if (cp >= 0x2010 && cp <= 0x2015)
+        } else if (u >= 0x2010 && u <= 0x2015) {
             out += u'-';
-        else if (cp == 0x2018 || cp == 0x2019 || cp == 0x201A || cp == 0x201B || cp == 0x2032)
+        } else if (u == 0x2018 || u == 0x2019 || u == 0x201A || u == 0x201B || u == 0x2032) {
             out += u'\'';
-        else if (cp == 0x201C || cp == 0x201D || cp == 0x201E || cp == 0x2033)
+        } else if (u == 0x201C || u == 0x201D || u == 0x201E || u == 0x2033) {
             out += u'"';
-        else if (cp == 0x2026)
+        } else if (u == 0x2026) {
             out += u"..."_s;
-        else
-            out += QString::fromUcs4(&cp, 1);
+        } else {
+            out += text[i];
+        }
     }
     return out.toLower().trimmed();
 }

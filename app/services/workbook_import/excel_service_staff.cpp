@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -212,32 +213,240 @@ private:
 
 } // namespace excel_staff_detail
 
+// --- the warnings' words -------------------------------------------------------------------------------
+
+QString ImportWarning::text() const
+{
+    using namespace excel_staff_detail;
+    const QString rn = rowText(row);
+    const QString label = importWarningLabel(field);
+    switch (kind) {
+    case ImportWarningKind::worded:
+        return a;
+    case ImportWarningKind::skippedNoName:
+        return rn + u": skipped — it has data in it but no name in the '"_s + a + u"' sheet's Name column."_s;
+    case ImportWarningKind::hoursBlank:
+        return rn + u": 'Contract Hours' is required but was blank"_s;
+    case ImportWarningKind::hoursNotNumber:
+        return rn + u": 'Contract Hours' could not be read as a number ('"_s + a
+               + u"') — enter a number of hours, e.g. 37.5"_s;
+    case ImportWarningKind::hoursNegative:
+        return rn + u": 'Contract Hours' cannot be negative ("_s + a + u")"_s;
+    case ImportWarningKind::hoursOverWeek:
+        return rn + u": 'Contract Hours' was "_s + a + u" — a week has only 168 hours"_s;
+    case ImportWarningKind::notImportedSeeAbove:
+        return rn + u": '"_s + a + u"' was NOT imported (see above)."_s;
+    case ImportWarningKind::numberDefault:
+        return rn + u": '"_s + label + u"' could not be read as a number ('"_s + a + u"') — used the default of "_s
+               + importWarningDefault(field) + u" instead."_s;
+    case ImportWarningKind::numberNegativeDefault:
+        return rn + u": '"_s + label + u"' was negative ("_s + a + u") — used the default of "_s
+               + importWarningDefault(field) + u" instead."_s;
+    case ImportWarningKind::locationRetired:
+        return rn
+               + u": the Location column is no longer used — staff are assigned to a branch through the Site column instead. '"_s
+               + a + u"' was ignored."_s;
+    case ImportWarningKind::contractStatusUnknown:
+        return rn + u": unrecognized Contract Status '"_s + a
+               + u"' — imported as written, and treated as schedulable. Valid values: "_s
+               + kContractStatuses.join(u", "_s);
+    case ImportWarningKind::dateUnreadable:
+        return rn + u": '"_s + label + u"' could not be read as a date ('"_s + a
+               + u"') — left blank. Use yyyy-MM-dd (e.g. 2026-04-30) or dd/MM/yyyy."_s;
+    case ImportWarningKind::groupsUnscheduled: {
+        QStringList unscheduled;
+        for (const QString &g : ExcelService::parseListCell(b))
+            if (!SchedulingRuleCatalog::isClientGroupCategory(g))
+                unscheduled << g;
+        return rn + u" ('"_s + a
+               + u"'): these Groups are not categories this app schedules by and will not be used for Group matching: "_s
+               + unscheduled.join(u", "_s) + u"."_s;
+    }
+    case ImportWarningKind::holidaysNotDates: {
+        QStringList notDates;
+        for (const QString &piece : ExcelService::parseListCell(b))
+            if (!ExcelService::parseDateString(piece))
+                notDates << piece;
+        return rn + u": 'Holiday Dates' entries that are not dates were left out: "_s + notDates.join(u", "_s)
+               + u". Use yyyy-MM-dd, separated with \";\"."_s;
+    }
+    case ImportWarningKind::payNotNumber:
+        return rn + u": '"_s + label + u"' could not be read as a number ('"_s + a
+               + u"') — left blank, so this person is on the organisation default. Enter a plain number, e.g. 12.50 (no currency symbol)."_s;
+    case ImportWarningKind::payNegative:
+        return rn + u": '"_s + label + u"' was negative ("_s + a
+               + u") — left blank, so this person is on the organisation default."_s;
+    case ImportWarningKind::workerLeaveTypeUnknown:
+        return rn + u": unrecognised Worker Leave Type '"_s + a + u"' — left unset (valid values: "_s
+               + workerLeaveTypeTable().labels + u")"_s;
+    case ImportWarningKind::employmentTypeUnknown:
+        return rn + u": unrecognized Employment Type '"_s + a + u"' — left unset (valid values: "_s
+               + employmentTypeTable().labels + u")"_s;
+    case ImportWarningKind::usernameChanged:
+        return rn + u": username '"_s + a + u"' already used — changed to '"_s + b + u"'"_s;
+    case ImportWarningKind::ascWdsNotRecognised:
+        return rn + u": '"_s + a + u"' is not a recognised "_s + label
+               + u" — left blank. Pick a value from the \"Skills for Care Codes\" sheet, or set it on the staff member's Skills for Care record in the app."_s;
+    }
+    return a;
+}
+
+namespace excel_staff_detail {
+
+/// The cell's text trimmed, or nothing when it is missing or blank; shares the cell's text when there is
+/// nothing to trim.
+std::optional<QString> trimmedCell(const WorkbookRow &row, int column)
+{
+    const WorkbookCell *cell = row.cell(column);
+    if (!cell)
+        return std::nullopt;
+    QString t = cell->text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+std::optional<double> requiredHours(const std::optional<QString> &trimmed, int row, ImportWarnings &w)
+{
+    if (!trimmed) {
+        w.add(row, ImportWarningKind::hoursBlank, ImportWarningField::none, {});
+        return std::nullopt;
+    }
+    const auto value = ExcelService::parsePlainNumber(*trimmed);
+    if (!value) {
+        w.add(row, ImportWarningKind::hoursNotNumber, ImportWarningField::none, *trimmed);
+        return std::nullopt;
+    }
+    if (*value < 0) {
+        w.add(row, ImportWarningKind::hoursNegative, ImportWarningField::none, *trimmed);
+        return std::nullopt;
+    }
+    if (*value > 168) {
+        w.add(row, ImportWarningKind::hoursOverWeek, ImportWarningField::none, *trimmed);
+        return std::nullopt;
+    }
+    return *value;
+}
+
+std::optional<double> optionalPay(const std::optional<QString> &trimmed, ImportWarningField field, int row,
+                                  ImportWarnings &w)
+{
+    if (!trimmed)
+        return std::nullopt;
+    const auto value = ExcelService::parsePlainNumber(*trimmed);
+    if (!value) {
+        w.add(row, ImportWarningKind::payNotNumber, field, *trimmed);
+        return std::nullopt;
+    }
+    if (*value < 0) {
+        w.add(row, ImportWarningKind::payNegative, field, *trimmed);
+        return std::nullopt;
+    }
+    return *value;
+}
+
+/// A number that is not negative, else the field's default (20 min hours, 48 max hours, 0 days' leave).
+double nonNegativeOrDefault(const std::optional<QString> &trimmed, ImportWarningField field, double defaultValue,
+                            int row, ImportWarnings &w)
+{
+    if (!trimmed)
+        return defaultValue;
+    const auto value = ExcelService::parsePlainNumber(*trimmed);
+    if (!value) {
+        w.add(row, ImportWarningKind::numberDefault, field, *trimmed);
+        return defaultValue;
+    }
+    if (*value < 0) {
+        w.add(row, ImportWarningKind::numberNegativeDefault, field, *trimmed);
+        return defaultValue;
+    }
+    return *value;
+}
+
+QString contractStatus(const std::optional<QString> &trimmed, int row, ImportWarnings &w)
+{
+    if (!trimmed)
+        return u"Active"_s;
+    for (const QString &status : kContractStatuses)
+        if (trimmed->compare(status, Qt::CaseInsensitive) == 0)
+            return status;
+    w.add(row, ImportWarningKind::contractStatusUnknown, ImportWarningField::none, *trimmed);
+    return *trimmed;
+}
+
+std::optional<QDateTime> dateCell(const std::optional<QString> &trimmed, ImportWarningField field, int row,
+                                  ImportWarnings &w)
+{
+    if (!trimmed)
+        return std::nullopt;
+    auto date = ExcelService::parseDateString(trimmed);
+    if (!date)
+        w.add(row, ImportWarningKind::dateUnreadable, field, *trimmed);
+    return date;
+}
+
+/// A choice cell read once per distinct text: a sheet holds few of them, typed again and again.
+class ChoiceCache
+{
+public:
+    ChoiceCache(const ChoiceTable &table, ImportWarningKind unknown) : m_table(table), m_unknown(unknown) {}
+
+    std::optional<QString> read(const std::optional<QString> &trimmed, int row, ImportWarnings &w)
+    {
+        if (!trimmed)
+            return std::nullopt;
+        auto it = m_seen.constFind(*trimmed);
+        if (it == m_seen.constEnd()) {
+            const std::optional<QString> code = m_table.match(*trimmed);
+            if (m_seen.size() >= kMaxRemembered)
+                return remembered(code, *trimmed, row, w);
+            it = m_seen.insert(*trimmed, code);
+        }
+        return remembered(*it, *trimmed, row, w);
+    }
+
+private:
+    static constexpr qsizetype kMaxRemembered = 4096;
+    std::optional<QString> remembered(const std::optional<QString> &code, const QString &trimmed, int row,
+                                      ImportWarnings &w) const
+    {
+        if (!code)
+            w.add(row, m_unknown, ImportWarningField::none, trimmed);
+        return code;
+    }
+
+    const ChoiceTable &m_table;
+    ImportWarningKind m_unknown;
+    QHash<QString, std::optional<QString>> m_seen;
+};
+
+/// Whether the trimmed text is yes, y, true or 1 in any letter case (no other letters lower-case to these).
+bool isYes(const std::optional<QString> &trimmed)
+{
+    if (!trimmed || trimmed->size() > 4)
+        return false;
+    char lower[5] = {};
+    for (qsizetype i = 0; i < trimmed->size(); ++i) {
+        const char16_t u = (*trimmed)[i].unicode();
+        if (u >= 0x80)
+            return false;
+        lower[i] = char(u >= u'A' && u <= u'Z' ? u - u'A' + u'a' : u);
+    }
+    const std::string_view t(lower, std::size_t(trimmed->size()));
+    return t == "yes" || t == "y" || t == "true" || t == "1";
+}
+
+} // namespace excel_staff_detail
+
 // --- staff-only readers ---------------------------------------------------------------------------------
 
 std::optional<double> ExcelService::parseRequiredHours(const std::optional<QString> &text, int rowNumber,
                                                        QStringList &warnings)
 {
-    const QString prefix = excel_staff_detail::rowText(rowNumber) + u": 'Contract Hours'"_s;
-    const auto trimmed = blankToNull(text);
-    if (!trimmed) {
-        warnings << prefix + u" is required but was blank"_s;
-        return std::nullopt;
-    }
-    const auto value = parsePlainNumber(*trimmed);
-    if (!value) {
-        warnings << prefix + u" could not be read as a number ('"_s + *trimmed
-                        + u"') — enter a number of hours, e.g. 37.5"_s;
-        return std::nullopt;
-    }
-    if (*value < 0) {
-        warnings << prefix + u" cannot be negative ("_s + *trimmed + u")"_s;
-        return std::nullopt;
-    }
-    if (*value > 168) {
-        warnings << prefix + u" was "_s + *trimmed + u" — a week has only 168 hours"_s;
-        return std::nullopt;
-    }
-    return *value;
+    ImportWarnings w;
+    const auto hours = excel_staff_detail::requiredHours(blankToNull(text), rowNumber, w);
+    warnings << w.texts();
+    return hours;
 }
 
 std::optional<double> ExcelService::parseOptionalPayCell(const std::optional<QString> &text, const QString &label,
@@ -375,11 +584,15 @@ StaffSheetReading ExcelService::parseStaffSheet(const WorkbookSheet &sheet, cons
         findWorkbookColumn(header, WorkbookSheetKind::staff, u"whatsapp_notifications_enabled_by_admin");
     const int hasWhatsappCol = findWorkbookColumn(header, WorkbookSheetKind::staff, u"has_whatsapp");
     const int siteCol = findWorkbookColumn(header, WorkbookSheetKind::staff, u"branch");
-    QList<QPair<const AscWdsColumn *, int>> ascCols;
+    std::vector<std::pair<const AscWdsColumn *, int>> ascCols;
     for (const AscWdsColumn &a : ascWdsColumns())
-        ascCols.append({&a, ExcelService::findColumn(header, a.candidates, a.noneOf)});
+        ascCols.emplace_back(&a, ExcelService::findColumn(header, a.candidates, a.noneOf));
     requireNameColumnFound(nameCol, sheetName);
     AscWdsCellReader ascWdsCells(codes, today);
+    // Each data set column's answers by typed text: a sheet repeats a few codes over many rows.
+    std::vector<QHash<QString, DocValue>> ascWdsSeen(ascCols.size());
+    ChoiceCache leaveTypes(workerLeaveTypeTable(), ImportWarningKind::workerLeaveTypeUnknown);
+    ChoiceCache employmentTypes(employmentTypeTable(), ImportWarningKind::employmentTypeUnknown);
     // Per lower-cased typed user name, the first number not yet tried after it: the taken names only grow,
     // so a name typed again carries on from there.
     QHash<QString, int> nextUsernameNumber;
@@ -388,16 +601,18 @@ StaffSheetReading ExcelService::parseStaffSheet(const WorkbookSheet &sheet, cons
     QStringList existingNames, earlierNames, sitesAside;
     int blankSites = 0;
     QSet<QString> seenKeys;
-    QStringList &w = out.warnings;
+    ImportWarnings &w = out.warnings;
+    const auto cell = [](const WorkbookRow &row, int column) { return trimmedCell(row, column); };
+    const QStringList general{u"General"_s}; // shared by every row without groups
+    out.staff.reserve(qsizetype(sheet.rows.size()) - 1);
+    out.branchIds.reserve(qsizetype(sheet.rows.size()) - 1);
     for (std::size_t i = 1; i < sheet.rows.size(); ++i) {
         const WorkbookRow &row = sheet.rows[i];
         const int n = row.number;
-        const QString rn = rowText(n);
-        const auto name = blankToNull(row.text(nameCol));
+        const auto name = cell(row, nameCol);
         if (!name) {
             if (row.hasNonBlankText())
-                w << rn + u": skipped — it has data in it but no name in the '"_s + sheetName
-                         + u"' sheet's Name column."_s;
+                w.add(n, ImportWarningKind::skippedNoName, ImportWarningField::none, sheetName);
             continue;
         }
         const QString key = nameMatchKey(*name);
@@ -409,79 +624,74 @@ StaffSheetReading ExcelService::parseStaffSheet(const WorkbookSheet &sheet, cons
 
         EmployeeModel::Fields f;
         f.name = *name;
-        f.role = blankToNull(row.text(roleCol)).value_or(QString());
+        f.role = cell(row, roleCol).value_or(QString());
         if (hoursCol == -1) {
             f.contractHours = 37.5;
         } else {
-            const auto hours = parseRequiredHours(row.text(hoursCol), n, w);
+            const auto hours = requiredHours(cell(row, hoursCol), n, w);
             if (!hours) {
-                w << rn + u": '"_s + *name + u"' was NOT imported (see above)."_s;
+                w.add(n, ImportWarningKind::notImportedSeeAbove, ImportWarningField::none, *name);
                 continue;
             }
             f.contractHours = *hours;
         }
-        f.minHours = parseNonNegativeOrDefault(row.text(minCol), u"Min Hours"_s, n, w, 20);
-        f.maxHours = parseNonNegativeOrDefault(row.text(maxCol), u"Max Hours"_s, n, w, 48);
-        if (const auto location = blankToNull(row.text(locationCol)))
-            w << rn + u": the Location column is no longer used — staff are assigned to a branch through the Site column instead. '"_s
-                     + *location + u"' was ignored."_s;
-        f.contractStatus = parseContractStatus(row.text(statusCol), w, n);
-        f.dateOfBirth = parseDateCell(row.text(birthCol), u"Date of Birth"_s, n, w);
-        f.startDate = parseDateCell(row.text(startCol), u"Start Date"_s, n, w);
-        f.serviceEndDate = parseDateCell(row.text(endCol), u"Contract Expiry Date"_s, n, w);
+        f.minHours = nonNegativeOrDefault(cell(row, minCol), ImportWarningField::minHours, 20, n, w);
+        f.maxHours = nonNegativeOrDefault(cell(row, maxCol), ImportWarningField::maxHours, 48, n, w);
+        if (const auto location = cell(row, locationCol))
+            w.add(n, ImportWarningKind::locationRetired, ImportWarningField::none, *location);
+        f.contractStatus = contractStatus(cell(row, statusCol), n, w);
+        f.dateOfBirth = dateCell(cell(row, birthCol), ImportWarningField::dateOfBirth, n, w);
+        f.startDate = dateCell(cell(row, startCol), ImportWarningField::startDate, n, w);
+        f.serviceEndDate = dateCell(cell(row, endCol), ImportWarningField::contractExpiry, n, w);
 
-        const QStringList groups = parseListCell(row.text(groupsCol));
-        QStringList unscheduled;
-        for (const QString &g : groups)
-            if (!SchedulingRuleCatalog::isClientGroupCategory(g))
-                unscheduled << g;
-        if (!unscheduled.isEmpty())
-            w << rn + u" ('"_s + *name
-                     + u"'): these Groups are not categories this app schedules by and will not be used for Group matching: "_s
-                     + unscheduled.join(u", "_s) + u"."_s;
-        f.assignedGroups = groups.isEmpty() ? QStringList{u"General"_s} : groups;
+        const WorkbookCell *groupsCell = row.cell(groupsCol);
+        const QStringList groups = groupsCell ? parseListCell(groupsCell->text) : QStringList();
+        if (!std::all_of(groups.begin(), groups.end(), &SchedulingRuleCatalog::isClientGroupCategory))
+            w.add(n, ImportWarningKind::groupsUnscheduled, ImportWarningField::none, *name, groupsCell->text);
+        f.assignedGroups = groups.isEmpty() ? general : groups;
 
-        QStringList notDates;
-        for (const QString &piece : parseListCell(row.text(holidaysCol))) {
-            if (const auto date = parseDateString(piece))
-                f.holidays << *date;
-            else
-                notDates << piece;
+        if (const WorkbookCell *holidaysCell = row.cell(holidaysCol)) {
+            bool notDates = false;
+            for (const QString &piece : parseListCell(holidaysCell->text)) {
+                if (const auto date = parseDateString(piece))
+                    f.holidays << *date;
+                else
+                    notDates = true;
+            }
+            if (notDates)
+                w.add(n, ImportWarningKind::holidaysNotDates, ImportWarningField::none, {}, holidaysCell->text);
         }
-        if (!notDates.isEmpty())
-            w << rn + u": 'Holiday Dates' entries that are not dates were left out: "_s + notDates.join(u", "_s)
-                     + u". Use yyyy-MM-dd, separated with \";\"."_s;
 
-        f.hourlyRate = parseOptionalPayCell(row.text(hourlyCol), u"Hourly Rate"_s, n, w);
-        f.overtimeThresholdHours = parseOptionalPayCell(row.text(thresholdCol), u"Overtime Threshold"_s, n, w);
-        f.overtimeMultiplier = parseOptionalPayCell(row.text(multiplierCol), u"Overtime Multiplier"_s, n, w);
-        f.overtimeRate = parseOptionalPayCell(row.text(overtimeRateCol), u"Overtime Rate"_s, n, w);
-        f.email = blankToNull(row.text(emailCol));
-        f.phone = blankToNull(row.text(phoneCol));
-        f.address = blankToNull(row.text(addressCol));
-        f.workerLeaveType = parseWorkerLeaveType(row.text(leaveTypeCol), w, n);
-        f.employmentType = parseEmploymentType(row.text(employmentCol), w, n);
+        f.hourlyRate = optionalPay(cell(row, hourlyCol), ImportWarningField::hourlyRate, n, w);
+        f.overtimeThresholdHours = optionalPay(cell(row, thresholdCol), ImportWarningField::overtimeThreshold, n, w);
+        f.overtimeMultiplier = optionalPay(cell(row, multiplierCol), ImportWarningField::overtimeMultiplier, n, w);
+        f.overtimeRate = optionalPay(cell(row, overtimeRateCol), ImportWarningField::overtimeRate, n, w);
+        f.email = cell(row, emailCol);
+        f.phone = cell(row, phoneCol);
+        f.address = cell(row, addressCol);
+        f.workerLeaveType = leaveTypes.read(cell(row, leaveTypeCol), n, w);
+        f.employmentType = employmentTypes.read(cell(row, employmentCol), n, w);
         f.annualLeaveEntitlement =
-            parseNonNegativeOrDefault(row.text(entitlementCol), u"Annual Leave Entitlement"_s, n, w, 0);
-        f.isGeneralTeamLeader = parseYesNo(row.text(leaderCol));
+            nonNegativeOrDefault(cell(row, entitlementCol), ImportWarningField::annualLeaveEntitlement, 0, n, w);
+        f.isGeneralTeamLeader = isYes(cell(row, leaderCol));
         if (whatsappCol != -1)
-            f.whatsappNotificationsEnabledByAdmin = parseYesNo(row.text(whatsappCol));
+            f.whatsappNotificationsEnabledByAdmin = isYes(cell(row, whatsappCol));
         // A blank Has WhatsApp cell is "not stated", not No.
-        if (hasWhatsappCol != -1 && blankToNull(row.text(hasWhatsappCol)))
-            f.hasWhatsapp = parseYesNo(row.text(hasWhatsappCol));
+        if (const auto hasWhatsapp = cell(row, hasWhatsappCol))
+            f.hasWhatsapp = isYes(hasWhatsapp);
 
         std::optional<QString> branchId;
-        if (const auto site = blankToNull(row.text(siteCol))) {
+        if (const auto site = cell(row, siteCol)) {
             if (branchLookup) {
                 const auto [id, match] = resolveBranchIdByName(branches, *site);
                 if (match == BranchNameMatch::matched)
                     branchId = id;
                 else if (match == BranchNameMatch::unknown)
-                    w << rn + u": '"_s + *name + u"' was imported with no branch — Site '"_s + *site
+                    w << rowText(n) + u": '"_s + *name + u"' was imported with no branch — Site '"_s + *site
                              + u"' is not one of your branches. Unassigned staff are offered on every branch, so nobody is hidden. Your branches are: "_s
                              + _branchNameList(branches) + u"."_s;
                 else
-                    w << rn + u": '"_s + *name
+                    w << rowText(n) + u": '"_s + *name
                              + u"' was imported with no branch — more than one of your branches is called '"_s + *site
                              + u"', so we could not tell which one you meant. Rename one of them on the Sites screen, then set this person's branch from their edit screen."_s;
             } else {
@@ -491,7 +701,7 @@ StaffSheetReading ExcelService::parseStaffSheet(const WorkbookSheet &sheet, cons
             ++blankSites;
         }
 
-        if (const auto typed = blankToNull(row.text(usernameCol))) {
+        if (const auto typed = cell(row, usernameCol)) {
             QString username = *typed;
             const QString typedKey = username.toLower();
             if (existingUsernames.contains(typedKey)) {
@@ -503,49 +713,56 @@ StaffSheetReading ExcelService::parseStaffSheet(const WorkbookSheet &sheet, cons
                         break;
                     }
                 }
-                w << rn + u": username '"_s + *typed + u"' already used — changed to '"_s + username + u"'"_s;
+                w.add(n, ImportWarningKind::usernameChanged, ImportWarningField::none, *typed, username);
             }
             existingUsernames.insert(username.toLower());
             f.username = username;
         }
 
-        const QString eKey = emailKey(f.email);
-        const QString mKey = mobileKey(f.phone);
+        const QString eKey = f.email ? emailKey(f.email) : QString();
+        const QString mKey = f.phone ? mobileKey(f.phone) : QString();
         const auto emailOwner = eKey.isEmpty() ? emailOwners.constEnd() : emailOwners.constFind(eKey);
         const auto mobileOwner = mKey.isEmpty() ? mobileOwners.constEnd() : mobileOwners.constFind(mKey);
         const bool sharesEmail = emailOwner != emailOwners.constEnd();
         const bool sharesMobile = mobileOwner != mobileOwners.constEnd();
         if (sharesEmail && sharesMobile && *emailOwner == *mobileOwner) {
-            w << rn + u": '"_s + *name + u"' shares an email address ("_s + *f.email + u") and a mobile number ("_s
-                     + *f.phone + u") with '"_s + *emailOwner + u"'"_s + sharedEnding();
+            w << rowText(n) + u": '"_s + *name + u"' shares an email address ("_s + *f.email
+                     + u") and a mobile number ("_s + *f.phone + u") with '"_s + *emailOwner + u"'"_s + sharedEnding();
         } else {
             if (sharesEmail)
-                w << rn + u": '"_s + *name + u"' shares an email address ("_s + *f.email + u") with '"_s + *emailOwner
-                         + u"'"_s + sharedEnding();
+                w << rowText(n) + u": '"_s + *name + u"' shares an email address ("_s + *f.email + u") with '"_s
+                         + *emailOwner + u"'"_s + sharedEnding();
             if (sharesMobile)
-                w << rn + u": '"_s + *name + u"' shares a mobile number ("_s + *f.phone + u") with '"_s + *mobileOwner
-                         + u"'"_s + sharedEnding();
+                w << rowText(n) + u": '"_s + *name + u"' shares a mobile number ("_s + *f.phone + u") with '"_s
+                         + *mobileOwner + u"'"_s + sharedEnding();
         }
         if (!eKey.isEmpty() && !sharesEmail)
             emailOwners.insert(eKey, *name);
         if (!mKey.isEmpty() && !sharesMobile)
             mobileOwners.insert(mKey, *name);
 
-        AscWdsRecord record;
-        for (const auto &[column, at] : ascCols) {
-            const auto cell = blankToNull(row.text(at));
-            if (!cell)
+        for (std::size_t c = 0; c < ascCols.size(); ++c) {
+            const auto &[column, at] = ascCols[c];
+            const auto text = cell(row, at);
+            if (!text)
                 continue;
-            const DocValue value = ascWdsCells.read(*column, *cell);
+            QHash<QString, DocValue> &seen = ascWdsSeen[c];
+            auto known = seen.constFind(*text);
+            DocValue value;
+            if (known != seen.constEnd()) {
+                value = *known;
+            } else {
+                value = ascWdsCells.read(*column, *text);
+                if (seen.size() < 4096)
+                    seen.insert(*text, value);
+            }
             if (value.isNull())
-                w << rn + u": '"_s + *cell + u"' is not a recognised "_s + column->label
-                         + u" — left blank. Pick a value from the \"Skills for Care Codes\" sheet, or set it on the staff member's Skills for Care record in the app."_s;
+                w.add(n, ImportWarningKind::ascWdsNotRecognised, ascWdsWarningField(int(c)), *text);
             else
-                record = record.withField(column->fieldKey, value);
+                f.ascWds = f.ascWds.withField(column->fieldKey, value);
         }
-        f.ascWds = record;
 
-        out.staff << EmployeeModel(f);
+        out.staff << EmployeeModel(std::move(f));
         out.branchIds << branchId;
         seenKeys.insert(key);
         if (repeat)

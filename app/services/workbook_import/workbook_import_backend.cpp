@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -232,6 +233,12 @@ QCoro::Task<TrainingModel> PlanningWorkbookImportBackend::createTraining(Trainin
 QCoro::Task<QList<EmployeeModel>> PlanningWorkbookImportBackend::employees()
 {
     QList<EmployeeModel> staff = co_await m_real->employees();
+    // Given their planned ids only once a later sheet reads them.
+    for (const EmployeeModel &e : std::exchange(m_unnumberedStaff, {})) {
+        EmployeeModel::Changes changes;
+        changes.id = u"planned-staff-"_s + QString::number(m_plannedStaff.size() + 1);
+        m_plannedStaff << e.copyWith(changes);
+    }
     staff << m_plannedStaff;
     co_return staff;
 }
@@ -259,9 +266,7 @@ QCoro::Task<ImportedRecordsOutcome> PlanningWorkbookImportBackend::createEmploye
 {
     ImportedRecordsOutcome outcome;
     for (const EmployeeModel &e : employees) {
-        EmployeeModel::Changes changes;
-        changes.id = u"planned-staff-"_s + QString::number(m_plannedStaff.size() + 1);
-        m_plannedStaff << e.copyWith(changes);
+        m_unnumberedStaff << e;
         ++outcome.created;
         if (progress)
             progress(outcome.created);

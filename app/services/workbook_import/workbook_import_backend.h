@@ -95,7 +95,7 @@ public:
     int createdShiftPatterns() const { return m_createdPatterns; }
     int updatedShiftPatterns() const { return m_updatedPatterns; }
     int createdTrainings() const { return m_createdTrainings; }
-    int createdEmployees() const { return int(m_plannedStaff.size()); }
+    int createdEmployees() const { return int(m_plannedStaff.size() + m_unnumberedStaff.size()); }
     int createdClients() const { return int(m_plannedClients.size()); }
 
 private:
@@ -103,6 +103,7 @@ private:
     QList<ShiftPattern> m_plannedPatterns;
     QList<TrainingModel> m_plannedTrainings;
     QList<EmployeeModel> m_plannedStaff;
+    QList<EmployeeModel> m_unnumberedStaff; ///< planned, given their ids when read
     QList<ServiceUserModel> m_plannedClients;
     int m_createdPatterns = 0;
     int m_updatedPatterns = 0;

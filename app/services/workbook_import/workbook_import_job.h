@@ -32,10 +32,10 @@ struct WorkbookPlan
         QString sheetName; ///< as in the workbook
         int creates = 0;
         int updates = 0;
-        QStringList warnings; ///< this sheet's own, so each row named is one of its rows
+        ImportWarnings warnings; ///< this sheet's own, so each row named is one of its rows
     };
     QList<Sheet> sheets;
-    QStringList warnings;
+    ImportWarnings warnings;
     /// Why the import would stop (a sheet without a name column, a failed read); nothing when it would not.
     std::optional<QString> failure;
     int rows = 0; ///< the data rows the import goes through

@@ -605,7 +605,7 @@ QCoro::Task<void> BulkUploadScreen::showOutcome(BulkDataOutcome outcome)
         break;
     }
     if (!result.warnings.isEmpty())
-        showImportWarnings(result.warnings);
+        showImportWarnings(result.warnings.texts());
 }
 
 void BulkUploadScreen::showImportWarnings(const QStringList &warnings)
