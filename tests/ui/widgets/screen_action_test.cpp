@@ -132,7 +132,7 @@ TEST_F(ScreenActionTest, AFailureIsLoggedAndShownWithItsError)
     EXPECT_EQ(logged, (QStringList{u"Error generating PDF | the server said no"_s}));
     SnackBar *bar = SnackBar::current(screen);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->text(), u"Error generating PDF: the server said no"_s);
+    EXPECT_EQ(bar->text(), u"Error generating PDF. Please try again."_s);
     EXPECT_EQ(bar->kind(), SnackBar::Kind::error);
     EXPECT_TRUE(save->isEnabled());
 }

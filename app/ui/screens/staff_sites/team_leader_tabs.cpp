@@ -10,7 +10,7 @@
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/record_table_model.h"
-#include "app/ui/widgets/run_visible_async.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -105,7 +105,7 @@ QCoro::Task<bool> changeTeamLeaderVisibly(QWidget *context, TeamsSource *source,
                                           QList<EmployeeModel> staff, std::optional<QString> staffId,
                                           std::shared_ptr<bool> pushed)
 {
-    return runVisibleAsync(
+    return ScreenAction::run(
         context,
         [source, client, staff, staffId, pushed]() -> QCoro::Task<void> {
             const ServiceUserModel updated = clientWithTeamLeader(client, staffId);
@@ -114,20 +114,20 @@ QCoro::Task<bool> changeTeamLeaderVisibly(QWidget *context, TeamsSource *source,
             co_await source->updateClientFields(updated.id(), std::move(fields));
             *pushed = co_await pushSiteTeamLeader(*source, updated, staff, staffId);
         },
-        u"change the team leader"_s);
+        ScreenAction::covered(context, u"change the team leader"_s));
 }
 
 QCoro::Task<bool> flagGeneralTeamLeaderVisibly(QWidget *context, TeamsSource *source, EmployeeModel employee, bool on,
                                                std::shared_ptr<bool> pushed)
 {
-    return runVisibleAsync(
+    return ScreenAction::run(
         context,
         [source, employee, on, pushed]() -> QCoro::Task<void> {
             const EmployeeModel updated = employeeWithGeneralFlag(employee, on);
             co_await source->updateEmployee(updated);
             *pushed = co_await pushGeneralTeamLeader(*source, updated);
         },
-        u"update this team leader"_s);
+        ScreenAction::covered(context, u"update this team leader"_s));
 }
 
 } // namespace
