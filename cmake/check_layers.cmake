@@ -40,9 +40,6 @@ set(rules
 # Crossings that are known and on their way out (file, then the header it may still include until then). A
 # new entry needs a reason a reviewer accepts; the list only ever gets shorter.
 set(pending
-  # The sign-in screens word the cloud sign-in's own failures until the sign-in gateway words them.
-  "app/ui/screens/auth/login_screen.cpp platform/cloud/cloud_error.h"
-  "app/ui/screens/auth/change_password_screen.cpp platform/cloud/cloud_error.h"
   # The note editor reads a note's details as Qt JSON until the note's details are typed.
   "app/ui/screens/care_notes/handover_note_editor.cpp QJsonArray"
   # The client and organisation field writes of these screens still take document-store field maps until the

@@ -1,4 +1,5 @@
-// How the compliance registers and the care notes word a failure for people.
+// How the compliance registers, the worker checks and the care notes word a failure for people. Each is
+// `rotaapi::userText` with the register's own words.
 #pragma once
 
 #include <QString>
@@ -8,29 +9,29 @@
 
 namespace rotaapi {
 
-/// The statutory notifications register's text for a failure. Only a server refusal carries a message of
-/// its own: a scope refusal ("error" "REGULATOR_SCOPE") gives its non-empty "reason", else a non-empty
-/// "message", else a text "detail" (the body being the detail object when there is one); a detail that is
-/// not JSON gives itself. Anything else, and an empty detail, gives "Something went wrong. Please try again.".
+/// The statutory notifications register's text for a failure: a server refusal's message (a scope
+/// refusal's "reason" first), the fixed sentences of the transport failures, else "Something went wrong.
+/// Please try again.".
 QString notificationFailureText(const std::exception_ptr &failure);
 
-/// A server refusal's detail text as sent; none for any other failure (time-outs, lost connections,
-/// unreadable answers), which the caller words itself.
+/// A server refusal's own words for people, as `userText` reads them; none for any other failure
+/// (time-outs, lost connections, unreadable answers) and for a refusal that carries none.
 std::optional<QString> refusalDetail(const std::exception_ptr &failure);
 
-/// The server's detail text of a refusal, else the failure's own text.
+/// The registers' text for a failure: `userText` with the generic sentence as the fallback.
 QString registerFailureText(const std::exception_ptr &failure);
 
-/// The worker-check registers' (sponsorship, extended liability) text for a failure: the server's detail
-/// text of a refusal, else the exception's own what(), else "Something went wrong.".
+/// The worker-check registers' (sponsorship, extended liability) text for a failure: `userText`, falling
+/// back to "Something went wrong.".
 QString workerCheckFailureText(const std::exception_ptr &failure);
 
 /// A failed note save: the server's refusal of the note type for the sector, else (for a built-in kind)
-/// of the incident type, else its detail text; any other failure "Failed to save note: " and its text.
+/// of the incident type, else the refusal's own words; any other failure "Failed to save note: " and its
+/// text for people.
 QString handoverNoteSaveFailureText(const std::exception_ptr &failure, bool builtInKind);
 
 /// A failed summary, worded by describeApiFailure with "summary"; a failure that is no std::exception
-/// gives "Could not generate a summary: " and its description.
+/// gives "Could not generate a summary. Please try again.".
 QString summaryErrorMessage(const std::exception_ptr &failure);
 
 } // namespace rotaapi

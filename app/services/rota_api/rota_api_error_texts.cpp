@@ -1,6 +1,11 @@
 #include "app/services/rota_api/rota_api_error_texts.h"
 
+#include "app/base/user_facing_error.h"
+#include "app/services/auth_service.h"
+#include "app/services/rota_api/rota_api_argument_error.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/workbook_import/excel_service.h"
+#include "platform/cloud/cloud_error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -118,6 +123,87 @@ QString errorTextsBlockerReason(const Json &item)
     return u"needs attention"_s;
 }
 
+/// A refusal's detail parsed as JSON, bounded first: a refusal text is short and its nesting shallow, so a
+/// longer or deeper one is read as no JSON at all.
+std::optional<Json> errorTextsParseBounded(const QString &detail)
+{
+    constexpr qsizetype maxDetail = 64 * 1024;
+    constexpr int maxDepth = 32;
+    if (detail.size() > maxDetail)
+        return std::nullopt;
+    bool tooDeep = false;
+    const Json::parser_callback_t bound = [&tooDeep](int level, Json::parse_event_t, Json &) {
+        tooDeep = tooDeep || level > maxDepth;
+        return !tooDeep;
+    };
+    Json json = Json::parse(detail.toStdString(), bound, /*allow_exceptions=*/false);
+    if (tooDeep || json.is_discarded())
+        return std::nullopt;
+    return json;
+}
+
+/// Whether a text may be read by people: not empty, not JSON, not a bare number, no class name.
+bool errorTextsForPeople(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u'{') || trimmed.startsWith(u'['))
+        return false;
+    if (trimmed.contains(u"Exception"_s))
+        return false;
+    bool number = false;
+    trimmed.toDouble(&number);
+    return !number;
+}
+
+std::optional<QString> errorTextsPeopleText(const QString &text)
+{
+    if (!errorTextsForPeople(text))
+        return std::nullopt;
+    return text;
+}
+
+/// The non-empty text under `key`, or none.
+std::optional<QString> errorTextsNonEmpty(const Json &object, const char *key)
+{
+    auto text = errorTextsStringMember(object, key);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+/// A refusal's own message for people, as described at `knownUserText`.
+std::optional<QString> errorTextsRefusalMessage(const QString &detail)
+{
+    if (detail.size() > 64 * 1024)
+        return std::nullopt;
+    const auto json = errorTextsParseBounded(detail);
+    if (!json) {
+        // Not JSON (or beyond what is read as JSON): the server's own sentence, unless it looks like data.
+        return errorTextsPeopleText(detail);
+    }
+    if (!json->is_object())
+        return std::nullopt;
+    const Json *inner = errorTextsMember(*json, "detail");
+    const Json &body = inner && inner->is_object() ? *inner : *json;
+    if (errorTextsStringMember(body, "error") == u"REGULATOR_SCOPE"_s)
+        if (const auto reason = errorTextsNonEmpty(body, "reason"))
+            return errorTextsPeopleText(*reason);
+    if (const auto message = errorTextsNonEmpty(body, "message"))
+        return errorTextsPeopleText(*message);
+    if (inner && inner->is_string())
+        return errorTextsPeopleText(errorTextsString(*inner));
+    return std::nullopt;
+}
+
+/// The "error" code of a structured refusal, or none.
+std::optional<QString> errorTextsRefusalCode(const QString &detail)
+{
+    const auto json = errorTextsParseBounded(detail);
+    if (!json || !json->is_object())
+        return std::nullopt;
+    return errorTextsNonEmpty(errorTextsStructured(*json), "error");
+}
+
 std::optional<QString> errorTextsSectorMessage(const std::exception &failure, const char *code, const QString &text)
 {
     const auto structured = rotaapi::structuredErrorDetail(failure, 422);
@@ -129,6 +215,70 @@ std::optional<QString> errorTextsSectorMessage(const std::exception &failure, co
 } // namespace
 
 namespace rotaapi {
+
+QString genericFailureText()
+{
+    return u"Something went wrong. Please try again."_s;
+}
+
+std::optional<QString> knownUserText(const std::exception_ptr &failure, const FailureWords &words)
+{
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RotaApiException &e) {
+        if (!words.byCode.isEmpty())
+            if (const auto code = errorTextsRefusalCode(e.detail()); code && words.byCode.contains(*code))
+                return words.byCode.value(*code);
+        if (const auto it = words.byStatus.constFind(e.statusCode()); it != words.byStatus.cend())
+            return it.value();
+        if (isSensitiveHrRefusal(failure))
+            return sensitiveHrRefusalText();
+        if (auto lines = validationErrorMessage(e))
+            return errorTextsPeopleText(*lines);
+        if (auto exportRefusal = accountingExportErrorMessage(e))
+            return exportRefusal;
+        return errorTextsRefusalMessage(e.detail());
+    } catch (const RotaApiTimeoutException &) {
+        return u"The request timed out. Please check your connection and try again."_s;
+    } catch (const RotaApiNetworkUnavailableException &) {
+        return u"No internet connection. Please try again."_s;
+    } catch (const RotaApiSslException &) {
+        return u"A secure connection could not be established. Please try again."_s;
+    } catch (const CloudError &e) {
+        if (const auto it = words.byCode.constFind(e.code()); it != words.byCode.cend())
+            return it.value();
+        if (dynamic_cast<const CallableError *>(&e))
+            return errorTextsPeopleText(e.message());
+        if (dynamic_cast<const CloudAuthError *>(&e)) {
+            // Being held back for a while, or no answer in time, is no matter of a wrong password; a service
+            // that cannot answer at all (the local back end without its data) says why.
+            if (e.code() == u"TOO_MANY_ATTEMPTS_TRY_LATER"_s || (e.code() == u"UNAVAILABLE"_s && e.httpStatus() == 503))
+                return errorTextsPeopleText(e.message());
+            if (e.code() == u"NETWORK_REQUEST_FAILED"_s && !e.message().isEmpty())
+                return e.message() + u". Please check your connection and try again."_s;
+        }
+    } catch (const UserFacingError &e) {
+        return errorTextsPeopleText(e.text());
+    } catch (const AuthServiceError &e) {
+        return errorTextsPeopleText(QString::fromUtf8(e.what()));
+    } catch (const RotaApiArgumentError &e) {
+        return errorTextsPeopleText(e.message());
+    } catch (const WorkbookImportError &e) {
+        return errorTextsPeopleText(e.message());
+    } catch (...) {
+        // Anything else carries developer text only: the log has it, the user reads the screen's words.
+    }
+    return std::nullopt;
+}
+
+QString userText(const std::exception_ptr &failure, const FailureWords &words)
+{
+    if (auto known = knownUserText(failure, words))
+        return *known;
+    return words.fallback.isEmpty() ? genericFailureText() : words.fallback;
+}
 
 bool isSensitiveHrRefusal(const std::exception_ptr &failure)
 {
@@ -296,11 +446,13 @@ QString describeApiFailure(const std::exception &failure, const QString &what)
                 }
             }
         }
-        return api->detail();
+        if (const auto message = errorTextsRefusalMessage(api->detail()))
+            return *message;
+        return u"Could not generate a "_s + what + u". Please try again."_s;
     }
-    if (const auto *unknown = dynamic_cast<const RotaApiUnknownException *>(&failure))
-        return u"Could not generate a "_s + what + u": "_s + unknown->causeText();
-    return u"Could not generate a "_s + what + u": "_s + QString::fromUtf8(failure.what());
+    // An unreadable answer or any other failure: only words meant for people are quoted, never a cause's
+    // developer text.
+    return u"Could not generate a "_s + what + u". Please try again."_s;
 }
 
 } // namespace rotaapi

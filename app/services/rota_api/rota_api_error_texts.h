@@ -2,6 +2,7 @@
 // None raises on a malformed detail: each answers none (or the raw detail) so a screen can fall back.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <nlohmann/json_fwd.hpp>
@@ -23,6 +24,39 @@ struct HolidayUnitChangeNeedsAcknowledgement
 };
 
 namespace rotaapi {
+
+/// A screen's own words for its failures. A screen passes what it knows better than the failure does: the
+/// sentence for a refusal's status or code, and the sentence for everything that carries nothing for people.
+struct FailureWords
+{
+    /// When the failure carries no words for people; empty: "Something went wrong. Please try again.".
+    QString fallback = {};
+    /// A server refusal's status → the screen's sentence (a 404 "This record no longer exists.").
+    QHash<int, QString> byStatus = {};
+    /// A refusal's "error" code, or a cloud failure's code → the screen's sentence. Comes before `byStatus`.
+    QHash<QString, QString> byCode = {};
+};
+
+/// "Something went wrong. Please try again.": what a user reads when nothing better is known.
+QString genericFailureText();
+
+/// What a user reads about `failure`, or none when neither the failure nor `words` say anything for people
+/// (the caller then words it, or `userText` falls back). In this order:
+///   1. the screen's sentence for the refusal's code, then for its status;
+///   2. a 422's field lines ("Hourly rate: must be positive; ..."), a refused payroll export's sentence;
+///   3. the sensitive-HR refusal's fixed sentence; a refusal's own message: a scope refusal's "reason", a
+///      structured "message", a text "detail", or a
+///      detail that is not JSON as the server gave it (never JSON, a class name or a bare status);
+///   4. a time-out, a lost connection or a refused secure connection, in their fixed sentences;
+///   5. the words a failure carries for people: a cloud function's message, the sign-in's own checks and
+///      its held-back, unanswered and unavailable sign-ins, a refused argument, a refused workbook, a
+///      `UserFacingError`.
+/// Everything else (a programming error, an unreadable answer, a store's own codes) carries developer text,
+/// which belongs in the log only.
+std::optional<QString> knownUserText(const std::exception_ptr &failure, const FailureWords &words = {});
+
+/// `knownUserText`, else `words.fallback`, else `genericFailureText()`. Never empty.
+QString userText(const std::exception_ptr &failure, const FailureWords &words = {});
 
 /// The best text for people from a `RotaApiException` detail; never empty-handed (falls back to `detail`).
 QString displayDetail(const QString &detail);

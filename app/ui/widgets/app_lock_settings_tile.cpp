@@ -233,13 +233,13 @@ AppLockSettingsTile::AppLockSettingsTile(AppLockService *service, QWidget *paren
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
     // `clicked` only fires for the user's own clicks, never for refresh() setting the state.
-    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { runFromClick(toggle(on)); });
+    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { toggle(on); });
 
     m_firstDivider = dividerLine(card);
     layout->addWidget(m_firstDivider);
     m_changePin = lockTileRow(QStringLiteral("Change PIN"), QStringLiteral("Asks for the current PIN first"),
                               QStringLiteral("app-lock-change-pin"), card);
-    connect(m_changePin, &QPushButton::clicked, this, [this] { runFromClick(changePin()); });
+    connect(m_changePin, &QPushButton::clicked, this, [this] { changePin(); });
     layout->addWidget(m_changePin);
     m_secondDivider = dividerLine(card);
     layout->addWidget(m_secondDivider);
@@ -271,16 +271,22 @@ void AppLockSettingsTile::setBusy(bool busy)
     refresh();
 }
 
-void AppLockSettingsTile::runFromClick(QCoro::Task<void> action)
+ScreenAction::Report AppLockSettingsTile::actionReport()
 {
-    [](QCoro::Task<void> task) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &error) {
-            qWarning().noquote() << QStringLiteral("AppLockSettingsTile: the action failed: ")
-                                        + QString::fromUtf8(error.what());
-        }
-    }(std::move(action));
+    // Nothing is said in the bar: the dialogs have said what went wrong with a PIN; the rest is the log's.
+    return {.logText = u"AppLockSettingsTile: the action failed"_s,
+            .inBar = false,
+            .busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }}};
+}
+
+std::function<QCoro::Task<void>()> AppLockSettingsTile::toggling(bool on)
+{
+    return [this, on] { return switchLock(on); };
+}
+
+std::function<QCoro::Task<void>()> AppLockSettingsTile::pinChange()
+{
+    return [this] { return replacePin(); };
 }
 
 QCoro::Task<std::optional<QString>> AppLockSettingsTile::askForNewPin()
@@ -307,48 +313,38 @@ QCoro::Task<bool> AppLockSettingsTile::askForCurrentPin()
 
 QCoro::Task<void> AppLockSettingsTile::toggle(bool on)
 {
-    if (m_busy)
-        co_return;
-    QPointer<AppLockSettingsTile> self(this);
-    AppLockService &service = m_service;
-    setBusy(true);
-    try {
-        if (on) {
-            const std::optional<QString> pin = co_await askForNewPin();
-            if (pin)
-                co_await service.enable(*pin);
-        } else if (co_await askForCurrentPin()) {
-            co_await service.disable();
-        }
-    } catch (...) {
-        if (self)
-            setBusy(false);
-        throw;
-    }
-    if (self)
-        setBusy(false);
+    co_await ScreenAction::run(this, toggling(on), actionReport());
 }
 
 QCoro::Task<void> AppLockSettingsTile::changePin()
 {
-    if (m_busy)
+    co_await ScreenAction::run(this, pinChange(), actionReport());
+}
+
+QCoro::Task<void> AppLockSettingsTile::switchLock(bool on)
+{
+    AppLockService &service = m_service;
+    if (on) {
+        const std::optional<QString> pin = co_await askForNewPin();
+        if (pin)
+            co_await service.enable(*pin);
         co_return;
+    }
+    const bool current = co_await askForCurrentPin();
+    if (current)
+        co_await service.disable();
+}
+
+QCoro::Task<void> AppLockSettingsTile::replacePin()
+{
     QPointer<AppLockSettingsTile> self(this);
     AppLockService &service = m_service;
-    setBusy(true);
-    try {
-        if (co_await askForCurrentPin() && self) {
-            const std::optional<QString> pin = co_await askForNewPin();
-            if (pin)
-                co_await service.enable(*pin);
-        }
-    } catch (...) {
-        if (self)
-            setBusy(false);
-        throw;
-    }
-    if (self)
-        setBusy(false);
+    const bool current = co_await askForCurrentPin();
+    if (!current || !self)
+        co_return;
+    const std::optional<QString> pin = co_await askForNewPin();
+    if (pin)
+        co_await service.enable(*pin);
 }
 
 void AppLockSettingsTile::lockNow()

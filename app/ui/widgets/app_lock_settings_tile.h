@@ -2,8 +2,11 @@
 // locks at once. It reads the lock's state each time it redraws and redraws after each of its actions.
 #pragma once
 
+#include "app/ui/widgets/screen_action.h"
+
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AppLockService;
@@ -26,15 +29,19 @@ public:
 
     bool isBusy() const { return m_busy; }
 
-    /// The actions behind the switch and the two rows; each does nothing while another runs. An error
-    /// from the service clears the busy flag and passes on.
+    /// The actions behind the switch and the two rows; each does nothing while another runs. A failure of
+    /// the service clears the busy flag and is logged; they never throw.
     QCoro::Task<void> toggle(bool on);
     QCoro::Task<void> changePin();
     void lockNow();
 
 private:
-    /// Runs an action from a click: its failure is logged, since nobody else awaits it.
-    void runFromClick(QCoro::Task<void> action);
+    /// How the actions run: busy meanwhile, a failure logged.
+    ScreenAction::Report actionReport();
+    std::function<QCoro::Task<void>()> toggling(bool on);
+    std::function<QCoro::Task<void>()> pinChange();
+    QCoro::Task<void> switchLock(bool on);
+    QCoro::Task<void> replacePin();
     QCoro::Task<std::optional<QString>> askForNewPin();
     QCoro::Task<bool> askForCurrentPin();
     void setBusy(bool busy);

@@ -10,6 +10,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 
 #include <QDialog>
@@ -374,21 +375,6 @@ QString DocumentAttachmentsPanel::retentionRuleFor(const QString &docType)
     return u"general_hr"_s;
 }
 
-QString DocumentAttachmentsPanel::messageFor(const std::exception_ptr &failure)
-{
-    const QString fallback = u"Something went wrong. Please try again."_s;
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &api) {
-        if (const std::optional<QString> message = rotaapi::refusalMessage(api.detail()))
-            return *message;
-        return api.detail().isEmpty() ? fallback : api.detail();
-    } catch (...) {
-    }
-    return fallback;
-}
-
 std::optional<QString> DocumentAttachmentsPanel::refusalFor(const PickedFile &file)
 {
     if (file.size > maxDocumentUploadBytes || file.bytes.size() > maxDocumentUploadBytes)
@@ -450,19 +436,14 @@ QCoro::Task<void> DocumentAttachmentsPanel::reload()
     m_loading = true;
     setError(QString());
     refresh();
-    QList<DocumentModel> documents;
-    std::exception_ptr failure;
-    try {
-        documents = co_await m_source.documentsOf(m_ownerType, m_ownerId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Partial<QList<DocumentModel>> documents =
+        co_await attempt(m_source.documentsOf(m_ownerType, m_ownerId), u"Could not read the documents"_s);
     if (!self || generation != m_generation)
         co_return;
-    if (failure)
-        setError(messageFor(failure)); // the previous list stays under the message
+    if (!documents)
+        setError(documents.error()); // the previous list stays under the message
     else
-        m_documents = documents;
+        m_documents = *documents.get();
     m_loading = false;
     refresh();
 }
@@ -470,20 +451,15 @@ QCoro::Task<void> DocumentAttachmentsPanel::reload()
 QCoro::Task<void> DocumentAttachmentsPanel::change(QCoro::Task<void> call)
 {
     QPointer<DocumentAttachmentsPanel> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Partial<void> done = co_await attempt(std::move(call), u"A change of the documents failed"_s);
     if (!self)
         co_return;
     // The list is read again either way: a refused change may still have changed what the server holds.
     co_await reload();
     if (!self)
         co_return;
-    if (failure)
-        setError(messageFor(failure));
+    if (!done)
+        setError(done.error());
     setBusy(false);
 }
 
@@ -495,19 +471,15 @@ QCoro::Task<void> DocumentAttachmentsPanel::pickAndUpload()
     const std::optional<QString> type = co_await askDocType(this, docTypes());
     if (!self || !type)
         co_return;
-    std::optional<PickedFile> file;
-    std::exception_ptr failure;
-    try {
-        file = co_await m_source.pickFile(kPickable, maxDocumentUploadBytes);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Partial<std::optional<PickedFile>> picked =
+        co_await attempt(m_source.pickFile(kPickable, maxDocumentUploadBytes), u"Could not read the chosen file"_s);
     if (!self || m_busy)
         co_return;
-    if (failure) {
-        setError(messageFor(failure));
+    if (!picked) {
+        setError(picked.error());
         co_return;
     }
+    std::optional<PickedFile> &file = *picked.get();
     if (!file || (file->bytes.isEmpty() && file->size <= maxDocumentUploadBytes))
         co_return;
     // Only the name's last part travels, whatever folder the picker gave it in.

@@ -95,8 +95,6 @@ public:
     static QString mimeFor(const QString &fileName);
     /// The retention rule an upload of `docType` carries.
     static QString retentionRuleFor(const QString &docType);
-    /// A failure as the panel words it: the server's own message where its answer carries one.
-    static QString messageFor(const std::exception_ptr &failure);
     /// Why a picked file is not sent (too large, or not the PDF or picture its name says), or none.
     static std::optional<QString> refusalFor(const PickedFile &file);
     /// The retention line of a document and its tone ("error" on hold, else "subdued").

@@ -6,6 +6,7 @@
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/busy_overlay.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -88,15 +91,50 @@ QCoro::Task<bool> ScreenAction::run(QWidget *context, std::function<QCoro::Task<
     co_return co_await run(context, std::move(task), std::move(report), busyButton);
 }
 
+ScreenAction::Report ScreenAction::covered(QWidget *context, const QString &wording)
+{
+    const QString sentence = u"Could not "_s + wording + u". Please try again."_s;
+    const QPointer<QWidget> host(context);
+    const auto cover = std::make_shared<std::optional<BusyOverlayGuard>>();
+    return {.logText = u"Could not "_s + wording,
+            .describe = [sentence](const std::exception_ptr &) { return sentence; },
+            .busy = {.set = [host, cover](bool busy) {
+                if (busy)
+                    cover->emplace(host.data());
+                else
+                    cover->reset();
+            }}};
+}
+
+QString ScreenAction::failureMessage(const Report &report, const std::exception_ptr &failure)
+{
+    if (report.describe)
+        return report.messagePrefix + report.describe(failure);
+    if (const auto known = rotaapi::knownUserText(failure, report.words))
+        return report.messagePrefix + *known;
+    if (!report.words.fallback.isEmpty())
+        return report.messagePrefix + report.words.fallback;
+    // Nothing for people in the failure: a prefix that starts a sentence ("Could not save: ", "Could not
+    // print - ") ends it.
+    for (const QString &lead : {u": "_s, u" - "_s})
+        if (report.messagePrefix.endsWith(lead))
+            return report.messagePrefix.chopped(lead.size()) + u". Please try again."_s;
+    return report.messagePrefix + rotaapi::genericFailureText();
+}
+
 QCoro::Task<bool> ScreenAction::run(QWidget *context, std::function<QCoro::Task<void>()> task, Report report,
                                     QObject *busyButton)
 {
     if (isRunning(busyButton))
         co_return false;
+    if (report.busy.held && report.busy.held())
+        co_return false;
     const QPointer<QWidget> mounted(context);
     std::exception_ptr failure;
     const QPointer<QObject> button(busyButton);
     const bool wasEnabled = screenActionHold(busyButton);
+    if (report.busy.set)
+        report.busy.set(true);
     try {
         if (!task)
             throw std::logic_error("no task given");
@@ -105,17 +143,31 @@ QCoro::Task<bool> ScreenAction::run(QWidget *context, std::function<QCoro::Task<
         failure = std::current_exception();
     }
     screenActionRelease(button.data(), wasEnabled);
-    if (!failure)
-        co_return true;
-    LoggerService::error(report.logText, failure);
-    if (mounted) {
-        const QString why = report.describe ? report.describe(failure) : LoggerService::describeForUser(failure);
-        const QString text = report.messagePrefix + why;
-        SnackBar::show(mounted, text, report.kind);
-        if (report.shown)
-            report.shown(text);
+    if (failure) {
+        LoggerService::error(report.logText, failure);
+        if (mounted) {
+            const QString text = failureMessage(report, failure);
+            if (report.inBar)
+                SnackBar::show(mounted, text, report.kind);
+            if (report.shown)
+                report.shown(text);
+        }
+    } else if (mounted) {
+        if (!report.successText.isEmpty())
+            SnackBar::show(mounted, report.successText, report.successKind);
+        if (report.then) {
+            try {
+                co_await report.then();
+            } catch (...) {
+                // The write itself succeeded: a reload that fails is the log's, and the screen's own load
+                // shows its failure where it has one.
+                LoggerService::error(report.logText + u" (reloading after it)"_s, std::current_exception());
+            }
+        }
     }
-    co_return false;
+    if (mounted && report.busy.set)
+        report.busy.set(false);
+    co_return !failure;
 }
 
 QCoro::Task<bool> ScreenAction::confirmThenRun(QWidget *context, ConfirmDialogOptions question,

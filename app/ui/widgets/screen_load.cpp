@@ -1,6 +1,7 @@
 #include "app/ui/widgets/screen_load.h"
 
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/theme_service.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
@@ -82,12 +83,40 @@ bool ScreenLoad::fail(const Ticket &ticket, const QString &error)
     return true;
 }
 
-void ScreenLoad::failWith(const Ticket &ticket, const QString &what, const std::exception_ptr &error)
+void ScreenLoad::failWith(const Ticket &ticket, const Wording &wording, const std::exception_ptr &error)
 {
     if (!ticket.current())
         return; // an older load's failure: the newer one decides what shows
-    LoggerService::error(what, error);
-    ticket.m_load->fail(ticket, LoggerService::describeForUser(error));
+    LoggerService::error(wording.logText, error);
+    ticket.m_load->fail(ticket, rotaapi::userText(error, wording.words));
+}
+
+std::pair<QString, std::optional<int>> screenload::failedPart(const QString &logText, const std::exception_ptr &failure,
+                                                              const rotaapi::FailureWords &words)
+{
+    LoggerService::error(logText, failure);
+    std::optional<int> status;
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const RotaApiException &refusal) {
+        status = refusal.statusCode();
+    } catch (...) {
+        // Not a refusal: no status to act on.
+    }
+    return {rotaapi::userText(failure, words), status};
+}
+
+QCoro::Task<Partial<void>> attempt(QCoro::Task<void> task, QString logText, rotaapi::FailureWords words)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+        co_return Partial<void>();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return screenload::partFailed<void>(logText, failure, words);
 }
 
 ScreenLoad::State ScreenLoad::state() const

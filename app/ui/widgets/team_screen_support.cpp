@@ -1,8 +1,8 @@
 #include "app/ui/widgets/team_screen_support.h"
 
 #include "app/base/app_clock.h"
-#include "app/services/logger_service.h"
 #include "app/services/rota_api/register_failure_text.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 
 #include <QDate>
 #include <QListView>
@@ -15,9 +15,7 @@ namespace teamscreens {
 
 QString serverDetailOr(const std::exception_ptr &error, const QString &fallback)
 {
-    if (std::optional<QString> detail = rotaapi::refusalDetail(error))
-        return *std::move(detail);
-    return fallback.isEmpty() ? LoggerService::describeForUser(error) : fallback;
+    return rotaapi::userText(error, {.fallback = fallback});
 }
 
 std::optional<QString> serverDetail(const std::exception_ptr &error)

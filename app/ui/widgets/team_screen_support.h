@@ -14,10 +14,10 @@ class QWidget;
 
 namespace teamscreens {
 
-/// The server's detail text for a refusal by the rota server; otherwise `fallback`, or the failure's own
-/// text when `fallback` is empty.
+/// What the user reads about `error` (`rotaapi::userText`), with `fallback` (when set) for a failure that
+/// carries nothing for people.
 QString serverDetailOr(const std::exception_ptr &error, const QString &fallback = {});
-/// The server's detail text when the failure is a refusal by the rota server; none otherwise.
+/// A refusal's own words for people when the failure is a refusal by the rota server; none otherwise.
 std::optional<QString> serverDetail(const std::exception_ptr &error);
 /// Today's local date in `format` ("yyyyMMdd", "yyyy-MM-dd").
 QString todayText(const QString &format);

@@ -184,9 +184,13 @@ TEST(RotaApiErrorTexts, DescribeApiFailureByKind)
               u"Model busy"_s);
     EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, R"({"detail":"Down"})"), what), u"Down"_s);
     EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, "raw"), what), u"raw"_s);
+    // Data and developer texts are never quoted.
+    EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, R"({"detail":[1]})"), what),
+              u"Could not generate a narrative. Please try again."_s);
     EXPECT_EQ(rotaapi::describeApiFailure(RotaApiUnknownException(nullptr, u"bad bytes"_s), u"summary"_s),
-              u"Could not generate a summary: bad bytes"_s);
-    EXPECT_EQ(rotaapi::describeApiFailure(std::runtime_error("boom"), what), u"Could not generate a narrative: boom"_s);
+              u"Could not generate a summary. Please try again."_s);
+    EXPECT_EQ(rotaapi::describeApiFailure(std::runtime_error("boom"), what),
+              u"Could not generate a narrative. Please try again."_s);
 }
 
 TEST(RotaApiErrorTexts, DeveloperTextsOfTheFamily)

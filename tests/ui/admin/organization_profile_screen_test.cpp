@@ -362,7 +362,7 @@ TEST_F(OrganizationProfileTest, AFailedWriteSaysErrorSavingAndKeepsTheEdits)
     };
     const Case cases[] = {
         {"server refuses", true, 0, u"Error saving: \"name\" must be a text that is not empty."_s},
-        {"document write fails", false, 1, u"Error saving: Missing or insufficient permissions."_s},
+        {"document write fails", false, 1, u"Error saving. Please try again."_s},
     };
     for (const Case &c : cases) {
         source = ProfileFakeSource();

@@ -312,7 +312,7 @@ TEST_F(HandoverNotePagesTest, AFailedSaveKeepsEverythingTypedAndSaysWhy)
     } cases[] = {
         {std::make_exception_ptr(RotaApiException(422, uR"({"error":"NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"})"_s)),
          u"This note type isn't available for your organisation's sector."_s},
-        {std::make_exception_ptr(std::runtime_error("offline")), u"Failed to save note: offline"_s},
+        {std::make_exception_ptr(std::runtime_error("offline")), u"Failed to save note. Please try again."_s},
     };
     for (const auto &c : cases) {
         source.saveError = c.error;

@@ -410,7 +410,7 @@ TEST_F(CentreEvidenceTest, OptOutFailuresAndAStaffIdNobodyHas)
     EXPECT_EQ(bar(), u"Opt-out recorded. The register could not be refreshed."_s);
     EXPECT_NE(SnackBar::current(host.get())->kind(), SnackBar::Kind::error);
 
-    // A refused save: the server's detail, in red; an unresolved staff member: "Failed to record: ...".
+    // A refused save: the server's detail, in red; an unresolved staff member: "Failed to record. Please try again.".
     const struct
     {
         std::exception_ptr error;
@@ -419,7 +419,7 @@ TEST_F(CentreEvidenceTest, OptOutFailuresAndAStaffIdNobodyHas)
         {std::make_exception_ptr(RotaApiException(422, u"Signed date is in the future"_s)),
          u"Signed date is in the future"_s},
         {std::make_exception_ptr(std::logic_error("No broker staff id resolved for Firestore employee \"e1\"")),
-         u"Failed to record: No broker staff id resolved for Firestore employee \"e1\""_s},
+         u"Failed to record. Please try again."_s},
     };
     for (const auto &f : failures) {
         source.saveError = f.error;

@@ -249,7 +249,7 @@ TEST_F(ComplianceCentreTest, AFailedCompletenessSourceShowsItsErrorAndHidesTheRe
     ComplianceCentreScreen *screen = open();
     ASSERT_EQ(screen->screenLoad()->state(), ScreenLoad::State::content);
     EXPECT_EQ(screen->completenessCard()->shownTexts(),
-              (QStringList{u"Couldn't work out record completeness — RotaApiException(500): vault down."_s,
+              (QStringList{u"Couldn't work out record completeness — vault down."_s,
                            u"Nothing else on this screen is affected. No figure is shown rather than one worked out "
                            u"from records that did not arrive."_s}));
     EXPECT_EQ(screen->completenessCard()->accent(), CardAccent::grey);
@@ -267,7 +267,7 @@ TEST_F(ComplianceCentreTest, StaffFailuresNeverReadAsNobodyEmployed)
     directory->fetchError = std::make_exception_ptr(std::runtime_error("store offline"));
     ComplianceCentreScreen *screen = open();
     EXPECT_EQ(screen->completenessCard()->shownTexts().first(),
-              u"Couldn't work out record completeness — store offline."_s);
+              u"Couldn't work out record completeness — the records it reads did not load."_s);
     EXPECT_TRUE(screen->state().employees.isEmpty());
     delete screen;
 

@@ -384,7 +384,7 @@ TEST_F(ContractsScreenTest, PrintShowsWhatThePageOpenedWithAndSaysWhyItFailed)
     source.printError = std::make_exception_ptr(std::runtime_error("no printer"));
     manager->printAction()->trigger();
     ASSERT_TRUE(waitUntil([this] { return !bar().isEmpty(); }));
-    EXPECT_EQ(bar(), u"Could not print the particulars - no printer"_s);
+    EXPECT_EQ(bar(), u"Could not print the particulars. Please try again."_s);
     EXPECT_TRUE(manager->printAction()->isEnabled());
     EXPECT_TRUE(managerOpen());
 }

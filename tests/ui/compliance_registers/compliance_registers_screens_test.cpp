@@ -145,8 +145,7 @@ TEST_F(ComplianceRegistersTest, WithoutTheStaffListEveryRecordIsUnknownAndTheBan
     source.records = {record(u"a"_s, u"s1"_s, QDate(2027, 1, 1))};
     ComplianceScreen *screen = openRecords();
     EXPECT_EQ(roleOf<ComplianceRecordModel>(screen, u"a"_s, Qt::DisplayRole).toString(), u"Unknown — Certificate a"_s);
-    EXPECT_EQ(screen->staffBanner(),
-              u"Couldn't load the staff list, so records may show an id instead of a name — store offline"_s);
+    EXPECT_EQ(screen->staffBanner(), u"Couldn't load the staff list, so records may show an id instead of a name."_s);
 }
 
 TEST_F(ComplianceRegistersTest, TheDialogOffersTheRecordsOwnKindAndSavesOnlyWithAName)

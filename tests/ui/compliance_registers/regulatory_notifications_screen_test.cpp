@@ -197,7 +197,7 @@ TEST_F(RegulatoryNotificationsTest, PrintingWaitsForALoadThenPrintsTheRegisterAn
 {
     source.loadError = std::make_exception_ptr(RotaApiTimeoutException());
     RegulatoryNotificationsScreen *screen = open();
-    EXPECT_EQ(screen->errorText(), u"Something went wrong. Please try again."_s);
+    EXPECT_EQ(screen->errorText(), u"The request timed out. Please check your connection and try again."_s);
     EXPECT_EQ(textOf(screen, u"regnotif-settled-heading"_s), u"Filed and decided (0)"_s);
     EXPECT_NE(part(screen, u"regnotif-settled-empty"_s), nullptr);
     screen->print();

@@ -312,7 +312,8 @@ TEST_F(NotificationCentreTest, MarkAllReadAndItsFailure)
     source.markAllFailure = u"PERMISSION_DENIED: not allowed"_s;
     screen->markAllReadAction()->trigger();
     ASSERT_TRUE(testsupport::waitUntil([&] { return SnackBar::current(host.get()) != nullptr; }));
-    EXPECT_EQ(SnackBar::current(host.get())->text(), u"Failed to mark all as read: PERMISSION_DENIED: not allowed"_s);
+    // The store's own code is the log's, not the user's.
+    EXPECT_EQ(SnackBar::current(host.get())->text(), u"Failed to mark all as read. Please try again."_s);
     EXPECT_EQ(source.markAllCalls, 2);
     EXPECT_EQ(screen->state(), NotificationCentreScreen::State::list);
 }

@@ -2,6 +2,7 @@
 // each card's rows, texts and taps, the sources not offered yet, late answers and the reloads.
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/overview/dashboard_screen.h"
 #include "app/ui/screens/overview/dashboard_widgets.h"
 #include "app/ui/widgets/error_retry_view.h"
@@ -56,7 +57,7 @@ struct DashFake
 static void dashFailIf(const DashFake &fake, const char *what)
 {
     if (fake.failing == QLatin1String(what))
-        throw std::runtime_error(std::string(what) + " down");
+        throw RotaApiException(503, QString::fromLatin1(what) + u" down"_s);
 }
 
 static QCoro::Task<QList<EmployeeModel>> dashFakeStaff(std::shared_ptr<DashFake> fake)

@@ -6,6 +6,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/services/live/live_value.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/reports/adjustment_breaches_tab.h"
 #include "app/ui/screens/reports/hours_worked_tab.h"
 #include "app/ui/screens/reports/leave_balances_tab.h"
@@ -55,7 +56,7 @@ public:
     QCoro::Task<QList<ShiftPattern>> shiftPatterns() override
     {
         if (patternsError)
-            throw std::runtime_error("patterns unavailable");
+            throw RotaApiException(503, u"patterns unavailable"_s);
         co_return QList<ShiftPattern>(patterns); // a copy: the task moves what it is given
     }
     QCoro::Task<RotaAssignments> rotaForAllSites(QList<ServiceUserModel>, QDate from, QList<EmployeeModel>,
@@ -68,7 +69,7 @@ public:
     QCoro::Task<QList<TimesheetPeriod>> approvedTimesheets(QDate, QDate) override
     {
         if (!timesheetsRefusal.empty())
-            throw std::runtime_error(timesheetsRefusal);
+            throw RotaApiException(403, QString::fromStdString(timesheetsRefusal));
         co_return QList<TimesheetPeriod>(timesheets);
     }
     bool timesheetsTruncated() const override { return truncated; }
@@ -76,7 +77,7 @@ public:
     {
         breachRanges.append({from, to});
         if (breachesError)
-            throw std::runtime_error("server went away");
+            throw RotaApiException(502, u"server went away"_s);
         co_return QList<AdjustmentBreach>(breaches);
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override

@@ -28,6 +28,7 @@
 #include "app/ui/screens/auth/change_password_screen.h"
 #include "app/ui/screens/auth/login_screen.h"
 #include "app/ui/screens/auth/staff_login_screen.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/theme/button_text.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -470,13 +471,16 @@ TEST_F(ShellFixture, FirstLoginCardMasksThePasswordCopiesItAndFillsTheFormWithou
 
 TEST(ShellStaffLoginErrors, TextChosenByFailureType)
 {
-    const auto text = [](auto failure) { return StaffLoginScreen::loginErrorText(std::make_exception_ptr(failure)); };
+    const auto text = [](auto failure) {
+        return rotaapi::userText(std::make_exception_ptr(failure), StaffLoginScreen::loginWords());
+    };
     EXPECT_EQ(text(RotaApiException(401, u"Invalid username or password"_s)), u"Invalid username or password"_s);
     EXPECT_EQ(text(RotaApiTimeoutException()), u"The request timed out. Please check your connection and try again."_s);
     EXPECT_EQ(text(RotaApiNetworkUnavailableException()), u"No internet connection. Please try again."_s);
     EXPECT_EQ(text(RotaApiSslException()), u"A secure connection could not be established. Please try again."_s);
-    EXPECT_EQ(text(RotaApiUnknownException(nullptr, u"bad body"_s)), u"Login error: bad body"_s);
-    EXPECT_EQ(text(std::runtime_error("INVALID_CUSTOM_TOKEN")), u"Login error: INVALID_CUSTOM_TOKEN"_s);
+    // A cause's or a cloud code's developer text is the log's.
+    EXPECT_EQ(text(RotaApiUnknownException(nullptr, u"bad body"_s)), u"Login error. Please try again."_s);
+    EXPECT_EQ(text(std::runtime_error("INVALID_CUSTOM_TOKEN")), u"Login error. Please try again."_s);
 }
 
 TEST(ShellLoginErrors, HeldBackAndUnansweredSignInsSayWhy)

@@ -77,7 +77,8 @@ TEST_F(AllowancesTest, LoadFailuresShowTheServersDetailOrTheFixedTextWithTryAgai
         std::exception_ptr error;
         QString shown;
     } cases[] = {{std::make_exception_ptr(RotaApiException(403, u"Forbidden"_s)), u"Forbidden"_s},
-                 {std::make_exception_ptr(RotaApiTimeoutException()), u"Could not load shift allowances."_s}};
+                 {std::make_exception_ptr(RotaApiTimeoutException()),
+                  u"The request timed out. Please check your connection and try again."_s}};
     for (const auto &c : cases) {
         source.allowancesError = c.error;
         ShiftTypeAllowancesScreen *screen = open();

@@ -91,7 +91,7 @@ TEST_F(GroupsTest, AFailedBatchChangesNothingAndSaysSo)
     source.groupWriteError = std::make_exception_ptr(std::runtime_error("ABORTED"));
     screen->manager()->updateGroupMembers({});
     ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
-    EXPECT_EQ(bar(), u"Error updating group: ABORTED"_s);
+    EXPECT_EQ(bar(), u"Error updating group. Please try again."_s);
     EXPECT_EQ(screen->manager()->client().assignedStaffIds(), QStringList{u"s1"_s});
     EXPECT_EQ(screen->manager()->model()->rowCount(), 1);
 }

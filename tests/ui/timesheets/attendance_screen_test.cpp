@@ -225,7 +225,7 @@ TEST_F(AttendanceScreenTest, PrintsTheFilteredListAndTheMissedShifts)
     source.printError = std::make_exception_ptr(std::runtime_error("no printer"));
     screen->printAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return !bar().isEmpty(); }));
-    EXPECT_EQ(bar(), u"Error generating PDF: no printer"_s);
+    EXPECT_EQ(bar(), u"Error generating PDF. Please try again."_s);
     EXPECT_FALSE(screen->isPrinting());
 }
 

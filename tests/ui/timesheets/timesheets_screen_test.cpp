@@ -357,7 +357,7 @@ TEST_F(TimesheetsScreenTest, EachTabPrintsItsOwnListAndRefusesWhatItCannotCover)
     // A failed print says why; a list that did not load is not printed as if empty.
     source.printError = std::make_exception_ptr(std::runtime_error("no printer"));
     screen->printAction()->trigger();
-    EXPECT_TRUE(waitUntil([&] { return bar() == u"Error generating PDF: no printer"_s; }));
+    EXPECT_TRUE(waitUntil([&] { return bar() == u"Error generating PDF. Please try again."_s; }));
     ASSERT_TRUE(waitUntil([&] { return !screen->isPrinting(); }));
     source.printError = nullptr;
     source.listError = std::make_exception_ptr(RotaApiException(503, u"Down."_s));
@@ -522,7 +522,7 @@ TEST_F(TimesheetDetailTest, PrintsTheSheetWithItsLinesUnderTheStaffMembersName)
     QTest::mouseClick(dialog->printButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] {
         const SnackBar *b = SnackBar::current(dialog);
-        return b && b->text() == u"Could not print this timesheet - no printer"_s;
+        return b && b->text() == u"Could not print this timesheet. Please try again."_s;
     }));
     delete dialog;
 }

@@ -3,6 +3,7 @@
 // the server's answer, and answers that arrive after the panel has gone.
 #include "app/models/care_notes/document_records.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/widgets/document_attachments_panel.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -292,13 +293,14 @@ TEST_F(DocumentAttachmentsPanelTest, FailuresAreWordedFromTheDetail)
         {std::make_exception_ptr(RotaApiException(409, uR"({"detail":{"message":"Under hold"}})"_s)), u"Under hold"_s},
         {std::make_exception_ptr(RotaApiException(409, uR"({"message":"Top level"})"_s)), u"Top level"_s},
         {std::make_exception_ptr(RotaApiException(409, u"Document not found."_s)), u"Document not found."_s},
+        // A structure without words for people is never shown as it stands.
         {std::make_exception_ptr(RotaApiException(409, uR"({"detail":{"message":""}})"_s)),
-         uR"({"detail":{"message":""}})"_s},
+         u"Something went wrong. Please try again."_s},
         {std::make_exception_ptr(RotaApiException(500, QString())), u"Something went wrong. Please try again."_s},
         {std::make_exception_ptr(std::runtime_error("socket")), u"Something went wrong. Please try again."_s},
     };
     for (const auto &[failure, text] : cases)
-        EXPECT_EQ(DocumentAttachmentsPanel::messageFor(failure), text);
+        EXPECT_EQ(rotaapi::userText(failure), text);
 }
 
 TEST_F(DocumentAttachmentsPanelTest, AHoldAndAnErasureNeedAReason)

@@ -1,8 +1,10 @@
 // The screen's write runner: the button busy while the task runs and back afterwards, a second press
 // refused meanwhile, a failure logged and shown (only while the screen exists), and the answer.
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include "tests/support/qt_printers.h"
@@ -132,7 +134,7 @@ TEST_F(ScreenActionTest, AFailureIsLoggedAndShownWithItsError)
     EXPECT_EQ(logged, (QStringList{u"Error generating PDF | the server said no"_s}));
     SnackBar *bar = SnackBar::current(screen);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->text(), u"Error generating PDF: the server said no"_s);
+    EXPECT_EQ(bar->text(), u"Error generating PDF. Please try again."_s);
     EXPECT_EQ(bar->kind(), SnackBar::Kind::error);
     EXPECT_TRUE(save->isEnabled());
 }
@@ -154,6 +156,88 @@ TEST_F(ScreenActionTest, NoTaskIsAFailureNotACrash)
     EXPECT_FALSE(testsupport::runTask(ScreenAction::run(screen, {}, u"Could not save"_s, save)));
     EXPECT_EQ(logged.size(), 1);
     EXPECT_TRUE(save->isEnabled());
+}
+
+TEST_F(ScreenActionTest, TheScreensBusyHookHoldsItsOtherWritesAndASuccessSaysSoThenReloads)
+{
+    bool busy = false;
+    int reloads = 0;
+    const auto report = [&](QString prefix) {
+        return ScreenAction::Report{.logText = u"Could not save"_s,
+                                    .messagePrefix = std::move(prefix),
+                                    .successText = u"Saved."_s,
+                                    .then = [&reloads]() -> QCoro::Task<void> {
+                                        ++reloads;
+                                        co_return;
+                                    },
+                                    .busy = {.held = [&busy] { return busy; }, .set = [&busy](bool b) { busy = b; }}};
+    };
+    auto first = ScreenAction::run(screen, gatedTask(false), report(u"Could not save: "_s));
+    EXPECT_TRUE(busy);
+    // Another write of the same screen is refused while the first runs, whatever its button.
+    EXPECT_FALSE(testsupport::runTask(ScreenAction::run(screen, gatedTask(false), report(u"Could not save: "_s))));
+    EXPECT_EQ(started, 1);
+    gate.click();
+    EXPECT_TRUE(testsupport::runTask(std::move(first)));
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(reloads, 1);
+    ASSERT_NE(SnackBar::current(screen), nullptr);
+    EXPECT_EQ(SnackBar::current(screen)->text(), u"Saved."_s);
+
+    // A failure neither says it was saved nor reloads; a prefix with nothing for people ends its sentence, a
+    // time-out reads as one.
+    const struct
+    {
+        std::function<QCoro::Task<void>()> task;
+        QString shown;
+    } failures[] = {
+        {[]() -> QCoro::Task<void> {
+             throw std::runtime_error("socket 14 closed");
+             co_return;
+         },
+         u"Could not save. Please try again."_s},
+        {[]() -> QCoro::Task<void> {
+             throw RotaApiTimeoutException();
+             co_return;
+         },
+         u"Could not save: The request timed out. Please check your connection and try again."_s},
+    };
+    for (const auto &f : failures) {
+        EXPECT_FALSE(testsupport::runTask(ScreenAction::run(screen, f.task, report(u"Could not save: "_s))));
+        EXPECT_EQ(SnackBar::current(screen)->text(), f.shown);
+        EXPECT_FALSE(busy);
+    }
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(ScreenActionTest, APartFailsAloneWithWhatItsUserReadsAndTheLogKeepsTheCause)
+{
+    const std::function<QCoro::Task<int>()> answers = []() -> QCoro::Task<int> { co_return 7; };
+    const Partial<int> read = testsupport::runTask(attempt(answers, u"Could not read the count"_s));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(*read.get(), 7);
+    EXPECT_EQ(read.error(), QString());
+
+    const std::function<QCoro::Task<int>()> refused = []() -> QCoro::Task<int> {
+        throw RotaApiException(403, u"Admins only."_s);
+        co_return 0;
+    };
+    const Partial<int> forbidden = testsupport::runTask(attempt(refused, u"Could not read the count"_s));
+    EXPECT_FALSE(forbidden.ok());
+    EXPECT_EQ(forbidden.valueOr(-1), -1);
+    EXPECT_EQ(forbidden.error(), u"Admins only."_s);
+    EXPECT_EQ(forbidden.refusalStatus(), 403);
+
+    const std::function<QCoro::Task<int>()> broken = []() -> QCoro::Task<int> {
+        throw std::logic_error("index 3 out of range");
+        co_return 0;
+    };
+    const Partial<int> failed =
+        testsupport::runTask(attempt(broken, u"Could not read the count"_s, {.fallback = u"No count to show."_s}));
+    EXPECT_EQ(failed.error(), u"No count to show."_s);
+    EXPECT_EQ(failed.refusalStatus(), std::nullopt);
+    EXPECT_TRUE(logged.contains(u"Could not read the count | index 3 out of range"_s))
+        << logged.join(u"\n"_s).toStdString();
 }
 
 } // namespace TAVRIN_UNIT

@@ -101,11 +101,11 @@ TEST(ScreenLoad, ContentEmptyAndFailedPages)
     EXPECT_EQ(f.load->emptyPage()->findChild<QLabel *>(u"emptyStateTitle"_s)->text(), u"Nothing here yet."_s);
     EXPECT_FALSE(f.load->emptyPage()->findChild<QLabel *>(u"emptyStateMessage"_s)->isVisible());
 
-    // A failure shows its own text when the screen gave none.
+    // A failure with no words for people shows what the user may read, never its developer text.
     f.start();
     f.fetcher.answer(2, {}, u"the server is down"_s);
     EXPECT_EQ(f.load->state(), ScreenLoad::State::failed);
-    EXPECT_EQ(f.load->errorPage()->message(), u"the server is down"_s);
+    EXPECT_EQ(f.load->errorPage()->message(), u"Something went wrong. Please try again."_s);
     EXPECT_EQ(f.applied, (QList<QStringList>{{u"a"_s}, {}}));
 }
 

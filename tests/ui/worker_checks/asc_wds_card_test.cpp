@@ -5,6 +5,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/models/worker_checks/asc_wds_record.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/widgets/worker_checks/employee_asc_wds_card.h"
 #include "tests/support/wait_until.h"
 #include "tests/ui/staff_sites/fake_staff_source.h"
@@ -171,7 +172,7 @@ TEST(EmployeeAscWdsCard, FieldsWithoutACodeListAreReadOnlyAndTheRestStayEditable
             }
         }
         EXPECT_EQ(rig.card->errorText(),
-                  c.loads ? QString() : u"Could not load the Skills for Care code lists: code lists unreachable"_s);
+                  c.loads ? QString() : u"Could not load the Skills for Care code lists: Something went wrong."_s);
         rig.choose(u"british_citizenship"_s, u"Not known"_s);
         rig.save();
         ASSERT_EQ(rig.saved.size(), 1);
@@ -186,7 +187,7 @@ TEST(EmployeeAscWdsCard, AFailedSaveKeepsTheWorkingRecordAndTheNextClearsTheErro
     rig.reference = codeLists();
     rig.open(AscWdsRecord());
     rig.choose(u"recruited_inside_uk"_s, u"Yes"_s);
-    rig.saveFailure = std::make_exception_ptr(std::runtime_error("The server is busy"));
+    rig.saveFailure = std::make_exception_ptr(RotaApiException(503, u"The server is busy"_s));
     rig.save();
     EXPECT_EQ(rig.card->errorText(), u"The server is busy"_s);
     EXPECT_EQ(rig.card->workingRecord()[u"recruited_inside_uk"_s], DocValue(true));

@@ -356,7 +356,7 @@ TEST_F(DrivingLicenceCardTest, EveryFailingCallShowsItsOwnTextAndKeepsTheLists)
     auto card = open();
     const auto refused =
         std::make_exception_ptr(RotaApiException(409, u"That check code request is no longer open."_s));
-    const QString refusedText = u"RotaApiException(409): That check code request is no longer open."_s;
+    const QString refusedText = u"That check code request is no longer open."_s;
 
     struct Case
     {
@@ -413,7 +413,7 @@ TEST_F(DrivingLicenceCardTest, AWorkerUnknownToTheBridgeShowsItsStateError)
 {
     server->known = false;
     auto card = open();
-    EXPECT_EQ(card->errorText(), u"No server staff id is known for employee emp-1"_s);
+    EXPECT_EQ(card->errorText(), u"Something went wrong. Please try again."_s);
     EXPECT_TRUE(server->calls.isEmpty());
     EXPECT_TRUE(label(card.get(), u"licence-no-requests"_s)->isVisible());
     EXPECT_TRUE(label(card.get(), u"licence-no-checks"_s)->isVisible());

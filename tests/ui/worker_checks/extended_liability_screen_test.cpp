@@ -770,7 +770,8 @@ TEST_F(ExtendedLiabilityScreenTest, PrintsTheHeldArrangements)
     auto *screen = open();
     screen->printAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return !bar().isEmpty() && !screen->isPrinting(); }));
-    EXPECT_EQ(bar(), u"Could not print the arrangements - No printer"_s);
+    // The printer's own text is the log's.
+    EXPECT_EQ(bar(), u"Could not print the arrangements. Please try again."_s);
     EXPECT_TRUE(screen->printAction()->isEnabled());
 }
 

@@ -4,6 +4,7 @@
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/services/core/worker_checks/right_to_work_card_rules.h"
 #include "app/services/core/worker_checks/right_to_work_labels.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/document_attachments_panel.h"
@@ -567,7 +568,7 @@ TEST(RightToWorkCardRules, FailuresAreWordedFromTheServersMessage)
         {std::make_exception_ptr(std::runtime_error("socket closed")), u"Something went wrong. Please try again."_s},
     };
     for (const auto &[failure, text] : cases)
-        EXPECT_EQ(EmployeeRightToWorkCard::messageFor(failure), text);
+        EXPECT_EQ(rotaapi::userText(failure), text);
 }
 
 // --- the card ---------------------------------------------------------------------------------------------

@@ -242,7 +242,7 @@ TEST_F(SponsorshipScreenTest, EveryLoadFailureReadsAsTheScreenWordsIt)
         {"the staff fetch stops the load before any server call",
          std::make_exception_ptr(std::runtime_error("The document store is offline")),
          nullptr,
-         u"The document store is offline"_s,
+         u"Something went wrong."_s,
          {}},
         {"a refusal of sensitive HR records",
          nullptr,
@@ -624,7 +624,7 @@ TEST_F(SponsorshipScreenTest, PrintingRefusesWithoutRecordsAndPrintsTheRegister)
 
     source.printError = std::make_exception_ptr(std::runtime_error("No printer"));
     screen->printRegister();
-    ASSERT_TRUE(waitUntil([&] { return bar() == u"Could not print the records - No printer"_s; }));
+    ASSERT_TRUE(waitUntil([&] { return bar() == u"Could not print the records. Please try again."_s; }));
 }
 
 TEST_F(SponsorshipScreenTest, NarrowWindowsPutPrintAloneOnTheShellBar)

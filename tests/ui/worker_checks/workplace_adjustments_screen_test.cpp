@@ -5,6 +5,7 @@
 #include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/worker_checks/workplace_adjustments_screen.h"
 #include "app/ui/screens/worker_checks/workplace_adjustments_source.h"
@@ -444,7 +445,7 @@ TEST_F(WorkplaceAdjustmentsScreenTest, FailureWords)
         {std::make_exception_ptr(std::runtime_error("socket closed")), u"Something went wrong. Please try again."_s},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(workplaceAdjustmentMessageFor(c.failure), c.expected) << c.expected.toStdString();
+        EXPECT_EQ(rotaapi::userText(c.failure), c.expected) << c.expected.toStdString();
 
     server->list = {request(u"a1"_s, u"requested"_s)};
     server->failWrite = cases[0].failure;

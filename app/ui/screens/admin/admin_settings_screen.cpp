@@ -24,7 +24,6 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/app_lock_settings_tile.h"
 #include "app/ui/widgets/confirm_dialog.h"
-#include "app/ui/widgets/run_visible_async.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/screen_size.h"
@@ -255,7 +254,7 @@ void AdminSettingsScreen::openLinkedPage(const QString &title, const QString &ic
     if (title == u"Note Types"_s)
         NoteTypesScreen::openOver(this);
     else if (title == u"Records & Retention"_s)
-        runVisibleAsync(this, open, u"open Records & Retention"_s);
+        ScreenAction::run(this, open, ScreenAction::covered(this, u"open Records & Retention"_s));
     else
         open();
 }

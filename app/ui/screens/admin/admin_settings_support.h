@@ -13,8 +13,8 @@ namespace adminsettings {
 
 using Work = std::function<QCoro::Task<void>()>;
 
-/// `work`, except that a refusal of the rota server fails with the server's detail text alone, which the
-/// page shows after its own prefix ("Failed to delete: " and the detail).
+/// `work` as it is: a refusal of the rota server already reaches the page's prefix ("Failed to delete: ")
+/// in its own words through ScreenAction, which words every failure with `rotaapi::userText`.
 Work withServerDetail(Work work);
 
 /// Awaits `task` and keeps its value in `into` (for a Work whose caller needs the answer afterwards).

@@ -157,15 +157,6 @@ QCoro::Task<void> travelUpsertPair(AdminSettingsSource *source, SiteTravelTime p
         co_await source->deleteSiteTravelTime(replaced->id);
 }
 
-/// Runs `change`, then reads the whole pair list again.
-QCoro::Task<QList<SiteTravelTime>> travelChangeThenList(AdminSettingsSource *source,
-                                                        std::function<QCoro::Task<void>()> change)
-{
-    co_await change();
-    QList<SiteTravelTime> pairs = co_await source->getSiteTravelTimes();
-    co_return pairs;
-}
-
 } // namespace
 
 TravelTimePanel::TravelTimePanel(AdminSettingsSource &source, QWidget *parent)
@@ -256,7 +247,8 @@ TravelTimePanel::TravelTimePanel(AdminSettingsSource &source, QWidget *parent)
             return;
         }
         AdminSettingsSource *from = &m_source;
-        changePairs([from, id = pair.id] { return from->deleteSiteTravelTime(id); }, u"Failed to remove"_s);
+        ScreenAction::run(
+            this, [from, id = pair.id] { return from->deleteSiteTravelTime(id); }, pairsReport(u"Failed to remove"_s));
     });
     column->addWidget(m_pairList);
 
@@ -429,22 +421,21 @@ QCoro::Task<void> TravelTimePanel::showPairDialog(std::optional<SiteTravelTime> 
     const std::function<QCoro::Task<void>()> upsert = [source, pair, existing] {
         return travelUpsertPair(source, pair, existing);
     };
-    co_await changePairs(upsert, u"Failed to save"_s);
+    co_await ScreenAction::run(this, upsert, pairsReport(u"Failed to save"_s));
 }
 
-QCoro::Task<void> TravelTimePanel::changePairs(std::function<QCoro::Task<void>()> change, QString failure)
+ScreenAction::Report TravelTimePanel::pairsReport(const QString &failure)
+{
+    return {.logText = failure,
+            .messagePrefix = failure + u": "_s,
+            .then = [this] { return reloadPairs(); },
+            .busy = {.set = [this](bool busy) { setBusy(busy); }}};
+}
+
+QCoro::Task<void> TravelTimePanel::reloadPairs()
 {
     QPointer<TravelTimePanel> self(this);
-    setBusy(true);
-    auto fresh = std::make_shared<std::optional<QList<SiteTravelTime>>>();
-    AdminSettingsSource *source = &m_source;
-    const adminsettings::Work work = adminsettings::withServerDetail([source, change, fresh]() -> QCoro::Task<void> {
-        return adminsettings::assignFrom(travelChangeThenList(source, change), fresh);
-    });
-    co_await ScreenAction::run(this, work, failure);
-    if (!self)
-        co_return;
-    if (*fresh)
-        m_pairs = **fresh;
-    setBusy(false);
+    QList<SiteTravelTime> pairs = co_await m_source.getSiteTravelTimes();
+    if (self)
+        m_pairs = std::move(pairs);
 }

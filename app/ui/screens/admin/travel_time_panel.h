@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/models/organisation/organisation_settings.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QHash>
 #include <QList>
@@ -65,7 +66,10 @@ private:
     QCoro::Task<void> saveSettings(std::optional<bool> enabled, std::optional<qint64> minutes, bool clearDefault);
     void commitDefaultMinutes();
     QCoro::Task<void> showPairDialog(std::optional<SiteTravelTime> existing);
-    QCoro::Task<void> changePairs(std::function<QCoro::Task<void>()> change, QString failure);
+    /// How a change of the pairs runs: busy meanwhile, then the pair list read again; a failure said as
+    /// "<failure>: <why>".
+    ScreenAction::Report pairsReport(const QString &failure);
+    QCoro::Task<void> reloadPairs();
 
     AdminSettingsSource &m_source;
     ScreenLoad *m_load;

@@ -1,11 +1,11 @@
 #include "app/ui/screens/auth/change_password_screen.h"
 
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/auth_service.h"
 #include "app/services/session_service.h"
 #include "app/ui/screens/auth/auth_gateway.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
-#include "platform/cloud/cloud_error.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -84,49 +84,62 @@ bool ChangePasswordScreen::validate()
     return !current.isEmpty() && newError.isEmpty() && confirm == fresh;
 }
 
+namespace {
+
+/// The change itself, then the end of the staff session, so that the member signs in again with it.
+QCoro::Task<void> changePasswordThenSignOut(QString current, QString fresh)
+{
+    co_await AuthGateway::instance().changeOwnPassword(current, fresh);
+    co_await SessionService::instance().logoutStaff(SessionService::passwordChangedReason());
+}
+
+/// The staff session ended, then the organisation's account signed out.
+QCoro::Task<void> changePasswordSignOut()
+{
+    co_await SessionService::instance().logoutStaff();
+    AuthService auth;
+    co_await auth.signOut();
+}
+
+} // namespace
+
 QCoro::Task<void> ChangePasswordScreen::handleChangePassword()
 {
     if (m_busy || !validate())
         co_return;
-    setBusy(true);
-    QPointer<ChangePasswordScreen> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await AuthGateway::instance().changeOwnPassword(m_current->edit()->text(), m_new->edit()->text());
-        co_await SessionService::instance().logoutStaff(SessionService::passwordChangedReason());
-    } catch (const CallableError &e) {
-        failure = e.message().isEmpty() ? u"Failed to change password"_s : e.message();
-    } catch (const std::exception &e) {
-        failure = u"Failed to change password: "_s + QString::fromUtf8(e.what());
-    } catch (...) {
-        failure = u"Failed to change password: unknown error"_s;
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        SnackBar::show(this, *failure, SnackBar::Kind::neutral, 4000);
-    setBusy(false);
+    co_await ScreenAction::run(this, passwordChange(),
+                               actionReport(u"Could not change the password"_s, u"Failed to change password: "_s));
 }
 
 QCoro::Task<void> ChangePasswordScreen::handleSignOutInstead()
 {
     if (m_busy)
         co_return;
-    setBusy(true);
-    QPointer<ChangePasswordScreen> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await SessionService::instance().logoutStaff();
-        AuthService auth;
-        co_await auth.signOut();
-    } catch (const std::exception &e) {
-        failure = u"Failed to sign out: "_s + QString::fromUtf8(e.what());
-    } catch (...) {
-        failure = u"Failed to sign out: unknown error"_s;
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        SnackBar::show(this, *failure, SnackBar::Kind::neutral, 4000);
-    setBusy(false);
+    co_await ScreenAction::run(this, signOut(), actionReport(u"Could not sign out"_s, u"Failed to sign out: "_s));
+}
+
+std::function<QCoro::Task<void>()> ChangePasswordScreen::passwordChange()
+{
+    const QString current = m_current->edit()->text();
+    const QString fresh = m_new->edit()->text();
+    return [current, fresh] { return changePasswordThenSignOut(current, fresh); };
+}
+
+std::function<QCoro::Task<void>()> ChangePasswordScreen::signOut()
+{
+    return [] { return changePasswordSignOut(); };
+}
+
+ScreenAction::Report ChangePasswordScreen::actionReport(const QString &logText, const QString &failurePrefix)
+{
+    // A failure with words for people (a wrong current password, no network) shows them alone; anything
+    // else reads "Failed to .... Please try again.".
+    return {.logText = logText,
+            .describe = [failurePrefix](const std::exception_ptr &failure) -> QString {
+                if (const auto known = rotaapi::knownUserText(failure))
+                    return *known;
+                return failurePrefix.chopped(2) + u". Please try again."_s;
+            },
+            .kind = SnackBar::Kind::neutral,
+            .busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }}};
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "app/ui/screens/auth/auth_form.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class FormField;
 class QPushButton;
@@ -26,6 +29,9 @@ public:
     QCoro::Task<void> handleSignOutInstead();
 
 private:
+    std::function<QCoro::Task<void>()> passwordChange();
+    std::function<QCoro::Task<void>()> signOut();
+    ScreenAction::Report actionReport(const QString &logText, const QString &failurePrefix);
     bool validate();
     void setBusy(bool busy);
 

@@ -2,9 +2,9 @@
 
 #include "app/services/app_settings.h"
 #include "app/services/auth_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
-#include "platform/cloud/cloud_error.h"
 
 #include <QCheckBox>
 #include <QEasingCurve>
@@ -28,21 +28,27 @@ QString LoginScreen::incorrectCredentialsMessage()
 
 QString LoginScreen::signInFailureText(const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CloudAuthError &e) {
-        // Being held back for a while, or no answer in time, is no matter of a wrong password.
-        if (e.code() == u"TOO_MANY_ATTEMPTS_TRY_LATER"_s && !e.message().isEmpty())
-            return e.message();
-        if (e.code() == u"NETWORK_REQUEST_FAILED"_s && !e.message().isEmpty())
-            return e.message() + u". Please check your connection and try again."_s;
-        // A service that cannot answer at all (the local back end without its data) says why.
-        if (e.code() == u"UNAVAILABLE"_s && e.httpStatus() == 503 && !e.message().isEmpty())
-            return e.message();
-    } catch (...) {
-    }
-    return incorrectCredentialsMessage();
+    // Whatever carries no words of its own (a wrong password, a disabled account) is the same sentence.
+    return rotaapi::userText(failure, {.fallback = incorrectCredentialsMessage()});
 }
+
+namespace {
+
+/// The sign-in, then the remember-me choice as the box shows it the moment the sign-in succeeded.
+QCoro::Task<void> loginSignIn(QString email, QString password, QPointer<QCheckBox> remember, bool rememberNow)
+{
+    AuthService auth;
+    co_await auth.signInWithEmail(email, password);
+    AppSettings::rememberMe.set(remember ? remember->isChecked() : rememberNow);
+}
+
+QCoro::Task<void> loginSendReset(QString email)
+{
+    AuthService auth;
+    co_await auth.sendPasswordResetEmail(email);
+}
+
+} // namespace
 
 QString LoginScreen::localPasswordResetText(const QString &dataFolder, const QString &email)
 {
@@ -143,25 +149,8 @@ QCoro::Task<void> LoginScreen::handleAuth()
 {
     if (m_busy || !validate())
         co_return;
-    setBusy(true);
-    QPointer<LoginScreen> self(this);
-    const QString email = m_email->edit()->text().trimmed();
-    const QString password = m_password->edit()->text().trimmed();
-    const bool remember = m_rememberMe->isChecked();
-    std::exception_ptr failure;
-    try {
-        AuthService auth;
-        co_await auth.signInWithEmail(email, password);
-        // The box's value at the moment the sign-in succeeded.
-        AppSettings::rememberMe.set(self ? self->m_rememberMe->isChecked() : remember);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        SnackBar::show(this, signInFailureText(failure), SnackBar::Kind::error, 4000);
-    setBusy(false);
+    co_await ScreenAction::run(this, signIn(),
+                               actionReport(u"The organisation sign-in failed"_s, QString(), signInFailureText));
 }
 
 QCoro::Task<void> LoginScreen::handleForgotPassword()
@@ -178,22 +167,33 @@ QCoro::Task<void> LoginScreen::handleForgotPassword()
         SnackBar::show(this, localPasswordResetText(folder, email), SnackBar::Kind::neutral, 0);
         co_return;
     }
-    setBusy(true);
-    QPointer<LoginScreen> self(this);
-    std::optional<QString> failure;
-    try {
-        AuthService auth;
-        co_await auth.sendPasswordResetEmail(email);
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    } catch (...) {
-        failure = u"unknown error"_s;
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        SnackBar::show(this, u"Failed to send reset email: "_s + *failure, SnackBar::Kind::error, 4000);
-    else
-        SnackBar::show(this, u"Password reset email sent!"_s, SnackBar::Kind::success, 4000);
-    setBusy(false);
+    co_await ScreenAction::run(this, resetEmail(email),
+                               actionReport(u"Could not send the password reset e-mail"_s,
+                                            u"Failed to send reset email: "_s, {}, u"Password reset email sent!"_s));
+}
+
+std::function<QCoro::Task<void>()> LoginScreen::signIn()
+{
+    const QString email = m_email->edit()->text().trimmed();
+    const QString password = m_password->edit()->text().trimmed();
+    const QPointer<QCheckBox> remember(m_rememberMe);
+    const bool rememberNow = m_rememberMe->isChecked();
+    return [email, password, remember, rememberNow] { return loginSignIn(email, password, remember, rememberNow); };
+}
+
+std::function<QCoro::Task<void>()> LoginScreen::resetEmail(QString email)
+{
+    return [email]() -> QCoro::Task<void> { return loginSendReset(email); };
+}
+
+ScreenAction::Report LoginScreen::actionReport(const QString &logText, const QString &failurePrefix,
+                                               std::function<QString(const std::exception_ptr &)> describe,
+                                               const QString &successText)
+{
+    return {.logText = logText,
+            .messagePrefix = failurePrefix,
+            .describe = std::move(describe),
+            .successText = successText,
+            .successKind = SnackBar::Kind::success,
+            .busy = {.set = [this](bool busy) { setBusy(busy); }}};
 }

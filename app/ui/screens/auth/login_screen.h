@@ -3,10 +3,12 @@
 #pragma once
 
 #include "app/ui/screens/auth/auth_form.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 
 class FormField;
 class QCheckBox;
@@ -40,6 +42,11 @@ public:
     static QString signInFailureText(const std::exception_ptr &failure);
 
 private:
+    std::function<QCoro::Task<void>()> signIn();
+    std::function<QCoro::Task<void>()> resetEmail(QString email);
+    ScreenAction::Report actionReport(const QString &logText, const QString &failurePrefix,
+                                      std::function<QString(const std::exception_ptr &)> describe,
+                                      const QString &successText = {});
     void loadRememberMe();
     void setBusy(bool busy);
     bool validate();

@@ -6,6 +6,8 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/session_service.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/screen_load.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -85,15 +87,12 @@ StaffLoginScreen::StaffLoginScreen(QWidget *parent) : QWidget(parent)
 QCoro::Task<void> StaffLoginScreen::loadBootstrapCredentials()
 {
     QPointer<StaffLoginScreen> self(this);
-    std::optional<FirstLoginCredentials> found;
-    try {
-        found = co_await AuthGateway::instance().fetchBootstrapCredentials();
-    } catch (...) {
-        // Every session but the owner's is refused the document: the card simply stays away.
-    }
-    if (!self || !found || found->password.isEmpty())
+    // Every session but the owner's is refused the document: the card simply stays away.
+    const Partial<std::optional<FirstLoginCredentials>> read = co_await attempt(
+        AuthGateway::instance().fetchBootstrapCredentials(), u"Could not read the first-login credentials"_s);
+    if (!self || !read || !*read.get() || (*read.get())->password.isEmpty())
         co_return;
-    m_credentials = found;
+    m_credentials = *read.get();
     buildBootstrapCard();
 }
 
@@ -194,25 +193,28 @@ void StaffLoginScreen::setBusy(bool busy)
         m_useBootstrap->setEnabled(!busy);
 }
 
-QString StaffLoginScreen::loginErrorText(const std::exception_ptr &failure)
+namespace {
+
+/// The sign-in itself: the server's answer, then the staff session it starts.
+QCoro::Task<void> staffLoginSignIn(QString code, QString username, QString password)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return e.detail();
-    } catch (const RotaApiTimeoutException &) {
-        return u"The request timed out. Please check your connection and try again."_s;
-    } catch (const RotaApiNetworkUnavailableException &) {
-        return u"No internet connection. Please try again."_s;
-    } catch (const RotaApiSslException &) {
-        return u"A secure connection could not be established. Please try again."_s;
-    } catch (const RotaApiUnknownException &e) {
-        return u"Login error: "_s + e.causeText();
-    } catch (const std::exception &e) {
-        return u"Login error: "_s + QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"Login error: unknown error"_s;
-    }
+    const OfficeStaffLoginResult result = co_await AuthGateway::instance().loginOfficeStaff(code, username, password);
+    StaffUserModel user(result.staffId, username, result.isAdmin, result.role, AppClock::now());
+    co_await SessionService::instance().loginStaff(user, result.isAdmin, result.mustChangePassword);
+}
+
+} // namespace
+
+rotaapi::FailureWords StaffLoginScreen::loginWords()
+{
+    // The server's refusal as it gave it, the transport failures in their own sentences; anything else (the
+    // cloud sign-in with the server's token, the sign-in's own checks) carries no words for people.
+    return {.fallback = u"Login error. Please try again."_s};
+}
+
+std::function<QCoro::Task<void>()> StaffLoginScreen::login(QString code, QString username, QString password)
+{
+    return [code, username, password]() -> QCoro::Task<void> { return staffLoginSignIn(code, username, password); };
 }
 
 QCoro::Task<void> StaffLoginScreen::handleStaffLogin()
@@ -227,23 +229,15 @@ QCoro::Task<void> StaffLoginScreen::handleStaffLogin()
     }
     if (!ok)
         co_return;
-    setBusy(true);
-    QPointer<StaffLoginScreen> self(this);
     const QString code = m_orgCode->edit()->text().trimmed();
     const QString username = m_username->edit()->text().trimmed();
     const QString password = m_password->edit()->text().trimmed();
-    std::exception_ptr failure;
-    try {
-        const OfficeStaffLoginResult result =
-            co_await AuthGateway::instance().loginOfficeStaff(code, username, password);
-        StaffUserModel user(result.staffId, username, result.isAdmin, result.role, AppClock::now());
-        co_await SessionService::instance().loginStaff(user, result.isAdmin, result.mustChangePassword);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        SnackBar::show(this, loginErrorText(failure), SnackBar::Kind::error, 4000);
-    setBusy(false);
+    co_await ScreenAction::run(this, login(code, username, password), loginReport());
+}
+
+ScreenAction::Report StaffLoginScreen::loginReport()
+{
+    return {.logText = u"The office-staff sign-in failed"_s, .words = loginWords(), .busy = {.set = [this](bool busy) {
+                                                                                        setBusy(busy);
+                                                                                    }}};
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "app/ui/screens/auth/auth_form.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/screens/auth/auth_gateway.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class FormField;
@@ -33,11 +36,14 @@ public:
     /// Fills the fields from the first-login card; submits nothing.
     void useBootstrapCredentials();
 
-    /// The text shown for a failed sign-in, chosen by the failure's type.
-    static QString loginErrorText(const std::exception_ptr &failure);
+    /// The screen's words for a failed sign-in: `rotaapi::userText` gives the server's refusal as sent and
+    /// the transport failures' sentences; anything else reads "Login error. Please try again.".
+    static rotaapi::FailureWords loginWords();
 
 private:
     QCoro::Task<void> loadBootstrapCredentials();
+    ScreenAction::Report loginReport();
+    std::function<QCoro::Task<void>()> login(QString code, QString username, QString password);
     void buildBootstrapCard();
     void copy(const QString &label, const QString &value);
     void setBusy(bool busy);

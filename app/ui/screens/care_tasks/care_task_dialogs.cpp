@@ -5,6 +5,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/services/core/care_tasks/task_checklist_texts.h"
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/care_tasks/shift_pattern_client_target_picker.h"
 #include "app/ui/screens/care_tasks/tasks_checklists_source.h"
@@ -35,32 +36,10 @@ using namespace Qt::StringLiterals;
 
 namespace caretasks {
 
-QString errorText(const std::exception_ptr &failure)
+ScreenAction::Report changeReport()
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return e.displayDetail();
-    } catch (...) {
-        return u"Something went wrong. Please try again."_s;
-    }
-}
-
-QCoro::Task<bool> attempt(QWidget *context, std::function<QCoro::Task<void>()> work)
-{
-    QPointer<QWidget> guard(context);
-    std::exception_ptr failure;
-    try {
-        co_await work();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return true;
-    LoggerService::error(u"Tasks and checklists: a change failed"_s, failure);
-    if (guard)
-        SnackBar::show(guard, errorText(failure), SnackBar::Kind::error);
-    co_return false;
+    return {.logText = u"Tasks and checklists: a change failed"_s,
+            .words = {.fallback = rotaapi::genericFailureText()}};
 }
 
 } // namespace caretasks
@@ -260,7 +239,7 @@ QCoro::Task<void> TaskTemplateDialog::save()
     const std::function<QCoro::Task<void>()> work = [&source, id, name, items, frequency, anchor, days]() {
         return source.saveTaskTemplate(id, name, items, frequency, anchor, days);
     };
-    const bool saved = co_await caretasks::attempt(barAnchor(this), work);
+    const bool saved = co_await ScreenAction::run(barAnchor(this), work, caretasks::changeReport());
     if (!self)
         co_return;
     if (saved)
@@ -328,7 +307,7 @@ QCoro::Task<void> ChecklistTemplateDialog::save()
     const std::function<QCoro::Task<void>()> work = [&source, id, name, items]() {
         return source.saveChecklistTemplate(id, name, items);
     };
-    const bool saved = co_await caretasks::attempt(barAnchor(this), work);
+    const bool saved = co_await ScreenAction::run(barAnchor(this), work, caretasks::changeReport());
     if (!self)
         co_return;
     if (saved)
@@ -390,7 +369,7 @@ QCoro::Task<void> TargetAssignDialog::submit()
     const std::optional<QString> pattern = m_shiftPattern;
     const std::optional<QString> client = m_client;
     const std::function<QCoro::Task<void>()> work = [assign, pattern, client]() { return assign(pattern, client); };
-    const bool done = co_await caretasks::attempt(barAnchor(this), work);
+    const bool done = co_await ScreenAction::run(barAnchor(this), work, caretasks::changeReport());
     if (!self)
         co_return;
     if (done) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/models/care_notes/task_checklist_models.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QDate>
 #include <QDialog>
@@ -31,10 +32,9 @@ class ShiftPatternClientTargetPicker;
 class TasksChecklistsSource;
 
 namespace caretasks {
-/// What the user is told about a failure: the server's detail, else "Something went wrong. Please try again."
-QString errorText(const std::exception_ptr &failure);
-/// Awaits `work`; a failure is shown in the message bar over `context` (while it exists) and answers false.
-QCoro::Task<bool> attempt(QWidget *context, std::function<QCoro::Task<void>()> work);
+/// How a change of the tasks and checklists runs through ScreenAction::run: a failure is logged and shown
+/// in the message bar in the user's words.
+ScreenAction::Report changeReport();
 } // namespace caretasks
 
 /// "New Task" / "Edit Task". Saving sends the task and closes; a failure keeps what was typed.

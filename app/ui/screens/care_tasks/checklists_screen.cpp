@@ -2,6 +2,7 @@
 
 #include "app/models/care_notes/sample_checklist_model.h"
 #include "app/models/organization_model.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/core/care_tasks/task_checklist_texts.h"
 #include "app/services/core/organisation_sector.h"
 #include "app/services/core/reports/task_checklist_report_rows.h"
@@ -396,7 +397,7 @@ QCoro::Task<void> ChecklistsScreen::showSampleCatalogue()
     const std::function<QCoro::Task<void>()> load = [&source, &samples]() -> QCoro::Task<void> {
         samples = co_await source.getSampleChecklists();
     };
-    const bool loaded = co_await caretasks::attempt(this, load);
+    const bool loaded = co_await ScreenAction::run(this, load, caretasks::changeReport());
     if (!loaded || !self)
         co_return;
     QPointer<caretasks::SampleCatalogueDialog> dialog = new caretasks::SampleCatalogueDialog(samples, this);
@@ -414,7 +415,7 @@ QCoro::Task<void> ChecklistsScreen::useSample(QString key)
     const std::function<QCoro::Task<void>()> copy = [&source, key]() {
         return source.createChecklistTemplateFromSample(key);
     };
-    co_await caretasks::attempt(this, copy);
+    co_await ScreenAction::run(this, copy, caretasks::changeReport());
 }
 
 // --- completions -----------------------------------------------------------------------------------
@@ -515,7 +516,7 @@ QCoro::Task<void> ChecklistsScreen::loadCompletions()
         m_loaded = false;
         m_truncated->hide();
         m_completions->closeDetail();
-        const QString text = caretasks::errorText(failure);
+        const QString text = rotaapi::userText(failure);
         m_completions->load()->fail(ticket, text == u"Something went wrong. Please try again."_s
                                                 ? u"Could not load checklist completions. Please try again."_s
                                                 : text);
@@ -616,7 +617,7 @@ QCoro::Task<void> ChecklistsScreen::reopenCompletion(ChecklistCompletionModel co
     const std::function<QCoro::Task<void>()> reopen = [&source, id, why]() {
         return source.reopenChecklistCompletion(id, why);
     };
-    const bool done = co_await caretasks::attempt(this, reopen);
+    const bool done = co_await ScreenAction::run(this, reopen, caretasks::changeReport());
     if (done && self)
         co_await loadCompletions();
 }

@@ -1,6 +1,7 @@
 #include "app/ui/screens/care_tasks/tasks_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/core/care_tasks/task_checklist_texts.h"
 #include "app/services/core/reports/task_checklist_report_rows.h"
 #include "app/services/live/live_sources.h"
@@ -393,7 +394,7 @@ QCoro::Task<void> TasksScreen::loadOccurrences()
         m_occLoaded = false;
         m_truncated->hide();
         m_occurrences->closeDetail();
-        const QString text = caretasks::errorText(failure);
+        const QString text = rotaapi::userText(failure);
         m_occurrences->load()->fail(ticket, text == u"Something went wrong. Please try again."_s
                                                 ? u"Could not load task occurrences. Please try again."_s
                                                 : text);
@@ -484,7 +485,7 @@ QCoro::Task<void> TasksScreen::reopenOccurrence(TaskOccurrenceModel occurrence)
     const std::function<QCoro::Task<void>()> reopen = [&source, id, why]() {
         return source.reopenTaskOccurrence(id, why);
     };
-    const bool done = co_await caretasks::attempt(this, reopen);
+    const bool done = co_await ScreenAction::run(this, reopen, caretasks::changeReport());
     if (done && self)
         co_await loadOccurrences();
 }

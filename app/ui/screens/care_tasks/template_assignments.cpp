@@ -33,7 +33,7 @@ QCoro::Task<bool> ensureAssignmentTargets(QWidget *owner, TasksChecklistsSource 
         clients = co_await OrgDirectory::instance().fetchClients();
         co_await OrgDirectory::instance().resolveClientIds(clients);
     };
-    const bool loaded = co_await attempt(owner, load);
+    const bool loaded = co_await ScreenAction::run(owner, load, caretasks::changeReport());
     if (!loaded || !self)
         co_return false;
     targets.patterns = patterns;
@@ -101,7 +101,7 @@ QCoro::Task<bool> removeById(QWidget *owner, TasksChecklistsSource &source, Remo
 {
     QPointer<QWidget> self(owner);
     const std::function<QCoro::Task<void>()> work = [&source, remove, id]() { return (source.*remove)(id); };
-    const bool done = co_await attempt(owner, work);
+    const bool done = co_await ScreenAction::run(owner, work, caretasks::changeReport());
     co_return done &&self;
 }
 

@@ -3,6 +3,7 @@
 #include "app/models/care_notes/document_records.h"
 #include "app/services/core/compliance/compliance_centre_texts.h"
 #include "app/services/core/profile_pack_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/theme/button_text.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
@@ -79,10 +80,11 @@ void centreCollectTexts(const QLayout *layout, const QWidget *top, QStringList &
 /// The "Couldn't work out ..." form shared by completeness and Schedule 3.
 QList<CardLine> centreFailedLines(const QString &what, const std::optional<QString> &error)
 {
-    return {
-        {u"Couldn't work out "_s + what + u" — "_s + error.value_or(u"the records it reads did not load"_s) + u"."_s,
-         u"centreLarge"_s},
-        {kNoFigureNote, kSmallItalic, 8}};
+    return {{u"Couldn't work out "_s + what + u" — "_s
+                 + (error && *error != rotaapi::genericFailureText() ? *error : u"the records it reads did not load"_s)
+                 + u"."_s,
+             u"centreLarge"_s},
+            {kNoFigureNote, kSmallItalic, 8}};
 }
 
 /// "• label — count worker(s)" for the largest counts first (ties keep their order), at most `limit`.

@@ -10,6 +10,7 @@
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/compliance/compliance_centre_cards.h"
@@ -37,31 +38,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-/// The text form of a failure: for a server answer its status and detail.
-QString centreFailureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return rotaApiFailureText(e);
-    } catch (...) {
-        return LoggerService::describeForUser(error);
-    }
-}
-
-/// What a refused request says: the server's detail text; any other failure's text form.
-QString centreDetailText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RotaApiException &e) {
-        const QString detail = e.displayDetail();
-        return detail.isEmpty() ? u"Unknown error"_s : detail;
-    } catch (...) {
-        return centreFailureText(error);
-    }
-}
 
 /// A section header: the title bold, the subtitle small and muted under it; 8 above, 12 below.
 QWidget *centreSectionHeader(const QString &title, const QString &subtitle)
@@ -281,7 +257,7 @@ QCoro::Task<void> ComplianceCentreScreen::load()
             next.employees = co_await OrgDirectory::instance().fetchEmployees();
         } catch (...) {
             LoggerService::error(u"Could not read the staff for the compliance centre"_s, std::current_exception());
-            staffError = centreFailureText(std::current_exception());
+            staffError = rotaapi::userText(std::current_exception());
         }
         if (!ticket.current())
             co_return;
@@ -347,7 +323,7 @@ QCoro::Task<void> ComplianceCentreScreen::load()
             LoggerService::error(u"Could not work out record completeness"_s, std::current_exception());
             next.sector.reset();
             next.completeness.reset();
-            next.completenessError = centreFailureText(std::current_exception());
+            next.completenessError = rotaapi::userText(std::current_exception());
         }
         if (!ticket.current())
             co_return;
@@ -364,7 +340,7 @@ QCoro::Task<void> ComplianceCentreScreen::load()
             next.schedule3Status = co_await source->schedule3Status();
         } catch (...) {
             LoggerService::error(u"Could not read the Schedule 3 status"_s, std::current_exception());
-            next.schedule3Error = centreDetailText(std::current_exception());
+            next.schedule3Error = rotaapi::userText(std::current_exception());
         }
         if (!ticket.current())
             co_return;
@@ -379,7 +355,7 @@ QCoro::Task<void> ComplianceCentreScreen::load()
         if (!ticket.current())
             co_return;
         setLoading(false);
-        m_load->fail(ticket, u"Couldn't load the Compliance Centre — "_s + centreDetailText(error));
+        m_load->fail(ticket, u"Couldn't load the Compliance Centre — "_s + rotaapi::userText(error));
     }
 }
 
@@ -455,7 +431,8 @@ QCoro::Task<void> ComplianceCentreScreen::showOptOutDialog(std::optional<WtrOptO
         } catch (const RotaApiException &e) {
             text = e.displayDetail().isEmpty() ? u"Unknown error"_s : e.displayDetail();
         } catch (...) {
-            text = u"Failed to record: "_s + centreFailureText(error);
+            const std::optional<QString> known = rotaapi::knownUserText(error);
+            text = known ? u"Failed to record: "_s + *known : u"Failed to record. Please try again."_s;
         }
         SnackBar::show(this, text, SnackBar::Kind::error);
         co_return;

@@ -5,6 +5,7 @@
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/services/core/compliance_registers/compliance_register_display.h"
 #include "app/services/core/reports/compliance_register_rows.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/core/worker_checks/credential_catalogue.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
@@ -235,37 +236,45 @@ QString ComplianceScreen::employeeName(const QString &staffId) const
     return found == m_names.constEnd() ? u"Unknown"_s : *found;
 }
 
+namespace {
+
+/// The staff, then the id bridge (until the load stops being current).
+QCoro::Task<QList<EmployeeModel>> complianceResolvedStaff(OrgDirectory *directory, ScreenLoad::Ticket ticket)
+{
+    QList<EmployeeModel> staff = co_await directory->fetchEmployees();
+    if (ticket.current())
+        co_await directory->resolveStaffIds(staff);
+    co_return staff;
+}
+
+} // namespace
+
 QCoro::Task<void> ComplianceScreen::bootstrap()
 {
     const ScreenLoad::Ticket ticket = m_pane->load()->begin();
     m_subscription.cancel();
     OrgDirectory &directory = OrgDirectory::instance();
     ComplianceRegistersSource &source = m_source;
-    QList<EmployeeModel> staff;
-    std::optional<QString> staffError;
-    try {
-        staff = co_await directory.fetchEmployees();
-        if (!ticket.current())
-            co_return;
-        co_await directory.resolveStaffIds(staff);
-    } catch (...) {
-        staffError = LoggerService::describeForUser(std::current_exception());
-    }
+    const Partial<QList<EmployeeModel>> staff =
+        co_await attempt(complianceResolvedStaff(&directory, ticket), u"Couldn't load the staff list"_s);
     if (!ticket.current())
         co_return;
-    try {
-        CredentialCatalogue::adopt(co_await source.credentialTypes());
-    } catch (...) {
-        // The catalogue served before, the profile pack's kinds or the built-in kinds stay in use.
-    }
+    const std::optional<QString> staffError = staff ? std::nullopt : std::optional<QString>(staff.error());
+    // Unread, the catalogue served before, the profile pack's kinds or the built-in kinds stay in use.
+    const Partial<QList<CredentialTypeOption>> types =
+        co_await attempt(source.credentialTypes(), u"Couldn't load the credential types"_s);
+    if (types)
+        CredentialCatalogue::adopt(*types.get());
     if (!ticket.current())
         co_return;
-    m_staff = staff;
+    m_staff = staff.valueOr({});
     m_names.clear();
     for (const EmployeeModel &e : std::as_const(m_staff))
         m_names.insert(e.id(), e.name());
-    m_bannerText->setText(u"Couldn't load the staff list, so records may show an id instead of a name — "_s
-                          + staffError.value_or(QString()));
+    // What the user may read about the failure follows the sentence; without it the sentence stands alone.
+    const QString banner = u"Couldn't load the staff list, so records may show an id instead of a name"_s;
+    const bool detailed = staffError && *staffError != rotaapi::genericFailureText();
+    m_bannerText->setText(detailed ? QString(banner + u" — "_s + *staffError) : QString(banner + u"."_s));
     m_banner->setVisible(staffError.has_value());
     m_bootstrapped = true;
     m_new->setEnabled(true);

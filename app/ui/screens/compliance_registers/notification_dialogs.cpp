@@ -6,6 +6,7 @@
 #include "app/services/core/uk_wall_clock.h"
 #include "app/ui/screens/compliance_registers/notifications_register_source.h"
 #include "app/ui/widgets/discard_guard.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/dialog_buttons.h"
@@ -193,18 +194,15 @@ QCoro::Task<void> RaiseNotificationDialog::pickNote(std::optional<QString> noteI
         co_return;
     QPointer<RaiseNotificationDialog> self(this);
     NotificationsRegisterSource &source = m_source;
-    std::optional<NotificationSuggestions> answer;
-    try {
-        answer = co_await source.suggestionsForNote(*noteId);
-    } catch (...) {
-        answer.reset(); // suggestions are a help, not a need: the built-in types stay offered
-    }
+    // Suggestions are a help, not a need: unread, the built-in types stay offered.
+    const Partial<NotificationSuggestions> answer =
+        co_await attempt(source.suggestionsForNote(*noteId), u"Could not read the suggestions for a note"_s);
     // An answer for a note that is no longer the chosen one is dropped.
     if (!self || !isVisible() || generation != m_pickGeneration)
         co_return;
     m_loading = false;
     if (answer) {
-        m_suggestions = std::move(answer);
+        m_suggestions = answer.value();
         if (!m_suggestions->suggestedTypes.isEmpty())
             m_chosenType = m_suggestions->suggestedTypes.first().notificationType;
     }

@@ -7,7 +7,7 @@
 #include "app/services/core/uk_wall_clock.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/register_failure_text.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/compliance_registers/notification_dialogs.h"
@@ -265,6 +265,18 @@ void RegulatoryNotificationsScreen::refreshActions()
     m_print->setEnabled(!m_loading && !m_printing);
 }
 
+QCoro::Task<RegulatoryNotificationsScreen::Register>
+RegulatoryNotificationsScreen::readRegister(ScreenLoad::Ticket ticket)
+{
+    NotificationsRegisterSource &source = m_source;
+    Register read;
+    read.board = co_await source.dueBoard();
+    if (!ticket.current())
+        co_return read;
+    read.notifications = co_await source.notifications();
+    co_return read;
+}
+
 QCoro::Task<void> RegulatoryNotificationsScreen::reload()
 {
     // Overlapping loads (an action's reload while another runs): the newest wins, older answers are dropped.
@@ -274,49 +286,32 @@ QCoro::Task<void> RegulatoryNotificationsScreen::reload()
     m_error.reset();
     refreshActions();
     NotificationsRegisterSource &source = m_source;
-    std::optional<NotificationDueBoard> board;
-    QList<RegulatoryNotification> notifications;
-    std::exception_ptr failure;
-    try {
-        board = co_await source.dueBoard();
-        if (!ticket.current())
-            co_return;
-        notifications = co_await source.notifications();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Partial<Register> read = co_await attempt(readRegister(ticket), u"Could not load the statutory notifications"_s);
     if (!ticket.current() || generation != m_loadGeneration)
         co_return;
-    if (failure) {
+    if (!read) {
         // What was loaded before stays; the error stands above the page.
-        LoggerService::error(u"Could not load the statutory notifications"_s, failure);
-        m_error = rotaapi::notificationFailureText(failure);
+        m_error = read.error();
         m_loading = false;
         rebuild();
         refreshActions();
         m_load->finish(ticket, true);
         co_return;
     }
-    std::optional<DutyOfCandourBoard> candour;
-    try {
-        candour = co_await source.outstandingCandour();
-    } catch (...) {
-        candour.reset(); // the section says so itself; the notifications are unaffected
-    }
+    // Unread, the candour section says so itself; the notifications are unaffected.
+    const Partial<DutyOfCandourBoard> candour =
+        co_await attempt(source.outstandingCandour(), u"Could not load the outstanding duty-of-candour steps"_s);
     if (!ticket.current() || generation != m_loadGeneration)
         co_return;
-    QList<HandoverNoteModel> notes;
-    try {
-        notes = co_await source.recentNotes(50);
-    } catch (...) {
-        notes.clear(); // the raise dialog then offers no note
-    }
+    // Unread, the raise dialog offers no note.
+    const Partial<QList<HandoverNoteModel>> notes =
+        co_await attempt(source.recentNotes(50), u"Could not load the recent notes"_s);
     if (!ticket.current() || generation != m_loadGeneration)
         co_return;
-    m_board = std::move(board);
-    m_notifications = std::move(notifications);
-    m_candour = std::move(candour);
-    m_notes = std::move(notes);
+    m_board = std::move(read.get()->board);
+    m_notifications = std::move(read.get()->notifications);
+    m_candour = candour.value();
+    m_notes = notes.valueOr({});
     m_loading = false;
     m_loadedOnce = true;
     rebuild();
@@ -324,22 +319,20 @@ QCoro::Task<void> RegulatoryNotificationsScreen::reload()
     m_load->finish(ticket, true);
 }
 
-QCoro::Task<void> RegulatoryNotificationsScreen::run(std::function<QCoro::Task<void>()> action)
+ScreenAction::Report RegulatoryNotificationsScreen::actionReport()
 {
-    QPointer<RegulatoryNotificationsScreen> self(this);
-    const std::function<void(const QString &)> keepError = [this](const QString &text) { m_error = text; };
-    const bool done = co_await ScreenAction::run(this, std::move(action),
-                                                 {.logText = u"A statutory notification action failed"_s,
-                                                  .describe = rotaapi::notificationFailureText,
-                                                  .shown = keepError});
-    if (!self)
-        co_return;
-    if (!done) {
-        // Nothing is reloaded: the error stays above the page until the next load.
-        rebuild();
-        co_return;
-    }
-    // The full candour list no longer holds what the server has: it is fetched again when next shown.
+    return {.logText = u"A statutory notification action failed"_s,
+            .shown =
+                [this](const QString &text) {
+                    // Nothing is reloaded: the error stays above the page until the next load.
+                    m_error = text;
+                    rebuild();
+                },
+            .then = [this] { return afterAction(); }};
+}
+
+QCoro::Task<void> RegulatoryNotificationsScreen::afterAction()
+{
     m_allCandour.reset();
     if (m_showAllCandour)
         fetchAllCandour();
@@ -537,33 +530,28 @@ QCoro::Task<void> RegulatoryNotificationsScreen::openCreateDialog()
         const std::function<QCoro::Task<void>()> action = [&source, noteId = *raised->noteId, draft = raised->draft] {
             return source.createFromNote(noteId, draft);
         };
-        co_await run(action);
+        co_await ScreenAction::run(this, action, actionReport());
     } else {
         const std::function<QCoro::Task<void>()> action = [&source, draft = raised->draft] {
             return source.create(draft);
         };
-        co_await run(action);
+        co_await ScreenAction::run(this, action, actionReport());
     }
 }
 
 QCoro::Task<void> RegulatoryNotificationsScreen::openForm(RegulatoryNotification notification)
 {
     QPointer<RegulatoryNotificationsScreen> self(this);
-    std::optional<PrefilledNotificationForm> form;
-    std::exception_ptr failure;
-    try {
-        form = co_await m_source.form(notification.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Partial<PrefilledNotificationForm> form =
+        co_await attempt(m_source.form(notification.id), u"Could not read a notification's form"_s);
     if (!self)
         co_return;
-    if (failure) {
-        m_error = rotaapi::notificationFailureText(failure);
+    if (!form) {
+        m_error = form.error();
         rebuild();
         co_return;
     }
-    co_await PrefilledFormDialog::show(std::move(*form), this);
+    co_await PrefilledFormDialog::show(std::move(*form.get()), this);
 }
 
 QCoro::Task<void> RegulatoryNotificationsScreen::markDue(RegulatoryNotification notification)
@@ -573,7 +561,7 @@ QCoro::Task<void> RegulatoryNotificationsScreen::markDue(RegulatoryNotification 
         const std::function<QCoro::Task<void>()> action = [&source, id = notification.id] {
             return source.markDue(id);
         };
-        co_await run(action);
+        co_await ScreenAction::run(this, action, actionReport());
     }
 }
 
@@ -588,7 +576,7 @@ QCoro::Task<void> RegulatoryNotificationsScreen::openSubmitDialog(RegulatoryNoti
         const std::function<QCoro::Task<void>()> action = [&source, id = notification.id, f = *filed] {
             return source.recordSubmission(id, f.channel, f.filedAt, f.reference);
         };
-        co_await run(action);
+        co_await ScreenAction::run(this, action, actionReport());
     }
 }
 
@@ -603,7 +591,7 @@ QCoro::Task<void> RegulatoryNotificationsScreen::openNotReportableDialog(Regulat
         const std::function<QCoro::Task<void>()> action = [&source, id = notification.id, r = *reason] {
             return source.markNotReportable(id, r);
         };
-        co_await run(action);
+        co_await ScreenAction::run(this, action, actionReport());
     }
 }
 
@@ -619,7 +607,7 @@ QCoro::Task<void> RegulatoryNotificationsScreen::openAcknowledgeDialog(Regulator
         const std::function<QCoro::Task<void>()> action = [&source, id = notification.id, r = *reference] {
             return source.recordAcknowledgement(id, r);
         };
-        co_await run(action);
+        co_await ScreenAction::run(this, action, actionReport());
     }
 }
 
@@ -812,7 +800,7 @@ QCoro::Task<void> RegulatoryNotificationsScreen::recordCandourStep(DutyOfCandour
                                                            update = *stepUpdate(step.key, at->toUTC())] {
             return source.updateCandourRecord(id, update);
         };
-        co_await run(action);
+        co_await ScreenAction::run(this, action, actionReport());
     }
 }
 
@@ -825,7 +813,7 @@ QCoro::Task<void> RegulatoryNotificationsScreen::recordCandourEnquiries(DutyOfCa
         const std::function<QCoro::Task<void>()> action = [&source, id = record.id, update] {
             return source.updateCandourRecord(id, update);
         };
-        co_await run(action);
+        co_await ScreenAction::run(this, action, actionReport());
     }
 }
 
@@ -840,7 +828,7 @@ QCoro::Task<void> RegulatoryNotificationsScreen::openCandourCreateDialog()
         const std::function<QCoro::Task<void>()> action = [&source, d = *draft] {
             return source.createCandourRecord(d);
         };
-        co_await run(action);
+        co_await ScreenAction::run(this, action, actionReport());
     }
 }
 
@@ -868,16 +856,13 @@ QCoro::Task<void> RegulatoryNotificationsScreen::fetchAllCandour()
     m_allCandourLoading = true;
     m_allCandourFailed = false;
     rebuild();
-    std::optional<QList<DutyOfCandourRecord>> list;
-    try {
-        list = co_await m_source.allCandourRecords();
-    } catch (...) {
-        list.reset(); // told in the section; the next show fetches again
-    }
+    // Unread, the section says so; the next show fetches again.
+    const Partial<QList<DutyOfCandourRecord>> list =
+        co_await attempt(m_source.allCandourRecords(), u"Could not load the duty-of-candour records"_s);
     if (!self)
         co_return;
     m_allCandourLoading = false;
-    m_allCandourFailed = !list.has_value();
-    m_allCandour = std::move(list);
+    m_allCandourFailed = !list;
+    m_allCandour = list.value();
     rebuild();
 }

@@ -14,6 +14,8 @@
 #include "app/models/care_notes/handover_note_models.h"
 #include "app/models/compliance/statutory_notification_records.h"
 #include "app/ui/layout/shell_screen.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 
 #include <QDateTime>
 #include <QList>
@@ -69,8 +71,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    /// Awaits `action`, then reloads; a failure sets the error text and shows it in the message bar.
-    QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
+    struct Register
+    {
+        std::optional<NotificationDueBoard> board;
+        QList<RegulatoryNotification> notifications;
+    };
+    /// The due board, then the notifications.
+    QCoro::Task<Register> readRegister(ScreenLoad::Ticket ticket);
+    /// How one action runs: on success the register reloads; a failure sets the error text above the page
+    /// and shows it in the message bar.
+    ScreenAction::Report actionReport();
+    /// What follows a successful action: the full candour list dropped (fetched again when next shown) and
+    /// the register reloaded.
+    QCoro::Task<void> afterAction();
     /// The instant a step happened, asked as a UK day; none when dismissed.
     QCoro::Task<std::optional<QDateTime>> askWhenItHappened(CandourStep step);
     QCoro::Task<void> fetchAllCandour();

@@ -8,6 +8,7 @@
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_buttons.h"
@@ -153,25 +154,29 @@ TrainingDialog::TrainingDialog(std::optional<TrainingModel> training, Compliance
     loadStaff();
 }
 
+namespace {
+
+/// The staff, then the id bridge (unless the dialog went away meanwhile).
+QCoro::Task<QList<EmployeeModel>> trainingResolvedStaff(OrgDirectory *directory, QPointer<QWidget> self)
+{
+    QList<EmployeeModel> staff = co_await directory->fetchEmployees();
+    if (self)
+        co_await directory->resolveStaffIds(staff);
+    co_return staff;
+}
+
+} // namespace
+
 QCoro::Task<void> TrainingDialog::loadStaff()
 {
     QPointer<TrainingDialog> self(this);
     OrgDirectory &directory = OrgDirectory::instance();
-    std::optional<QList<EmployeeModel>> staff;
-    std::optional<QString> error;
-    try {
-        QList<EmployeeModel> list = co_await directory.fetchEmployees();
-        if (!self)
-            co_return;
-        co_await directory.resolveStaffIds(list);
-        staff = std::move(list);
-    } catch (...) {
-        error = LoggerService::describeForUser(std::current_exception());
-    }
+    const Partial<QList<EmployeeModel>> staff =
+        co_await attempt(trainingResolvedStaff(&directory, this), u"Could not load the staff for a training"_s);
     if (!self)
         co_return;
-    m_staff = std::move(staff);
-    m_staffError = error;
+    m_staff = staff.value();
+    m_staffError = staff ? std::nullopt : std::optional<QString>(staff.error());
     refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/services/app_lock/app_lock_service.h"
 #include "app/services/logger_service.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/pin_entry_pad.h"
 #include "app/ui/theme/shell_icon_label.h"
 
@@ -173,17 +174,12 @@ QCoro::Task<void> AppLockScreen::submit(QString pin)
 
     QPointer<AppLockScreen> self(this);
     AppLockService &service = m_service;
-    bool unlocked = false;
-    bool failed = false;
-    try {
-        unlocked = co_await service.unlock(pin);
-    } catch (...) {
-        failed = true;
-        LoggerService::error(QStringLiteral("App lock: an unlock attempt failed before it could be checked"),
-                             std::current_exception());
-    }
+    const Partial<bool> checked = co_await attempt(
+        service.unlock(pin), QStringLiteral("App lock: an unlock attempt failed before it could be checked"));
     if (!self)
         co_return;
+    const bool failed = !checked;
+    const bool unlocked = checked.valueOr(false);
     m_submitting = false;
     m_lastAttemptFailed = !failed && !unlocked;
     m_errorText = failed ? std::optional<QString>(checkFailedText()) : std::nullopt;

@@ -7,7 +7,7 @@
 #include "app/ui/screens/notifications/notification_list_model.h"
 #include "app/ui/screens/notifications/notification_source.h"
 #include "app/ui/screens/notifications/notification_tile_delegate.h"
-#include "app/ui/widgets/run_visible_async.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -57,8 +57,15 @@ private:
 /// Marks one read where the user sees it (not a coroutine itself, so no closure lives in a frame).
 QCoro::Task<bool> notificationMarkReadVisibly(QWidget *context, NotificationSource &source, const QString &id)
 {
-    return runVisibleAsync(
-        context, [&source, id]() { return source.markNotificationRead(id); }, u"mark this notification as read"_s);
+    return ScreenAction::run(
+        context, [&source, id]() { return source.markNotificationRead(id); },
+        ScreenAction::covered(context, u"mark this notification as read"_s));
+}
+
+/// Marking every notification read, as a task for ScreenAction::run (made outside the coroutine).
+std::function<QCoro::Task<void>()> notificationMarkAllRead(NotificationSource &source)
+{
+    return [&source] { return source.markAllNotificationsRead(); };
 }
 
 } // namespace
@@ -123,15 +130,15 @@ void NotificationCentreScreen::registerForNotifications()
 void NotificationCentreScreen::subscribe()
 {
     delete m_live.data();
-    LiveValue<QList<NotificationModel>> *live = nullptr;
-    try {
-        live = liveFromStore(m_source.streamNotifications(this), this);
-    } catch (...) {
-        LoggerService::error(u"Could not load the notifications"_s, std::current_exception());
+    const Partial<LiveValue<QList<NotificationModel>> *> followed = attemptNow<LiveValue<QList<NotificationModel>> *>(
+        [this] { return liveFromStore(m_source.streamNotifications(this), this); },
+        u"Could not load the notifications"_s);
+    if (!followed) {
         m_model->setNotifications({});
         m_load->fail(m_load->begin(), {});
         return;
     }
+    LiveValue<QList<NotificationModel>> *live = *followed.get();
     m_live = live;
     connect(live, &LiveValueSignals::failed, this, [this](const QString &error) {
         LoggerService::error(u"Could not load the notifications"_s, error);
@@ -188,12 +195,7 @@ QCoro::Task<void> NotificationCentreScreen::openNotification(NotificationModel n
 
 QCoro::Task<void> NotificationCentreScreen::markAllRead()
 {
-    QPointer<NotificationCentreScreen> self(this);
-    try {
-        co_await m_source.markAllNotificationsRead();
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        if (self)
-            SnackBar::show(self, u"Failed to mark all as read: "_s + error, SnackBar::Kind::error);
-    }
+    co_await ScreenAction::run(
+        this, notificationMarkAllRead(m_source),
+        {.logText = u"Could not mark all notifications read"_s, .messagePrefix = u"Failed to mark all as read: "_s});
 }

@@ -52,19 +52,6 @@ QString dashUnavailableLine()
     return u"This information is not available yet. It will appear here in a later version."_s;
 }
 
-/// Awaits one of the parallel requests, keeping the first failure instead of throwing.
-template<typename T>
-QCoro::Task<T> dashAwaitKeepingFirstError(QCoro::Task<T> &task, std::exception_ptr &firstError)
-{
-    try {
-        co_return co_await task;
-    } catch (...) {
-        if (!firstError)
-            firstError = std::current_exception();
-    }
-    co_return T{};
-}
-
 } // namespace
 
 DashboardScreen::DashboardScreen(Navigate onNavigate, QWidget *parent, DashboardSources sources)
@@ -222,85 +209,91 @@ void DashboardScreen::navigate(const DashboardNavigation &target)
     navigate(target);
 }
 
+QCoro::Task<DashboardScreen::Base> DashboardScreen::readBase(DashboardSources sources, ScreenLoad::Ticket ticket)
+{
+    Base read;
+    read.staff = co_await sources.staff();
+    if (!ticket.current())
+        co_return read;
+    co_await sources.resolveStaff(read.staff);
+    if (!ticket.current())
+        co_return read;
+
+    // The five at once; the first failure of the first four fails the load once all have ended.
+    QCoro::Task<QList<ServiceUserModel>> clientsTask = sources.clients();
+    QCoro::Task<QList<ShiftPattern>> patternsTask = sources.shiftPatterns();
+    std::optional<QCoro::Task<QList<ComplianceRecordModel>>> recordsTask;
+    if (sources.complianceRecords)
+        recordsTask.emplace(sources.complianceRecords());
+    std::optional<QCoro::Task<QList<TimeOffRequestModel>>> leaveTask;
+    if (sources.pendingLeave)
+        leaveTask.emplace(sources.pendingLeave());
+    std::optional<QCoro::Task<QList<ExpiringCredential>>> credentialsTask;
+    if (sources.complianceRecords && sources.expiringCredentials)
+        credentialsTask.emplace(sources.expiringCredentials());
+
+    const Partial<QList<ServiceUserModel>> clients =
+        co_await attempt(std::move(clientsTask), u"Could not read the clients"_s);
+    const Partial<QList<ShiftPattern>> patterns =
+        co_await attempt(std::move(patternsTask), u"Could not read the shift patterns"_s);
+    Partial<QList<ComplianceRecordModel>> records = QList<ComplianceRecordModel>();
+    if (recordsTask)
+        records = co_await attempt(std::move(*recordsTask), u"Could not read the compliance records"_s);
+    Partial<QList<TimeOffRequestModel>> pending = QList<TimeOffRequestModel>();
+    if (leaveTask)
+        pending = co_await attempt(std::move(*leaveTask), u"Could not read the pending leave"_s);
+    // Unread, the compliance card falls back to the records.
+    if (credentialsTask) {
+        const Partial<QList<ExpiringCredential>> credentials =
+            co_await attempt(std::move(*credentialsTask), u"Could not read the expiring credentials"_s);
+        read.credentials = credentials.value();
+    }
+    if (!ticket.current())
+        co_return read;
+    clients.rethrowIfFailed();
+    patterns.rethrowIfFailed();
+    records.rethrowIfFailed();
+    pending.rethrowIfFailed();
+    read.clients = *clients.get();
+    read.patterns = *patterns.get();
+    read.records = *records.get();
+    read.pending = *pending.get();
+
+    // Important dates: a failure only marks their card.
+    if (sources.importantDates) {
+        const Partial<QList<ServiceUserModel>> dated = co_await attempt(
+            sources.importantDates(read.clients, sources.now().date()), u"Could not read the important dates"_s);
+        if (dated)
+            read.clients = *dated.get();
+        read.importantFailed = !dated;
+    }
+    co_return read;
+}
+
 QCoro::Task<void> DashboardScreen::loadBaseData()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
-    const DashboardSources sources = m_sources; // the frame keeps its own copy of the callables
-    try {
-        QList<EmployeeModel> staff = co_await sources.staff();
-        if (!ticket.current())
-            co_return;
-        co_await sources.resolveStaff(staff);
-        if (!ticket.current())
-            co_return;
-
-        // The five at once; the first failure of the first four fails the load once all have ended.
-        QCoro::Task<QList<ServiceUserModel>> clientsTask = sources.clients();
-        QCoro::Task<QList<ShiftPattern>> patternsTask = sources.shiftPatterns();
-        std::optional<QCoro::Task<QList<ComplianceRecordModel>>> recordsTask;
-        if (sources.complianceRecords)
-            recordsTask.emplace(sources.complianceRecords());
-        std::optional<QCoro::Task<QList<TimeOffRequestModel>>> leaveTask;
-        if (sources.pendingLeave)
-            leaveTask.emplace(sources.pendingLeave());
-        std::optional<QCoro::Task<QList<ExpiringCredential>>> credentialsTask;
-        if (sources.complianceRecords && sources.expiringCredentials)
-            credentialsTask.emplace(sources.expiringCredentials());
-
-        std::exception_ptr firstError;
-        QList<ServiceUserModel> clients = co_await dashAwaitKeepingFirstError(clientsTask, firstError);
-        QList<ShiftPattern> patterns = co_await dashAwaitKeepingFirstError(patternsTask, firstError);
-        QList<ComplianceRecordModel> records;
-        if (recordsTask)
-            records = co_await dashAwaitKeepingFirstError(*recordsTask, firstError);
-        QList<TimeOffRequestModel> pending;
-        if (leaveTask)
-            pending = co_await dashAwaitKeepingFirstError(*leaveTask, firstError);
-        std::optional<QList<ExpiringCredential>> credentials;
-        if (credentialsTask) {
-            try {
-                credentials = co_await *credentialsTask;
-            } catch (...) {
-                // The compliance card falls back to the records.
-                LoggerService::error(u"Could not read the expiring credentials"_s, std::current_exception());
-            }
-        }
-        if (!ticket.current())
-            co_return;
-        if (firstError)
-            std::rethrow_exception(firstError);
-
-        // Important dates: a failure only marks their card.
-        bool importantFailed = false;
-        if (sources.importantDates) {
-            try {
-                clients = co_await sources.importantDates(clients, sources.now().date());
-            } catch (...) {
-                LoggerService::error(u"Could not read the important dates"_s, std::current_exception());
-                importantFailed = true;
-            }
-            if (!ticket.current())
-                co_return;
-        }
-
-        m_staff = std::move(staff);
-        m_clients = std::move(clients);
-        m_patterns = std::move(patterns);
-        m_records = std::move(records);
-        m_pending = std::move(pending);
-        m_credentials = std::move(credentials);
-        m_importantDatesFailed = importantFailed;
-        m_loaded = true;
-        showAll();
-        m_load->finish(ticket, true);
-        armMidnight();
-        loadUnfilledShifts();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not load the dashboard"_s, error);
-        if (ticket.current())
-            m_load->fail(ticket, u"Failed to load dashboard: "_s + LoggerService::describeForUser(error));
+    // The frame keeps its own copy of the callables.
+    Partial<Base> read = co_await attempt(readBase(m_sources, ticket), u"Could not load the dashboard"_s);
+    if (!ticket.current())
+        co_return;
+    if (!read) {
+        m_load->fail(ticket, u"Failed to load dashboard: "_s + read.error());
+        co_return;
     }
+    Base &base = *read.get();
+    m_staff = std::move(base.staff);
+    m_clients = std::move(base.clients);
+    m_patterns = std::move(base.patterns);
+    m_records = std::move(base.records);
+    m_pending = std::move(base.pending);
+    m_credentials = std::move(base.credentials);
+    m_importantDatesFailed = base.importantFailed;
+    m_loaded = true;
+    showAll();
+    m_load->finish(ticket, true);
+    armMidnight();
+    loadUnfilledShifts();
 }
 
 QCoro::Task<void> DashboardScreen::loadUnfilledShifts()
@@ -321,22 +314,16 @@ QCoro::Task<void> DashboardScreen::loadUnfilledShifts()
     const QList<EmployeeModel> staff = m_staff;
     const QList<ShiftPattern> patterns = m_patterns;
     const auto weekRota = m_sources.weekRota;
-    try {
-        const DashboardService::Assignments assignments = co_await weekRota(clients, staff, today, sunday);
-        if (!self || generation != self->m_unfilledGeneration)
-            co_return;
-        self->m_unfilled = DashboardService::computeUnfilledShifts(clients, assignments, patterns, days, now);
-        self->m_unfilledLoading = false;
-        self->showUnfilled();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not load this week's rota"_s, error);
-        if (!self || generation != self->m_unfilledGeneration)
-            co_return;
-        self->m_unfilledError = u"Failed to load unfilled shifts: "_s + LoggerService::describeForUser(error);
-        self->m_unfilledLoading = false;
-        self->showUnfilled();
-    }
+    const Partial<DashboardService::Assignments> assignments =
+        co_await attempt(weekRota(clients, staff, today, sunday), u"Could not load this week's rota"_s);
+    if (!self || generation != self->m_unfilledGeneration)
+        co_return;
+    if (assignments)
+        self->m_unfilled = DashboardService::computeUnfilledShifts(clients, *assignments.get(), patterns, days, now);
+    else
+        self->m_unfilledError = u"Failed to load unfilled shifts: "_s + assignments.error();
+    self->m_unfilledLoading = false;
+    self->showUnfilled();
 }
 
 void DashboardScreen::refreshDay()

@@ -12,6 +12,7 @@
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/screens/overview/dashboard_sources.h"
+#include "app/ui/widgets/screen_load.h"
 
 #include <QList>
 #include <QString>
@@ -73,6 +74,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// What the base load reads: the staff (then the id bridge), the clients with their important dates,
+    /// the shift patterns, the compliance records, the pending leave and the expiring credentials.
+    struct Base
+    {
+        QList<EmployeeModel> staff;
+        QList<ServiceUserModel> clients;
+        QList<ShiftPattern> patterns;
+        QList<ComplianceRecordModel> records;
+        QList<TimeOffRequestModel> pending;
+        std::optional<QList<ExpiringCredential>> credentials;
+        bool importantFailed = false;
+    };
+    QCoro::Task<Base> readBase(DashboardSources sources, ScreenLoad::Ticket ticket);
     void navigate(const DashboardNavigation &target);
     void showAll();
     void showCounts();

@@ -6,6 +6,7 @@
 #include "app/ui/screens/reports/reports_source.h"
 #include "app/ui/screens/reports/reports_tab_kit.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/record_table_model.h"
 
@@ -74,21 +75,17 @@ QCoro::Task<void> AdjustmentBreachesTab::load()
 {
     const ScreenLoad::Ticket ticket = beginLoad();
     const auto [from, to] = range();
-    std::exception_ptr failure;
-    QList<AdjustmentBreach> breaches;
-    try {
-        breaches = co_await source().adjustmentBreaches(from, to);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Partial<QList<AdjustmentBreach>> read =
+        co_await attempt(source().adjustmentBreaches(from, to), u"Could not load the adjustment breach report"_s);
     if (!ticket.current())
         co_return;
-    if (failure) {
+    if (!read) {
         m_breaches.clear();
         m_model->setRecords({});
-        loadFailed(ticket, u"Could not load the adjustment breach report: "_s + reportstab::failureText(failure));
+        loadFailed(ticket, u"Could not load the adjustment breach report: "_s + read.error());
         co_return;
     }
+    const QList<AdjustmentBreach> &breaches = *read.get();
     m_breaches = breaches;
     m_model->setRecords(breaches);
     loadDone(ticket, !breaches.isEmpty());

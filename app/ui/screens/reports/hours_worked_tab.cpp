@@ -11,6 +11,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/reports/reports_source.h"
 #include "app/ui/screens/reports/reports_tab_kit.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -85,60 +86,71 @@ std::pair<QDate, QDate> HoursWorkedTab::pickerBounds() const
     return {today.addDays(-730), today.addDays(365)};
 }
 
+namespace {
+
+/// The approved timesheets of the range and whether the server cut them short.
+QCoro::Task<std::pair<QList<TimesheetPeriod>, bool>> hoursApprovedSheets(ReportsSource *reads, QDate from, QDate to)
+{
+    QList<TimesheetPeriod> sheets = co_await reads->approvedTimesheets(from, to);
+    co_return std::pair{std::move(sheets), reads->timesheetsTruncated()};
+}
+
+} // namespace
+
+QCoro::Task<HoursWorkedTab::Hours> HoursWorkedTab::readHours(ScreenLoad::Ticket ticket, QDate from, QDate to)
+{
+    ReportsSource &reads = source();
+    OrgDirectory &directory = OrgDirectory::instance();
+    Hours read;
+    const QList<EmployeeModel> staff = co_await directory.fetchEmployees();
+    if (!ticket.current())
+        co_return read;
+    const QList<ServiceUserModel> clients = co_await directory.fetchClients();
+    if (!ticket.current())
+        co_return read;
+    const QList<ShiftPattern> patterns = co_await reads.shiftPatterns();
+    if (!ticket.current())
+        co_return read;
+    const RotaAssignments rota = co_await reads.rotaForAllSites(clients, from, staff, to);
+    if (!ticket.current())
+        co_return read;
+    const OrganizationModel organisation = co_await directory.fetchOrganization();
+    if (!ticket.current())
+        co_return read;
+    // Timesheets are a secondary source (off by default): a refused or failed read leaves the scheduled
+    // hours standing and says why the payable ones are missing.
+    const Partial<std::pair<QList<TimesheetPeriod>, bool>> sheets =
+        co_await attempt(hoursApprovedSheets(&reads, from, to), u"Could not read the approved timesheets"_s);
+    if (!ticket.current())
+        co_return read;
+    const QList<TimesheetPeriod> approved = sheets ? sheets.get()->first : QList<TimesheetPeriod>();
+    read.truncated = sheets && sheets.get()->second;
+    read.timesheetsUnread = sheets.error();
+    const reportsrows::PayableHours payable = reportsrows::sumPayableHours(
+        approved, [&directory](const QString &staffId) { return directory.firestoreEmployeeId(staffId); });
+    read.rows =
+        reportsrows::buildHoursWorkedRows(organisation.shiftPatternBreakMinutes(), staff, payable, rota, patterns);
+    co_return read;
+}
+
 QCoro::Task<void> HoursWorkedTab::load()
 {
     const ScreenLoad::Ticket ticket = beginLoad();
     const auto [from, to] = range();
-    ReportsSource &reads = source();
-    std::exception_ptr failure;
-    QList<HoursWorkedRow> rows;
-    bool truncated = false;
-    QString timesheetsUnread;
-    try {
-        OrgDirectory &directory = OrgDirectory::instance();
-        const QList<EmployeeModel> staff = co_await directory.fetchEmployees();
-        if (!ticket.current())
-            co_return;
-        const QList<ServiceUserModel> clients = co_await directory.fetchClients();
-        if (!ticket.current())
-            co_return;
-        const QList<ShiftPattern> patterns = co_await reads.shiftPatterns();
-        if (!ticket.current())
-            co_return;
-        const RotaAssignments rota = co_await reads.rotaForAllSites(clients, from, staff, to);
-        if (!ticket.current())
-            co_return;
-        const OrganizationModel organisation = co_await directory.fetchOrganization();
-        if (!ticket.current())
-            co_return;
-        // Timesheets are a secondary source (off by default): a refused or failed read leaves the
-        // scheduled hours standing and says why the payable ones are missing.
-        QList<TimesheetPeriod> sheets;
-        try {
-            sheets = co_await reads.approvedTimesheets(from, to);
-            truncated = reads.timesheetsTruncated();
-        } catch (...) {
-            timesheetsUnread = reportstab::failureText(std::current_exception());
-        }
-        if (!ticket.current())
-            co_return;
-        const reportsrows::PayableHours payable = reportsrows::sumPayableHours(
-            sheets, [&directory](const QString &staffId) { return directory.firestoreEmployeeId(staffId); });
-        rows =
-            reportsrows::buildHoursWorkedRows(organisation.shiftPatternBreakMinutes(), staff, payable, rota, patterns);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Partial<Hours> read = co_await attempt(readHours(ticket, from, to), u"Failed to load hours"_s);
     if (!ticket.current())
         co_return;
-    if (failure) {
+    if (!read) {
         m_rows.clear();
         m_model->setRecords({});
-        const QString message = u"Failed to load hours: "_s + reportstab::failureText(failure);
+        const QString message = u"Failed to load hours: "_s + read.error();
         loadFailed(ticket, message);
         SnackBar::show(this, message, SnackBar::Kind::error);
         co_return;
     }
+    const QList<HoursWorkedRow> rows = read.get()->rows;
+    const bool truncated = read.get()->truncated;
+    const QString timesheetsUnread = read.get()->timesheetsUnread;
     m_rows = rows;
     m_truncated = truncated;
     m_timesheetsUnread = timesheetsUnread;

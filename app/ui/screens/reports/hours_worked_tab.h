@@ -5,6 +5,7 @@
 
 #include "app/services/core/reports/reports_screen_rows.h"
 #include "app/ui/screens/reports/range_report_tab.h"
+#include "app/ui/widgets/screen_load.h"
 
 class QLabel;
 class QTableView;
@@ -31,6 +32,15 @@ protected:
     std::pair<QDate, QDate> pickerBounds() const override;
 
 private:
+    /// One read of the report: its rows, whether the timesheets were cut short and why they could not be
+    /// read (empty when they were).
+    struct Hours
+    {
+        QList<reportsrows::HoursWorkedRow> rows;
+        bool truncated = false;
+        QString timesheetsUnread;
+    };
+    QCoro::Task<Hours> readHours(ScreenLoad::Ticket ticket, QDate from, QDate to);
     bool m_truncated = false;
     QString m_timesheetsUnread; ///< why the timesheets could not be read; empty when they were
     QList<reportsrows::HoursWorkedRow> m_rows;

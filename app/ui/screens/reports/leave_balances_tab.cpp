@@ -86,15 +86,18 @@ void LeaveBalancesTab::follow()
     m_failed = false;
     m_load->begin();
     refreshControls();
-    LiveValue<OrganizationModel> *organisation = nullptr;
-    LiveValue<QList<EmployeeModel>> *staff = nullptr;
-    try {
-        organisation = m_source.liveOrganization(this);
-        staff = OrgDirectory::instance().liveEmployees(this);
-    } catch (...) {
-        failed(reportstab::failureText(std::current_exception()));
+    using Follows = std::pair<LiveValue<OrganizationModel> *, LiveValue<QList<EmployeeModel>> *>;
+    const Partial<Follows> follows = attemptNow<Follows>(
+        [this] {
+            return Follows{m_source.liveOrganization(this), OrgDirectory::instance().liveEmployees(this)};
+        },
+        u"Could not follow the organisation and the staff"_s);
+    if (!follows) {
+        failed(follows.error());
         return;
     }
+    LiveValue<OrganizationModel> *organisation = follows.get()->first;
+    LiveValue<QList<EmployeeModel>> *staff = follows.get()->second;
     const auto takeOrganisation = [this, generation, organisation] {
         if (generation != m_generation)
             return;

@@ -168,11 +168,6 @@ QPushButton *rangeButton(const QString &objectName, QWidget *parent)
     return button;
 }
 
-QString failureText(const std::exception_ptr &failure)
-{
-    return LoggerService::describe(failure);
-}
-
 void fitColumns(QTableView *view, int lastColumnMaxWidth)
 {
     view->resizeColumnsToContents();

@@ -60,8 +60,6 @@ CsvRow csvRecord(const QStringList &texts);
 QWidget *bar(std::initializer_list<QWidget *> widgets, QWidget *parent);
 /// The outlined range button with the date-range icon.
 QPushButton *rangeButton(const QString &objectName, QWidget *parent);
-/// The error's text as the user reads it.
-QString failureText(const std::exception_ptr &failure);
 /// The columns fitted to their contents again, none wider than `maxWidth` (0: no limit).
 void fitColumns(QTableView *view, int lastColumnMaxWidth = 0);
 

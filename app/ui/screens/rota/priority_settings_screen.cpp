@@ -16,7 +16,7 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/role_label.h"
-#include "app/ui/widgets/run_visible_async.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -164,10 +164,10 @@ QCoro::Task<void> persistRules(PrioritySettingsSource &source, QList<PriorityCon
 QCoro::Task<bool> persistVisibly(QWidget *context, PrioritySettingsSource &source, QList<PriorityConfig> previousBlocks,
                                  QList<PriorityConfig> blocks, QList<PriorityConfig> configs, QString action)
 {
-    return runVisibleAsync(
+    return ScreenAction::run(
         context,
         [&source, previousBlocks, blocks, configs] { return persistRules(source, previousBlocks, blocks, configs); },
-        std::move(action));
+        ScreenAction::covered(context, std::move(action)));
 }
 
 QList<PriorityConfig> joined(const QList<PriorityConfig> &a, const QList<PriorityConfig> &b)

@@ -10,7 +10,7 @@
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/record_table_model.h"
-#include "app/ui/widgets/run_visible_async.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -57,23 +57,23 @@ QCoro::Task<bool> changeTeamLeaderVisibly(QWidget *context, TeamsSource *source,
                                           QList<EmployeeModel> staff, std::optional<QString> staffId,
                                           std::shared_ptr<bool> pushed)
 {
-    return runVisibleAsync(
+    return ScreenAction::run(
         context,
         [source, client, staff, staffId, pushed]() -> QCoro::Task<void> {
             *pushed = co_await source->records().setClientTeamLeader(client, staff, staffId);
         },
-        u"change the team leader"_s);
+        ScreenAction::covered(context, u"change the team leader"_s));
 }
 
 QCoro::Task<bool> flagGeneralTeamLeaderVisibly(QWidget *context, TeamsSource *source, EmployeeModel employee, bool on,
                                                std::shared_ptr<bool> pushed)
 {
-    return runVisibleAsync(
+    return ScreenAction::run(
         context,
         [source, employee, on, pushed]() -> QCoro::Task<void> {
             *pushed = co_await source->records().setGeneralTeamLeader(employee, on);
         },
-        u"update this team leader"_s);
+        ScreenAction::covered(context, u"update this team leader"_s));
 }
 
 } // namespace

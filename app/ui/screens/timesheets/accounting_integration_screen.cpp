@@ -33,19 +33,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 /// The text shown for a failure: the refused export's sentence, else the server's detail, else `fallback`.
-QString accountingDescribeError(const std::exception_ptr &failure, const QString &fallback)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return rotaapi::accountingExportErrorMessage(e).value_or(e.detail());
-    } catch (...) {
-        // Anything that is not a server answer is worded by the fixed sentence.
-    }
-    return fallback;
-}
-
 QLabel *accountingLabel(const QString &text, const QString &role, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -248,20 +235,17 @@ QCoro::Task<void> AccountingIntegrationScreen::load()
     const ScreenLoad::Ticket ticket = m_load->begin();
     m_loading = true;
     showStatus();
-    std::optional<AccountingStatus> status;
-    std::exception_ptr failure;
-    try {
-        status = co_await m_source.status();
-    } catch (...) {
-        failure = std::current_exception(); // shown in place of the body, with Retry
-    }
+    // A failure is shown in place of the body, with Retry.
+    const Partial<AccountingStatus> status =
+        co_await attempt(m_source.status(), u"AccountingIntegrationScreen: could not load the status"_s,
+                         {.fallback = u"Could not load accounting status."_s});
     if (!self || !ticket.current())
         co_return;
     m_loading = false;
-    if (failure) {
-        m_load->fail(ticket, accountingDescribeError(failure, u"Could not load accounting status."_s));
+    if (!status) {
+        m_load->fail(ticket, status.error());
     } else {
-        m_status = status;
+        m_status = status.value();
         rebuildConnected();
         m_load->finish(ticket, true);
     }
@@ -274,21 +258,17 @@ QCoro::Task<void> AccountingIntegrationScreen::connectProvider(QString provider)
         co_return;
     QPointer<AccountingIntegrationScreen> self(this);
     setBusy(true);
-    QString address;
-    std::exception_ptr failure;
-    try {
-        address = co_await m_source.authorizeUrl(provider);
-    } catch (...) {
-        failure = std::current_exception(); // worded in the message bar below
-    }
+    const Partial<QString> authorized = co_await attempt(
+        m_source.authorizeUrl(provider), u"AccountingIntegrationScreen: could not start a connection"_s,
+        {.fallback = u"Could not start the connection. Please try again."_s});
     if (!self)
         co_return;
     setBusy(false);
-    if (failure) {
-        SnackBar::show(this, accountingDescribeError(failure, u"Could not start the connection. Please try again."_s),
-                       SnackBar::Kind::error);
+    if (!authorized) {
+        SnackBar::show(this, authorized.error(), SnackBar::Kind::error);
         co_return;
     }
+    const QString address = *authorized.get();
     // Only the provider's own sign-in page, over https, goes to the browser; nothing else is opened.
     const QUrl url(address, QUrl::StrictMode);
     if (!accounting_texts::isProviderSignInAddress(provider, url)) {
@@ -314,12 +294,10 @@ QCoro::Task<void> AccountingIntegrationScreen::pollUntilConnected()
         co_await m_source.wait(wait);
         if (!self)
             co_return;
-        std::optional<AccountingStatus> status;
-        try {
-            status = co_await m_source.status();
-        } catch (...) {
-            // A failed look is silent: the next wait starts.
-        }
+        // A failed look is only logged: the next wait starts.
+        const Partial<AccountingStatus> looked =
+            co_await attempt(m_source.status(), u"AccountingIntegrationScreen: a look at the connection failed"_s);
+        const std::optional<AccountingStatus> status = looked.value();
         if (!self)
             co_return;
         if (status && status->connected) {
@@ -336,25 +314,13 @@ QCoro::Task<void> AccountingIntegrationScreen::pollUntilConnected()
                    SnackBar::Kind::neutral, 4000);
 }
 
-QCoro::Task<void> AccountingIntegrationScreen::run(std::function<QCoro::Task<void>()> action, QString successText)
+ScreenAction::Report AccountingIntegrationScreen::actionReport(QString successText)
 {
-    QPointer<AccountingIntegrationScreen> self(this);
-    if (m_busy)
-        co_return;
-    setBusy(true);
-    QString text = successText;
-    bool failed = false;
-    try {
-        co_await action();
-    } catch (...) {
-        failed = true;
-        text = accountingDescribeError(std::current_exception(), u"Something went wrong. Please try again."_s);
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    SnackBar::show(this, text, failed ? SnackBar::Kind::error : SnackBar::Kind::success);
-    co_await load();
+    return {.logText = u"AccountingIntegrationScreen: an action failed"_s,
+            .words = {.fallback = u"Something went wrong. Please try again."_s},
+            .successText = std::move(successText),
+            .successKind = SnackBar::Kind::success,
+            .busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }}};
 }
 
 QCoro::Task<void> AccountingIntegrationScreen::pickAccounts()
@@ -363,19 +329,16 @@ QCoro::Task<void> AccountingIntegrationScreen::pickAccounts()
         co_return;
     QPointer<AccountingIntegrationScreen> self(this);
     const AccountingStatus status = *m_status;
-    QList<AccountingAccount> accounts;
-    std::exception_ptr failure;
-    try {
-        accounts = co_await m_source.accounts(*status.provider);
-    } catch (...) {
-        failure = std::current_exception(); // worded in the message bar below
-    }
+    const Partial<QList<AccountingAccount>> read =
+        co_await attempt(m_source.accounts(*status.provider), u"AccountingIntegrationScreen: could not load accounts"_s,
+                         {.fallback = u"Could not load accounts."_s});
     if (!self)
         co_return;
-    if (failure) {
-        SnackBar::show(this, accountingDescribeError(failure, u"Could not load accounts."_s), SnackBar::Kind::error);
+    if (!read) {
+        SnackBar::show(this, read.error(), SnackBar::Kind::error);
         co_return;
     }
+    const QList<AccountingAccount> accounts = *read.get();
     if (accounts.isEmpty())
         co_return;
 
@@ -415,7 +378,10 @@ QCoro::Task<void> AccountingIntegrationScreen::pickAccounts()
     const std::function<QCoro::Task<void>()> task = [this, expense, payable]() -> QCoro::Task<void> {
         co_await m_source.setAccounts(expense, payable);
     };
-    co_await run(task, u"Account mapping saved."_s);
+    // Done or not, the status is read again.
+    co_await ScreenAction::run(this, task, actionReport(u"Account mapping saved."_s));
+    if (self)
+        co_await load();
 }
 
 QCoro::Task<void> AccountingIntegrationScreen::resolveUnmappedStaff(AccountingUnmappedStaff staff)
@@ -453,11 +419,16 @@ QCoro::Task<void> AccountingIntegrationScreen::resolveUnmappedStaff(AccountingUn
     const std::function<QCoro::Task<void>()> task = [this, contact, staffId]() -> QCoro::Task<void> {
         co_await m_source.mapStaff(contact, staffId);
     };
-    co_await run(task, u"Mapped "_s + staff.staffName + u"."_s);
+    co_await ScreenAction::run(this, task, actionReport(u"Mapped "_s + staff.staffName + u"."_s));
+    if (self)
+        co_await load();
 }
 
 QCoro::Task<void> AccountingIntegrationScreen::disconnectProvider()
 {
+    QPointer<AccountingIntegrationScreen> self(this);
     const std::function<QCoro::Task<void>()> task = [this]() -> QCoro::Task<void> { co_await m_source.disconnect(); };
-    co_await run(task, u"Disconnected."_s);
+    co_await ScreenAction::run(this, task, actionReport(u"Disconnected."_s));
+    if (self)
+        co_await load();
 }

@@ -6,6 +6,7 @@
 
 #include "app/models/attendance/accounting_status.h"
 #include "app/ui/layout/shell_screen.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QList>
 #include <QString>
@@ -55,7 +56,9 @@ public:
 
 private:
     QCoro::Task<void> pollUntilConnected();
-    QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, QString successText);
+    /// How one action runs: busy meanwhile, `successText` said on success, the failure's words otherwise.
+    /// The caller reads the status again either way.
+    ScreenAction::Report actionReport(QString successText);
     void showStatus();
     void rebuildConnected();
     void setBusy(bool busy);

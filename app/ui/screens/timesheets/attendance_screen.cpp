@@ -1,6 +1,7 @@
 #include "app/ui/screens/timesheets/attendance_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
@@ -358,36 +359,28 @@ QCoro::Task<void> AttendanceScreen::load()
     // Both calls run at once; each failure is kept as that list's own result.
     QCoro::Task<QList<ShiftCheckinRecord>> checkinCall = m_source.checkins(range.start, range.end);
     QCoro::Task<QList<MissedCheckinRecord>> missedCall = m_source.missed(range.start, range.end);
-    std::optional<QList<ShiftCheckinRecord>> checkins;
-    std::optional<QList<MissedCheckinRecord>> missed;
-    std::exception_ptr checkinFailure, missedFailure;
-    try {
-        checkins = co_await std::move(checkinCall);
-    } catch (...) {
-        checkinFailure = std::current_exception(); // shown on the first tab with Retry
-    }
-    try {
-        missed = co_await std::move(missedCall);
-    } catch (...) {
-        missedFailure = std::current_exception(); // shown on the second tab with Retry
-    }
+    // Each failure is shown on its own tab with Retry.
+    const Partial<QList<ShiftCheckinRecord>> checkins =
+        co_await attempt(std::move(checkinCall), u"AttendanceScreen: could not load the check-ins"_s,
+                         {.fallback = u"Could not load attendance. Please try again."_s});
+    const Partial<QList<MissedCheckinRecord>> missed =
+        co_await attempt(std::move(missedCall), u"AttendanceScreen: could not check for missed shifts"_s,
+                         {.fallback = u"Could not check for missed shifts. Please try again."_s});
     if (!self || generation != m_generation)
         co_return; // closed, or a newer range is loading
     m_loading = false;
-    m_checkins = checkins.value_or(QList<ShiftCheckinRecord>());
-    m_missed = missed.value_or(QList<MissedCheckinRecord>());
+    m_checkins = checkins.valueOr({});
+    m_missed = missed.valueOr({});
     m_checkinFailed = !checkins;
     m_missedFailed = !missed;
     m_checkinModel->setRecords(m_checkins);
     m_missedModel->setRecords(m_missed);
-    if (checkinFailure)
-        m_checkinLoad->fail(checkinTicket,
-                            timesheetsFailureText(checkinFailure, u"Could not load attendance. Please try again."_s));
+    if (!checkins)
+        m_checkinLoad->fail(checkinTicket, checkins.error());
     else
         m_checkinLoad->finish(checkinTicket, true);
-    if (missedFailure)
-        m_missedLoad->fail(missedTicket, timesheetsFailureText(
-                                             missedFailure, u"Could not check for missed shifts. Please try again."_s));
+    if (!missed)
+        m_missedLoad->fail(missedTicket, missed.error());
     else
         m_missedLoad->finish(missedTicket, !m_missed.isEmpty());
     showCheckins();

@@ -1,5 +1,6 @@
 #include "app/ui/screens/timesheets/sleep_in_awake_periods_screen.h"
 
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/core/awake_period_texts.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -8,6 +9,7 @@
 #include "app/ui/screens/timesheets/timesheets_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -194,27 +196,45 @@ QCoro::Task<void> SleepInAwakePeriodsScreen::load()
     QPointer<SleepInAwakePeriodsScreen> self(this);
     m_error.reset();
     rebuild();
-    std::optional<AwakeSummary> summary;
-    std::exception_ptr failure;
-    try {
-        summary = co_await m_source.summary(m_night.shiftId);
-    } catch (...) {
-        failure = std::current_exception(); // shown in place of the list, with Try again
-    }
+    // A failure is shown in place of the list, with Try again.
+    const Partial<AwakeSummary> summary =
+        co_await attempt(m_source.summary(m_night.shiftId), u"SleepInAwakePeriodsScreen: could not load the night"_s,
+                         {.fallback = u"Could not load the awake periods for this shift."_s});
     if (!self)
         co_return;
-    if (failure) {
-        m_summary.reset();
-        m_error = timesheetsFailureText(failure, u"Could not load the awake periods for this shift."_s);
-    } else {
-        m_summary = std::move(summary);
-    }
+    m_summary = summary.value();
+    if (!summary)
+        m_error = summary.error();
     rebuild();
 }
 
-void SleepInAwakePeriodsScreen::reportFailure(const std::exception_ptr &failure, const QString &fallback)
+ScreenAction::Report SleepInAwakePeriodsScreen::changeReport(const QString &fallback)
 {
-    SnackBar::show(this, timesheetsFailureText(failure, fallback), SnackBar::Kind::error);
+    // A failure is said in the bar; the list keeps what the last load showed.
+    return {.logText = u"SleepInAwakePeriodsScreen: "_s + fallback,
+            .words = {.fallback = fallback},
+            .then = [this] { return load(); },
+            .busy = {.set = [this](bool busy) { setBusy(busy); }}};
+}
+
+std::function<QCoro::Task<void>()> SleepInAwakePeriodsScreen::periodSave(std::optional<AwakePeriod> existing,
+                                                                         AwakeEdit edit)
+{
+    SleepInSource *source = &m_source;
+    const QString shiftId = m_night.shiftId;
+    const QString staffId = m_night.staffId;
+    return [source, shiftId, staffId, existing, edit]() -> QCoro::Task<void> {
+        if (existing)
+            return source->amend(shiftId, existing->id, edit.start, edit.end, edit.isWorking, edit.reason);
+        return source->create(shiftId, staffId, edit.start, edit.end, edit.isWorking, edit.reason);
+    };
+}
+
+std::function<QCoro::Task<void>()> SleepInAwakePeriodsScreen::periodRemoval(QString periodId)
+{
+    SleepInSource *source = &m_source;
+    const QString shiftId = m_night.shiftId;
+    return [source, shiftId, periodId] { return source->remove(shiftId, periodId); };
 }
 
 QCoro::Task<void> SleepInAwakePeriodsScreen::editPeriod(std::optional<AwakePeriod> existing)
@@ -226,26 +246,7 @@ QCoro::Task<void> SleepInAwakePeriodsScreen::editPeriod(std::optional<AwakePerio
         co_await AwakePeriodDialog::ask(this, m_night.callOuts, m_night.date, existing);
     if (!self || !edit || !isVisible())
         co_return;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        if (existing)
-            co_await m_source.amend(m_night.shiftId, existing->id, edit->start, edit->end, edit->isWorking,
-                                    edit->reason);
-        else
-            co_await m_source.create(m_night.shiftId, m_night.staffId, edit->start, edit->end, edit->isWorking,
-                                     edit->reason);
-    } catch (...) {
-        failure = std::current_exception(); // reported below; the list keeps what the last load showed
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        reportFailure(failure, u"Could not save that period."_s);
-    else
-        co_await load();
-    if (self)
-        setBusy(false);
+    co_await ScreenAction::run(this, periodSave(existing, *edit), changeReport(u"Could not save that period."_s));
 }
 
 QCoro::Task<void> SleepInAwakePeriodsScreen::confirmDelete(AwakePeriod period)
@@ -266,21 +267,7 @@ QCoro::Task<void> SleepInAwakePeriodsScreen::confirmDelete(AwakePeriod period)
     const bool yes = co_await ConfirmDialog::ask(this, question);
     if (!self || !yes || !isVisible())
         co_return;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await m_source.remove(m_night.shiftId, period.id);
-    } catch (...) {
-        failure = std::current_exception(); // reported below; the list keeps what the last load showed
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        reportFailure(failure, u"Could not delete that period."_s);
-    else
-        co_await load();
-    if (self)
-        setBusy(false);
+    co_await ScreenAction::run(this, periodRemoval(period.id), changeReport(u"Could not delete that period."_s));
 }
 
 QCoro::Task<void> SleepInAwakePeriodsScreen::printNight()
@@ -291,28 +278,21 @@ QCoro::Task<void> SleepInAwakePeriodsScreen::printNight()
     }
     if (m_busy)
         co_return;
-    QPointer<SleepInAwakePeriodsScreen> self(this);
-    const AwakeSummary summary = *m_summary;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        PdfReportRequest request;
-        request.organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (self) {
-            request.title = m_night.callOuts ? u"Call-outs"_s : u"Awake Periods"_s;
-            request.subtitle = awake_texts::printSubtitle(m_night.title, summary);
-            request.headers = {u"Started"_s, u"Ended"_s, u"Minutes"_s, u"Working"_s, u"Reason"_s, u"Recorded by"_s};
-            request.sections = {{QString(), awake_texts::buildAwakePeriodRows(summary.periods, u"d MMM, HH:mm"_s)}};
-            request.emptyMessage = kNothingRecorded;
-            co_await m_source.printReport(std::move(request),
-                                          u"awake-periods-"_s + m_night.date.toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
-        }
-    } catch (...) {
-        failure = std::current_exception(); // reported below
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        reportFailure(failure, u"Could not print this night."_s);
-    setBusy(false);
+    const AwakeSummary &summary = *m_summary;
+    PdfReportRequest request;
+    request.title = m_night.callOuts ? u"Call-outs"_s : u"Awake Periods"_s;
+    request.subtitle = awake_texts::printSubtitle(m_night.title, summary);
+    request.headers = {u"Started"_s, u"Ended"_s, u"Minutes"_s, u"Working"_s, u"Reason"_s, u"Recorded by"_s};
+    request.sections = {{QString(), awake_texts::buildAwakePeriodRows(summary.periods, u"d MMM, HH:mm"_s)}};
+    request.emptyMessage = kNothingRecorded;
+    co_await ScreenAction::printReport(this, std::move(request),
+                                       u"awake-periods-"_s + m_night.date.toString(u"yyyy-MM-dd"_s) + u".pdf"_s,
+                                       ScreenAction::printerOf(m_source), printReportOfNight());
+}
+
+ScreenAction::Report SleepInAwakePeriodsScreen::printReportOfNight()
+{
+    return {.logText = u"SleepInAwakePeriodsScreen: could not print the night"_s,
+            .words = {.fallback = u"Could not print this night."_s},
+            .busy = {.set = [this](bool busy) { setBusy(busy); }}};
 }

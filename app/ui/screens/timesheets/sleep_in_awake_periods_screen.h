@@ -6,10 +6,13 @@
 
 #include "app/models/attendance/awake_period_records.h"
 #include "app/ui/layout/shell_screen.h"
+#include "app/ui/screens/timesheets/awake_period_dialog.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -59,7 +62,12 @@ public:
 private:
     void rebuild();
     void setBusy(bool busy);
-    void reportFailure(const std::exception_ptr &failure, const QString &fallback);
+    /// How a change of a period runs: busy meanwhile, then the night read again; a failure said as
+    /// `fallback` unless it carries words of its own.
+    ScreenAction::Report changeReport(const QString &fallback);
+    ScreenAction::Report printReportOfNight();
+    std::function<QCoro::Task<void>()> periodSave(std::optional<AwakePeriod> existing, AwakeEdit edit);
+    std::function<QCoro::Task<void>()> periodRemoval(QString periodId);
 
     SleepInNight m_night;
     SleepInSource &m_source;

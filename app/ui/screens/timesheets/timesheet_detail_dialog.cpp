@@ -1,5 +1,6 @@
 #include "app/ui/screens/timesheets/timesheet_detail_dialog.h"
 
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/core/reports/time_pay_report_rows.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -199,22 +200,13 @@ QCoro::Task<bool> TimesheetDetailDialog::openFor(QWidget *parent, QString timesh
 
 QCoro::Task<void> TimesheetDetailDialog::load()
 {
-    const ScreenLoad::Ticket ticket = m_load->begin();
-    std::optional<TimesheetPeriod> loaded;
-    std::exception_ptr failure;
-    try {
-        loaded = co_await m_source.timesheet(m_id);
-    } catch (...) {
-        failure = std::current_exception(); // shown on the failed page below
-    }
-    if (!ticket.current())
-        co_return;
-    if (failure) {
-        m_load->fail(ticket, timesheetsFailureText(failure, u"Could not load this timesheet."_s));
-        co_return;
-    }
-    present(*loaded);
-    m_load->finish(ticket, !loaded->entries.isEmpty());
+    return m_load->load<TimesheetPeriod>([this] { return m_source.timesheet(m_id); },
+                                         [this](TimesheetPeriod period) {
+                                             present(period);
+                                             return !period.entries.isEmpty();
+                                         },
+                                         {.logText = u"TimesheetDetailDialog: could not load a timesheet"_s,
+                                          .words = {.fallback = u"Could not load this timesheet."_s}});
 }
 
 void TimesheetDetailDialog::present(const TimesheetPeriod &period)
@@ -260,24 +252,18 @@ QCoro::Task<void> TimesheetDetailDialog::runDecision(QCoro::Task<TimesheetPeriod
 {
     QPointer<TimesheetDetailDialog> self(this);
     setBusy(true);
-    std::optional<TimesheetPeriod> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception(); // shown in the message bar below; the timesheet stays as it was
-    }
+    Partial<TimesheetPeriod> answer = co_await attempt(std::move(call), u"TimesheetDetailDialog: a decision failed"_s);
     if (!self)
         co_return;
     setBusy(false);
-    if (failure) {
-        SnackBar::show(this, timesheetsFailureText(failure, u"Something went wrong. Please try again."_s),
-                       SnackBar::Kind::error);
+    if (!answer) {
+        // Said in the message bar; the timesheet stays as it was.
+        SnackBar::show(this, answer.error(), SnackBar::Kind::error);
         co_return;
     }
     m_changed = true;
-    present(*answer);
-    m_load->finish(m_load->beginQuiet(), !answer->entries.isEmpty());
+    present(*answer.get());
+    m_load->finish(m_load->beginQuiet(), !answer.get()->entries.isEmpty());
 }
 
 QCoro::Task<void> TimesheetDetailDialog::approveTimesheet()

@@ -20,6 +20,7 @@
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 
@@ -417,21 +418,17 @@ QCoro::Task<void> TimesheetsScreen::bootstrap()
 {
     QPointer<TimesheetsScreen> self(this);
     const ScreenLoad::Ticket sheetsTicket = m_timesheets->load()->begin();
-    std::optional<OrgFeatureToggles> toggles;
-    std::exception_ptr failure;
-    try {
-        toggles = co_await m_source.features();
-    } catch (...) {
-        failure = std::current_exception(); // shown below, with Retry, in place of the lists
-    }
+    // A failure is shown below, with Retry, in place of the lists.
+    const Partial<OrgFeatureToggles> toggles =
+        co_await attempt(m_source.features(), u"TimesheetsScreen: could not read the optional features"_s,
+                         {.fallback = u"Could not load the optional features. Please try again."_s});
     if (!self || !sheetsTicket.current())
         co_return;
-    if (failure) {
+    if (!toggles) {
         // The switches could not be read: that is a failure to load, not a switched-off feature.
         m_timesheetsOn = m_payOn = true;
         showSwitches();
-        const QString text =
-            timesheetsFailureText(failure, u"Could not load the optional features. Please try again."_s);
+        const QString text = toggles.error();
         m_timesheets->load()->setRetry([this] { bootstrap(); });
         m_pay->load()->setRetry([this] { bootstrap(); });
         m_timesheets->load()->fail(sheetsTicket, text);
@@ -441,8 +438,8 @@ QCoro::Task<void> TimesheetsScreen::bootstrap()
         co_return;
     }
     m_switchesRead = true;
-    m_timesheetsOn = toggles->timesheetsEnabled;
-    m_payOn = toggles->payRecordsEnabled;
+    m_timesheetsOn = toggles.get()->timesheetsEnabled;
+    m_payOn = toggles.get()->payRecordsEnabled;
     m_timesheets->load()->setRetry([this] { load(); });
     m_pay->load()->setRetry([this] { load(); });
     m_pay->list()->setUniformItemSizes(false); // a provisional overtime note takes more lines than a plain row
@@ -462,19 +459,16 @@ QCoro::Task<void> TimesheetsScreen::load()
     m_timesheetsFailed = m_payFailed = m_timesheetsTruncated = m_payTruncated = false;
     showActions();
     if (m_timesheetsOn) {
-        std::optional<QList<TimesheetPeriod>> rows;
-        std::exception_ptr failure;
-        try {
-            rows = co_await m_source.timesheets(range.start, range.end);
-        } catch (...) {
-            failure = std::current_exception(); // the tab's failed page says why
-        }
+        // A failure is said on the tab's failed page.
+        const Partial<QList<TimesheetPeriod>> read = co_await attempt(
+            m_source.timesheets(range.start, range.end), u"TimesheetsScreen: could not load timesheets"_s,
+            {.fallback = u"Could not load timesheets. Please try again."_s});
         if (!self)
             co_return;
+        const QList<TimesheetPeriod> *rows = read.get();
         if (sheetsTicket.current()) {
-            if (failure) {
-                m_timesheets->load()->fail(
-                    sheetsTicket, timesheetsFailureText(failure, u"Could not load timesheets. Please try again."_s));
+            if (!rows) {
+                m_timesheets->load()->fail(sheetsTicket, read.error());
                 m_timesheetsBanner->hide();
                 m_timesheetsFailed = true;
             } else {
@@ -487,18 +481,15 @@ QCoro::Task<void> TimesheetsScreen::load()
         }
     }
     if (m_payOn) {
-        std::optional<QList<PayRecord>> rows;
-        std::exception_ptr failure;
-        try {
-            rows = co_await m_source.payRecords(range.start, range.end);
-        } catch (...) {
-            failure = std::current_exception(); // the tab's failed page says why
-        }
+        // A failure is said on the tab's failed page.
+        const Partial<QList<PayRecord>> read = co_await attempt(
+            m_source.payRecords(range.start, range.end), u"TimesheetsScreen: could not load pay records"_s,
+            {.fallback = u"Could not load pay records. Please try again."_s});
         if (!self || !payTicket.current())
             co_return;
-        if (failure) {
-            m_pay->load()->fail(payTicket,
-                                timesheetsFailureText(failure, u"Could not load pay records. Please try again."_s));
+        const QList<PayRecord> *rows = read.get();
+        if (!rows) {
+            m_pay->load()->fail(payTicket, read.error());
             m_payBanner->hide();
             m_payFailed = true;
             m_loading = false;
@@ -597,14 +588,14 @@ QCoro::Task<void> TimesheetsScreen::discardPayRecord(PayRecord record)
         co_return;
     QPointer<TimesheetsScreen> self(this);
     // Whether the period went to the accounting system: asked now, so the warning is never stale.
+    // Unread, the dialog says it could not be checked.
+    const Partial<AccountingStatus> status =
+        co_await attempt(m_source.accountingStatus(record.periodStart, record.periodEnd),
+                         u"TimesheetsScreen: could not check whether the period was exported"_s);
     timesheet_texts::ExportCheck check = timesheet_texts::ExportCheck::unverified;
-    try {
-        const AccountingStatus status = co_await m_source.accountingStatus(record.periodStart, record.periodEnd);
-        check = status.exported == true ? timesheet_texts::ExportCheck::exported
-                                        : timesheet_texts::ExportCheck::notExported;
-    } catch (...) {
-        check = timesheet_texts::ExportCheck::unverified; // the dialog says it could not be checked
-    }
+    if (status)
+        check = status.get()->exported == true ? timesheet_texts::ExportCheck::exported
+                                               : timesheet_texts::ExportCheck::notExported;
     if (!self)
         co_return;
     const QString name = record.staffName ? record.staffName->trimmed() : QString();
@@ -722,30 +713,19 @@ QCoro::Task<void> TimesheetsScreen::loadPeriodAccountingStatus(QDate start, QDat
         co_return;
     QPointer<TimesheetsScreen> self(this);
     m_periodFetching.insert(key);
-    std::optional<AccountingStatus> status;
-    std::exception_ptr failure;
-    try {
-        status = co_await m_source.accountingStatus(start, end);
-    } catch (...) {
-        failure = std::current_exception(); // the period then shows no action
-    }
+    // Unread, the period shows no action.
+    const Partial<AccountingStatus> status = co_await attempt(
+        m_source.accountingStatus(start, end), u"TimesheetsScreen: could not read a period's accounting status"_s);
     if (!self)
         co_return;
     m_periodFetching.remove(key);
-    if (!failure) {
-        m_periodStatus.insert(key, status);
+    if (status) {
+        m_periodStatus.insert(key, status.value());
         m_periodUnreadable.remove(key);
     } else {
         m_periodStatus.insert(key, std::nullopt);
-        bool refused = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const RotaApiException &e) {
-            refused = e.statusCode() == 403; // no accounting export to show: no action, no warning
-        } catch (...) {
-            refused = false; // could not be read
-        }
-        if (refused)
+        // A 403 means no accounting export to show: no action, no warning; anything else could not be read.
+        if (status.refusalStatus() == 403)
             m_periodUnreadable.remove(key);
         else
             m_periodUnreadable.insert(key);
@@ -760,36 +740,22 @@ QCoro::Task<void> TimesheetsScreen::exportPeriod(QDate start, QDate end)
     QPointer<TimesheetsScreen> self(this);
     const QString key = screenPeriodKey(start, end);
     setBusy(true);
-    std::optional<QString> journal;
-    std::exception_ptr failure;
-    try {
-        journal = co_await m_source.exportPeriod(start, end);
-    } catch (...) {
-        failure = std::current_exception(); // worded below
-    }
+    const Partial<std::optional<QString>> exported =
+        co_await attempt(m_source.exportPeriod(start, end), u"TimesheetsScreen: could not export a period"_s,
+                         {.fallback = u"Could not export this period. Please try again."_s});
     if (!self)
         co_return;
-    QString text;
-    bool refused409 = false;
-    if (failure) {
-        text = u"Could not export this period. Please try again."_s;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const RotaApiException &e) {
-            text = rotaapi::accountingExportErrorMessage(e).value_or(e.detail());
-            refused409 = e.statusCode() == 409;
-        } catch (...) {
-            // Not a server answer: the fixed sentence above.
-        }
-    } else {
+    QString text = exported.error();
+    if (exported) {
+        const std::optional<QString> &journal = *exported.get();
         text = journal && !journal->isEmpty() ? u"Exported — journal "_s + *journal + u"."_s : u"Exported."_s;
     }
     // A success or a refusal (already exported, blocked) makes the period's state stale: it is asked again.
-    if (!failure || refused409) {
+    if (exported || exported.refusalStatus() == 409) {
         m_periodStatus.remove(key);
         m_periodUnreadable.remove(key);
     }
-    SnackBar::show(this, text, failure ? SnackBar::Kind::error : SnackBar::Kind::success);
+    SnackBar::show(this, text, exported ? SnackBar::Kind::success : SnackBar::Kind::error);
     setBusy(false);
     co_await load();
 }

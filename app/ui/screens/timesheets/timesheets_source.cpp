@@ -3,17 +3,11 @@
 #include "app/models/attendance/accounting_status.h"
 #include "app/models/attendance/timesheet_records.h"
 #include "app/models/organisation/organisation_settings.h"
-#include "app/services/rota_api/register_failure_text.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_timesheets.h"
 #include "app/services/reports/pdf_report_service.h"
 
 #include <qcoro/qcorotask.h>
-
-QString timesheetsFailureText(const std::exception_ptr &failure, const QString &fallback)
-{
-    return rotaapi::refusalDetail(failure).value_or(fallback);
-}
 
 TimesheetsSource &TimesheetsSource::shared()
 {

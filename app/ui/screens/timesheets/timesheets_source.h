@@ -22,9 +22,6 @@ struct TimesheetGenerateResult;
 struct TimesheetPeriod;
 struct PdfReportRequest;
 
-/// A server refusal's detail text as sent; for any other failure `fallback`.
-QString timesheetsFailureText(const std::exception_ptr &failure, const QString &fallback);
-
 class TimesheetsSource
 {
 public:

@@ -62,19 +62,14 @@ QLabel *exportNotice(const QString &text, const QString &tone, QWidget *parent, 
     return exportText(text, role, parent, name);
 }
 
-QString exportFailure(const std::exception_ptr &failure, const QString &otherwisePrefix)
+/// Reads one file of an export and hands it to the share sheet, unless the screen went away meanwhile.
+QCoro::Task<void> ascWdsDownloadAndShare(AscWdsExportSource *source, QPointer<QWidget> self, QString exportId,
+                                         AscWdsExportFile file, QString name)
 {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return e.detail();
-    } catch (const std::exception &e) {
-        return otherwisePrefix + QString::fromUtf8(e.what());
-    } catch (...) {
-        // Nothing readable in it.
-    }
-    return otherwisePrefix + u"unknown error"_s;
+    QByteArray bytes = co_await source->download(exportId, file);
+    if (!self)
+        co_return;
+    co_await source->share(std::move(bytes), name, name);
 }
 
 QString exportAsAt(const QDate &day)
@@ -382,31 +377,41 @@ void AscWdsExportScreen::refreshActions()
     m_exportList->viewport()->update(); // the download buttons rest while busy
 }
 
+QCoro::Task<AscWdsExportScreen::Read> AscWdsExportScreen::readAll(ScreenLoad::Ticket ticket)
+{
+    AscWdsExportSource &source = m_source;
+    Read read;
+    read.report = co_await source.completeness();
+    if (!ticket.current())
+        co_return read;
+    read.exports = co_await source.exports();
+    co_return read;
+}
+
+ScreenAction::BusyHook AscWdsExportScreen::busyHook()
+{
+    return {.held = [this] { return m_busy; },
+            .set =
+                [this](bool busy) {
+                    m_busy = busy;
+                    refreshActions();
+                }};
+}
+
 QCoro::Task<void> AscWdsExportScreen::load()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
     m_loading = true;
     m_error.reset();
     refreshActions();
-    AscWdsExportSource &source = m_source;
-    std::optional<AscWdsCompleteness> report;
-    QList<AscWdsExport> exports;
-    std::exception_ptr failure;
-    try {
-        report = co_await source.completeness();
-        if (!ticket.current())
-            co_return;
-        exports = co_await source.exports();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Partial<Read> read = co_await attempt(readAll(ticket), u"AscWdsExportScreen: could not load"_s);
     if (!ticket.current())
         co_return;
-    if (failure) {
-        m_error = exportFailure(failure, QString());
+    if (!read) {
+        m_error = read.error();
     } else {
-        m_report = std::move(report);
-        m_exports = std::move(exports);
+        m_report = std::move(read.get()->report);
+        m_exports = std::move(read.get()->exports);
     }
     m_loading = false;
     rebuild();
@@ -521,25 +526,35 @@ QCoro::Task<void> AscWdsExportScreen::generate()
         SnackBar::show(this, u"Enter your ASC-WDS workplace ID before generating a file."_s);
         co_return;
     }
-    QPointer<AscWdsExportScreen> self(this);
-    m_busy = true;
-    refreshActions();
-    std::exception_ptr failure;
-    try {
-        co_await m_source.createExport(workplaceId, m_period->text().trimmed(), m_status->currentData().toString());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    refreshActions();
-    if (failure) {
-        SnackBar::show(this, exportFailure(failure, u"Something went wrong: "_s));
-        co_return;
-    }
-    SnackBar::show(this, u"Export generated \u2014 read \"Before you upload\" below."_s);
-    load();
+    co_await ScreenAction::run(this,
+                               generation(workplaceId, m_period->text().trimmed(), m_status->currentData().toString()),
+                               generationReport());
+}
+
+ScreenAction::Report AscWdsExportScreen::generationReport()
+{
+    return {.logText = u"AscWdsExportScreen: could not generate a file"_s,
+            .kind = SnackBar::Kind::neutral,
+            .words = {.fallback = u"Something went wrong. Please try again."_s},
+            .successText = u"Export generated \u2014 read \"Before you upload\" below."_s,
+            .then = [this] { return load(); },
+            .busy = busyHook()};
+}
+
+std::function<QCoro::Task<void>()> AscWdsExportScreen::generation(QString workplaceId, QString period, QString status)
+{
+    AscWdsExportSource *source = &m_source;
+    return [source, workplaceId, period, status] { return source->createExport(workplaceId, period, status); };
+}
+
+std::function<QCoro::Task<void>()> AscWdsExportScreen::downloading(QString exportId, AscWdsExportFile file)
+{
+    AscWdsExportSource *source = &m_source;
+    const QString name = u"asc-wds-"_s + ascWdsExportFileWire(file) + u'-' + exportId + u".csv"_s;
+    const QPointer<QWidget> self(this);
+    return [source, self, exportId, file, name]() -> QCoro::Task<void> {
+        return ascWdsDownloadAndShare(source, self, exportId, file, name);
+    };
 }
 
 QCoro::Task<void> AscWdsExportScreen::download(QString exportId, AscWdsExportFile file)
@@ -552,68 +567,30 @@ QCoro::Task<void> AscWdsExportScreen::download(QString exportId, AscWdsExportFil
                                  + u"the server sent an export id that cannot be used in a file name."_s);
         co_return;
     }
-    QPointer<AscWdsExportScreen> self(this);
-    m_busy = true;
-    refreshActions();
-    AscWdsExportSource &source = m_source;
-    const QString name = u"asc-wds-"_s + ascWdsExportFileWire(file) + u'-' + exportId + u".csv"_s;
-    std::exception_ptr failure;
-    try {
-        QByteArray bytes = co_await source.download(exportId, file);
-        if (!self)
-            co_return;
-        co_await source.share(std::move(bytes), name, name);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    refreshActions();
-    if (failure)
-        SnackBar::show(this, exportFailure(failure, u"Could not download that file: "_s));
+    co_await ScreenAction::run(this, downloading(exportId, file),
+                               {.logText = u"AscWdsExportScreen: could not download a file"_s,
+                                .messagePrefix = u"Could not download that file: "_s,
+                                .kind = SnackBar::Kind::neutral,
+                                .busy = busyHook()});
 }
 
 QCoro::Task<void> AscWdsExportScreen::printCompleteness()
 {
     if (!m_report || m_busy || m_loading)
         co_return;
-    QPointer<AscWdsExportScreen> self(this);
-    m_busy = true;
-    refreshActions();
-    AscWdsExportSource &source = m_source;
-    const AscWdsCompleteness report = *m_report;
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"ASC-WDS Record Completeness"_s;
-        request.subtitle = ascwdsexport::printSubtitle(report);
-        request.headers = {u"Staff"_s, u"Complete"_s, u"Missing fields"_s, u"Warnings"_s};
-        request.sections = {PdfReportSection{QString(), reportrows::buildAscWdsCompletenessRows(report.workers)}};
-        request.organization = organisation;
-        request.landscape = false;
-        request.emptyMessage = u"No workers to report on."_s;
-        co_await source.printReport(std::move(request), u"asc-wds-completeness-"_s
-                                                            + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        QString why;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &e) {
-            why = QString::fromUtf8(e.what());
-        } catch (...) {
-            why = u"unknown error"_s;
-        }
-        SnackBar::show(this, u"Could not print the list - "_s + why);
-    }
-    m_busy = false;
-    refreshActions();
+    const AscWdsCompleteness &report = *m_report;
+    PdfReportRequest request;
+    request.title = u"ASC-WDS Record Completeness"_s;
+    request.subtitle = ascwdsexport::printSubtitle(report);
+    request.headers = {u"Staff"_s, u"Complete"_s, u"Missing fields"_s, u"Warnings"_s};
+    request.sections = {PdfReportSection{QString(), reportrows::buildAscWdsCompletenessRows(report.workers)}};
+    request.landscape = false;
+    request.emptyMessage = u"No workers to report on."_s;
+    co_await ScreenAction::printReport(
+        this, std::move(request), u"asc-wds-completeness-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s,
+        ScreenAction::printerOf(m_source),
+        {.logText = u"AscWdsExportScreen: could not print the list"_s,
+         .messagePrefix = u"Could not print the list - "_s,
+         .kind = SnackBar::Kind::neutral,
+         .busy = busyHook()});
 }

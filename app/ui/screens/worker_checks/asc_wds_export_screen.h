@@ -15,11 +15,14 @@
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -114,6 +117,18 @@ public:
     const std::optional<AscWdsCompleteness> &report() const { return m_report; }
 
 private:
+    struct Read
+    {
+        std::optional<AscWdsCompleteness> report;
+        QList<AscWdsExport> exports;
+    };
+    /// The completeness report, then the exports.
+    QCoro::Task<Read> readAll(ScreenLoad::Ticket ticket);
+    /// The screen's busy state, for every action it runs.
+    ScreenAction::BusyHook busyHook();
+    ScreenAction::Report generationReport();
+    std::function<QCoro::Task<void>()> generation(QString workplaceId, QString period, QString status);
+    std::function<QCoro::Task<void>()> downloading(QString exportId, AscWdsExportFile file);
     void rebuild();
     void refreshActions();
 

@@ -5,7 +5,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/register_failure_text.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/worker_checks/extended_liability_dialogs.h"
@@ -294,69 +294,74 @@ void ExtendedLiabilityScreen::setIncludeEnded(bool include)
     load();
 }
 
+namespace {
+
+rotaapi::FailureWords liabilityWords()
+{
+    return {.fallback = u"Something went wrong."_s};
+}
+
+} // namespace
+
+QCoro::Task<ExtendedLiabilityScreen::Register> ExtendedLiabilityScreen::readRegister(ScreenLoad::Ticket ticket)
+{
+    ExtendedLiabilitySource &source = m_source;
+    Register read;
+    read.arrangements = co_await source.arrangements(m_includeEnded);
+    if (!ticket.current())
+        co_return read;
+    read.summary = co_await source.summary();
+    co_return read;
+}
+
+QCoro::Task<ExtendedLiabilityScreen::Workers> ExtendedLiabilityScreen::readWorkers(ScreenLoad::Ticket ticket)
+{
+    ExtendedLiabilitySource &source = m_source;
+    OrgDirectory &directory = OrgDirectory::instance();
+    Workers read;
+    read.staff = co_await directory.fetchEmployees();
+    if (!ticket.current())
+        co_return read;
+    co_await directory.resolveStaffIds(read.staff);
+    if (!ticket.current())
+        co_return read;
+    for (const EmployeeModel &e : std::as_const(read.staff))
+        if (const auto id = directory.brokerStaffIdOrNull(e.id()))
+            read.serverIds.insert(e.id(), *id);
+    read.bases = co_await source.contractBases();
+    co_return read;
+}
+
 QCoro::Task<void> ExtendedLiabilityScreen::load()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
     m_loading = true;
     m_loadFailure.reset();
     refreshActions();
-    ExtendedLiabilitySource &source = m_source;
-    QList<ExtendedLiabilityArrangement> arrangements;
-    std::optional<ExtendedLiabilitySummary> summary;
-    std::exception_ptr failure;
-    try {
-        arrangements = co_await source.arrangements(m_includeEnded);
-        if (!ticket.current())
-            co_return;
-        summary = co_await source.summary();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Partial<Register> read = co_await attempt(
+        readRegister(ticket), u"ExtendedLiabilityScreen: could not load the arrangements"_s, liabilityWords());
     if (!ticket.current())
         co_return;
-    if (failure) {
+    if (!read) {
         m_loading = false;
         refreshActions();
-        m_loadFailure = rotaapi::workerCheckFailureText(failure);
-        LoggerService::error(u"ExtendedLiabilityScreen: could not load the arrangements"_s, failure);
+        m_loadFailure = read.error();
         m_load->fail(ticket, *m_loadFailure);
         co_return;
     }
     // The staff step fails on its own: only the Agency workers section shows it.
-    QList<EmployeeModel> staff;
-    QMap<QString, std::optional<QString>> bases;
-    QHash<QString, QString> serverIds;
-    std::optional<QString> staffError;
-    try {
-        OrgDirectory &directory = OrgDirectory::instance();
-        staff = co_await directory.fetchEmployees();
-        if (!ticket.current())
-            co_return;
-        co_await directory.resolveStaffIds(staff);
-        if (!ticket.current())
-            co_return;
-        for (const EmployeeModel &e : std::as_const(staff))
-            if (const auto id = OrgDirectory::instance().brokerStaffIdOrNull(e.id()))
-                serverIds.insert(e.id(), *id);
-        bases = co_await source.contractBases();
-    } catch (...) {
-        if (!ticket.current())
-            co_return;
-        staffError = rotaapi::workerCheckFailureText(std::current_exception());
-        LoggerService::error(u"ExtendedLiabilityScreen: could not load the workers' contract bases"_s,
-                             std::current_exception());
-        staff.clear();
-        bases.clear();
-        serverIds.clear();
-    }
+    Partial<Workers> workers =
+        co_await attempt(readWorkers(ticket), u"ExtendedLiabilityScreen: could not load the workers' contract bases"_s,
+                         liabilityWords());
     if (!ticket.current())
         co_return;
-    m_arrangements = std::move(arrangements);
-    m_summary = std::move(summary);
-    m_staff = std::move(staff);
-    m_bases = std::move(bases);
-    m_serverIds = std::move(serverIds);
-    m_staffError = std::move(staffError);
+    m_arrangements = std::move(read.get()->arrangements);
+    m_summary = std::move(read.get()->summary);
+    const Workers held = workers.valueOr({});
+    m_staff = held.staff;
+    m_bases = held.bases;
+    m_serverIds = held.serverIds;
+    m_staffError = workers ? std::nullopt : std::optional<QString>(workers.error());
     m_loading = false;
     refreshActions();
     refreshArrangements();
@@ -606,65 +611,40 @@ QCoro::Task<void> ExtendedLiabilityScreen::loadDetail(QString arrangementId, boo
     m_detailLoading = true;
     refreshDetail();
     ExtendedLiabilitySource &source = m_source;
-    std::optional<ExtendedLiabilityArrangementDetail> detail;
-    std::exception_ptr failure;
-    try {
-        detail = co_await source.detail(arrangementId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Partial<ExtendedLiabilityArrangementDetail> detail = co_await attempt(
+        source.detail(arrangementId), u"ExtendedLiabilityScreen: could not read an arrangement"_s, liabilityWords());
     // An answer for an opening that is no longer the latest (another card, or this one closed) is dropped.
     if (!self || generation != m_detailGeneration)
         co_return;
-    if (failure)
-        m_detailError = rotaapi::workerCheckFailureText(failure);
+    if (!detail)
+        m_detailError = detail.error();
     else
-        m_detail = std::move(detail);
+        m_detail = detail.value();
     m_detailLoading = false;
     refreshDetail();
 }
 
-QCoro::Task<void> ExtendedLiabilityScreen::run(std::function<QCoro::Task<void>()> action, QString successText)
+ScreenAction::Report ExtendedLiabilityScreen::writeReport(QString successText)
 {
-    if (m_busy)
-        co_return;
+    return {.logText = u"ExtendedLiabilityScreen: a write failed"_s,
+            .kind = SnackBar::Kind::neutral,
+            .words = liabilityWords(),
+            .successText = std::move(successText),
+            .then = [this] { return reloadAfterWrite(); },
+            .busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }}};
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::reloadAfterWrite()
+{
     QPointer<ExtendedLiabilityScreen> self(this);
-    setBusy(true);
-    const bool done = co_await ScreenAction::run(this, std::move(action),
-                                                 {.logText = u"ExtendedLiabilityScreen: a write failed"_s,
-                                                  .describe = rotaapi::workerCheckFailureText,
-                                                  .kind = SnackBar::Kind::neutral});
-    if (!self)
-        co_return;
-    if (done) {
-        SnackBar::show(this, successText);
-        co_await load();
-        if (!self)
-            co_return;
-        if (m_openId) {
-            co_await loadDetail(*m_openId, true);
-            if (!self)
-                co_return;
-        }
-    }
-    setBusy(false);
+    co_await load();
+    if (self && m_openId)
+        co_await loadDetail(*m_openId, true);
 }
 
 namespace {
 
-/// What a failed print says: the error's own words.
-QString errorWhat(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"Unknown error"_s;
-    }
-}
-
-// The writes as tasks for run(), made outside the coroutines that await them (GCC keeps no lambda
+// The writes as tasks for ScreenAction::run, made outside the coroutines that await them (GCC keeps no lambda
 // temporary in a coroutine frame).
 std::function<QCoro::Task<void>()> liabilityArrangementWrite(ExtendedLiabilitySource *source, ArrangementFormResult r)
 {
@@ -729,7 +709,8 @@ QCoro::Task<void> ExtendedLiabilityScreen::showRecordArrangement()
     const std::optional<ArrangementFormResult> result = co_await ArrangementFormDialog::ask(this, AppClock::today());
     if (!self || !result)
         co_return;
-    co_await run(liabilityArrangementWrite(&m_source, *result), u"Arrangement recorded."_s);
+    co_await ScreenAction::run(this, liabilityArrangementWrite(&m_source, *result),
+                               writeReport(u"Arrangement recorded."_s));
 }
 
 QCoro::Task<void> ExtendedLiabilityScreen::showCloseArrangement(QString arrangementId)
@@ -740,7 +721,8 @@ QCoro::Task<void> ExtendedLiabilityScreen::showCloseArrangement(QString arrangem
     const std::optional<QDate> endedOn = co_await CloseArrangementDialog::ask(this, AppClock::today());
     if (!self || !endedOn || !endedOn->isValid())
         co_return;
-    co_await run(liabilityCloseWrite(&m_source, arrangementId, *endedOn), u"End date recorded."_s);
+    co_await ScreenAction::run(this, liabilityCloseWrite(&m_source, arrangementId, *endedOn),
+                               writeReport(u"End date recorded."_s));
 }
 
 QCoro::Task<void> ExtendedLiabilityScreen::showRecordRequirement(QString arrangementId, QString kind)
@@ -752,7 +734,8 @@ QCoro::Task<void> ExtendedLiabilityScreen::showRecordRequirement(QString arrange
         co_await RequirementFormDialog::ask(this, kind, AppClock::today());
     if (!self || !result)
         co_return;
-    co_await run(liabilityRequirementWrite(&m_source, arrangementId, kind, *result), u"Record saved."_s);
+    co_await ScreenAction::run(this, liabilityRequirementWrite(&m_source, arrangementId, kind, *result),
+                               writeReport(u"Record saved."_s));
 }
 
 QCoro::Task<void> ExtendedLiabilityScreen::showWithdrawRequirement(QString requirementId)
@@ -767,7 +750,8 @@ QCoro::Task<void> ExtendedLiabilityScreen::showWithdrawRequirement(QString requi
         u"it covers."_s);
     if (!self || !reason || reason->isEmpty())
         co_return;
-    co_await run(liabilityWithdrawWrite(&m_source, true, requirementId, *reason), u"Record withdrawn."_s);
+    co_await ScreenAction::run(this, liabilityWithdrawWrite(&m_source, true, requirementId, *reason),
+                               writeReport(u"Record withdrawn."_s));
 }
 
 QCoro::Task<void> ExtendedLiabilityScreen::showRecordScopeAnswer(QString arrangementId)
@@ -778,7 +762,8 @@ QCoro::Task<void> ExtendedLiabilityScreen::showRecordScopeAnswer(QString arrange
     const std::optional<ScopeAnswerFormResult> result = co_await ScopeAnswerFormDialog::ask(this, AppClock::today());
     if (!self || !result)
         co_return;
-    co_await run(liabilityScopeWrite(&m_source, arrangementId, *result), u"Answer recorded."_s);
+    co_await ScreenAction::run(this, liabilityScopeWrite(&m_source, arrangementId, *result),
+                               writeReport(u"Answer recorded."_s));
 }
 
 QCoro::Task<void> ExtendedLiabilityScreen::showWithdrawScopeAnswer(QString answerId)
@@ -793,7 +778,8 @@ QCoro::Task<void> ExtendedLiabilityScreen::showWithdrawScopeAnswer(QString answe
         u"the time."_s);
     if (!self || !reason || reason->isEmpty())
         co_return;
-    co_await run(liabilityWithdrawWrite(&m_source, false, answerId, *reason), u"Answer withdrawn."_s);
+    co_await ScreenAction::run(this, liabilityWithdrawWrite(&m_source, false, answerId, *reason),
+                               writeReport(u"Answer withdrawn."_s));
 }
 
 QCoro::Task<void> ExtendedLiabilityScreen::showContractBasis(QString staffId)
@@ -810,7 +796,8 @@ QCoro::Task<void> ExtendedLiabilityScreen::showContractBasis(QString staffId)
     const std::optional<QString> chosen = co_await ContractBasisDialog::ask(this, row->name, row->basis);
     if (!self || !chosen)
         co_return;
-    co_await run(liabilityBasisWrite(&m_source, staffId, *chosen), u"Recorded how "_s + row->name + u" is engaged."_s);
+    co_await ScreenAction::run(this, liabilityBasisWrite(&m_source, staffId, *chosen),
+                               writeReport(u"Recorded how "_s + row->name + u" is engaged."_s));
 }
 
 QCoro::Task<void> ExtendedLiabilityScreen::printArrangements()
@@ -837,7 +824,6 @@ QCoro::Task<void> ExtendedLiabilityScreen::printArrangements()
                                        ScreenAction::printerOf(m_source),
                                        {.logText = u"ExtendedLiabilityScreen: could not print the arrangements"_s,
                                         .messagePrefix = u"Could not print the arrangements - "_s,
-                                        .describe = errorWhat,
                                         .kind = SnackBar::Kind::neutral});
     if (!self)
         co_return;

@@ -23,7 +23,10 @@
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/screens/worker_checks/register_screen_frame.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -74,9 +77,6 @@ public:
     /// the open detail is fetched again and the held one stays shown meanwhile. Only the latest opening's
     /// answer is shown.
     QCoro::Task<void> loadDetail(QString arrangementId, bool force = false);
-    /// Runs one write: busy meanwhile; on success the message, a full reload and the open detail fetched
-    /// again; on a failure the failure's text and nothing reloaded.
-    QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, QString successText);
     QCoro::Task<void> printArrangements();
     QCoro::Task<void> showRecordArrangement();
     QCoro::Task<void> showCloseArrangement(QString arrangementId);
@@ -121,6 +121,25 @@ private:
     QWidget *buildArrangementsPage();
     QWidget *buildAgencyPage();
     void setBusy(bool busy);
+    /// How one write runs: busy meanwhile; on success `successText`, a full reload and the open detail
+    /// fetched again; on a failure the failure's text and nothing reloaded.
+    ScreenAction::Report writeReport(QString successText);
+    /// The register's own read, and the workers' step that may fail alone.
+    struct Register
+    {
+        QList<ExtendedLiabilityArrangement> arrangements;
+        std::optional<ExtendedLiabilitySummary> summary;
+    };
+    struct Workers
+    {
+        QList<EmployeeModel> staff;
+        QMap<QString, std::optional<QString>> bases;
+        QHash<QString, QString> serverIds;
+    };
+    QCoro::Task<Register> readRegister(ScreenLoad::Ticket ticket);
+    QCoro::Task<Workers> readWorkers(ScreenLoad::Ticket ticket);
+    /// The reload after a write: the register, then the open detail.
+    QCoro::Task<void> reloadAfterWrite();
     void refreshActions();
     void refreshArrangements();
     void refreshDetail();

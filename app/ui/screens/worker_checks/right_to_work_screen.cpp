@@ -8,6 +8,7 @@
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/record_filter_proxy.h"
@@ -226,6 +227,29 @@ void RightToWorkScreen::refresh()
     m_list->setVisible(!m_shownRows.isEmpty());
 }
 
+QCoro::Task<RightToWorkScreen::Register> RightToWorkScreen::readRegister(ScreenLoad::Ticket ticket, QDate day)
+{
+    RightToWorkRegisterSource &source = m_source;
+    Register read;
+    const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
+    if (!ticket.current())
+        co_return read;
+    co_await OrgDirectory::instance().resolveStaffIds(staff);
+    if (!ticket.current())
+        co_return read;
+    read.checks = co_await source.currentChecks();
+    if (!ticket.current())
+        co_return read;
+    const QList<RightToWorkOverrideRecord> overrides = co_await source.overrides();
+    if (!ticket.current())
+        co_return read;
+    const QHash<QString, RightToWorkScopeFacts> facts = co_await source.scopeFacts();
+    if (!ticket.current())
+        co_return read;
+    read.rows = RightToWorkRegister::buildRows(staff, read.checks, overrides, facts, day);
+    co_return read;
+}
+
 QCoro::Task<void> RightToWorkScreen::reload()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
@@ -234,38 +258,17 @@ QCoro::Task<void> RightToWorkScreen::reload()
     refresh();
     RightToWorkRegisterSource &source = m_source;
     const QDate day = today();
-    QList<RightToWorkRegisterRow> rows;
-    QList<RightToWorkCheckModel> checks;
-    std::optional<RightToWorkGapsSummary> summary;
-    std::exception_ptr failure;
-    try {
-        const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-        if (!ticket.current())
-            co_return;
-        co_await OrgDirectory::instance().resolveStaffIds(staff);
-        if (!ticket.current())
-            co_return;
-        checks = co_await source.currentChecks();
-        if (!ticket.current())
-            co_return;
-        const QList<RightToWorkOverrideRecord> overrides = co_await source.overrides();
-        if (!ticket.current())
-            co_return;
-        const QHash<QString, RightToWorkScopeFacts> facts = co_await source.scopeFacts();
-        if (!ticket.current())
-            co_return;
-        rows = RightToWorkRegister::buildRows(staff, checks, overrides, facts, day);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Partial<Register> read =
+        co_await attempt(readRegister(ticket, day), u"RightToWorkScreen: could not load the register"_s);
     if (!ticket.current())
         co_return;
-    if (!failure) {
-        try {
-            summary = co_await source.gaps();
-        } catch (...) {
-            summary.reset(); // the print subtitle then says nothing of workers in scope
-        }
+    if (read) {
+        QList<RightToWorkRegisterRow> rows = std::move(read.get()->rows);
+        const QList<RightToWorkCheckModel> checks = read.get()->checks;
+        // Without the gaps the print subtitle says nothing of workers in scope.
+        const Partial<RightToWorkGapsSummary> gaps =
+            co_await attempt(source.gaps(), u"RightToWorkScreen: could not read the gaps"_s);
+        const std::optional<RightToWorkGapsSummary> summary = gaps.value();
         if (!ticket.current())
             co_return;
         // Ordered once per load; the verdicts are those of the load's day.
@@ -294,7 +297,7 @@ QCoro::Task<void> RightToWorkScreen::reload()
         m_loadFailed = false;
     } else {
         m_loadFailed = true; // what is held is an older load's, or nothing: never printed as the register
-        m_error->setText(EmployeeRightToWorkCard::messageFor(failure));
+        m_error->setText(read.error());
         m_error->show();
     }
     m_loading = false;
@@ -317,41 +320,30 @@ QCoro::Task<void> RightToWorkScreen::print()
     QPointer<RightToWorkScreen> self(this);
     m_printing = true;
     refresh();
-    RightToWorkRegisterSource &source = m_source;
     const QList<RightToWorkCheckModel> checks = m_checks;
     QHash<QString, QString> names;
     for (const RightToWorkRegisterEntry &entry : std::as_const(m_entries))
         names.insert(entry.row->employee.id(), entry.row->employee.name());
-    const QString subtitle = RightToWorkRegister::printSubtitle(checks.size(), m_summary);
-    const std::optional<RightToWorkGapsSummary> summary = m_summary;
+    PdfReportRequest request;
+    request.title = u"Right to Work Checks"_s;
+    request.subtitle = RightToWorkRegister::printSubtitle(checks.size(), m_summary);
+    request.headers = {u"Staff"_s,      u"Check type"_s,         u"Checked on"_s,    u"Document / share code"_s,
+                       u"Permission"_s, u"Permission expires"_s, u"Follow-up due"_s, u"IDSP"_s,
+                       u"Outcome"_s,    u"Statutory excuse"_s};
+    request.sections = {PdfReportSection{QString(), RightToWorkRegister::printedRows(checks, names)}};
+    // Every worker the subtitle counts is named, with the server's reason, checked or not.
+    if (m_summary && m_summary->gaps > 0)
+        request.sections << PdfReportSection{RightToWorkRegister::printedGapsTitle(*m_summary),
+                                             RightToWorkRegister::printedGapRows(*m_summary)};
+    request.landscape = true;
+    request.emptyMessage = u"No right-to-work checks recorded."_s;
     const QString fileName = u"right-to-work-checks-"_s + today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Right to Work Checks"_s;
-        request.subtitle = subtitle;
-        request.headers = {u"Staff"_s,      u"Check type"_s,         u"Checked on"_s,    u"Document / share code"_s,
-                           u"Permission"_s, u"Permission expires"_s, u"Follow-up due"_s, u"IDSP"_s,
-                           u"Outcome"_s,    u"Statutory excuse"_s};
-        request.sections = {PdfReportSection{QString(), RightToWorkRegister::printedRows(checks, names)}};
-        // Every worker the subtitle counts is named, with the server's reason, checked or not.
-        if (summary && summary->gaps > 0)
-            request.sections << PdfReportSection{RightToWorkRegister::printedGapsTitle(*summary),
-                                                 RightToWorkRegister::printedGapRows(*summary)};
-        request.organization = organisation;
-        request.landscape = true;
-        request.emptyMessage = u"No right-to-work checks recorded."_s;
-        co_await source.printReport(std::move(request), fileName);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    co_await ScreenAction::printReport(this, std::move(request), fileName, ScreenAction::printerOf(m_source),
+                                       {.logText = u"RightToWorkScreen: could not print the checks"_s,
+                                        .messagePrefix = u"Could not print the checks - "_s,
+                                        .kind = SnackBar::Kind::neutral});
     if (!self)
         co_return;
-    if (failure)
-        SnackBar::show(this, u"Could not print the checks - "_s + EmployeeRightToWorkCard::messageFor(failure));
     m_printing = false;
     refresh();
 }

@@ -8,6 +8,7 @@
 
 #include "app/services/core/worker_checks/right_to_work_register.h"
 #include "app/ui/layout/shell_screen.h"
+#include "app/ui/widgets/screen_load.h"
 
 #include <QDate>
 #include <QHash>
@@ -63,6 +64,14 @@ public:
     void setFilter(const QString &employmentType);
 
 private:
+    /// The register's own read: the staff (then the id bridge), the checks, the overrides and the scope
+    /// facts, built into rows for `day`.
+    struct Register
+    {
+        QList<RightToWorkRegisterRow> rows;
+        QList<RightToWorkCheckModel> checks;
+    };
+    QCoro::Task<Register> readRegister(ScreenLoad::Ticket ticket, QDate day);
     QDate today() const;
     void refresh();
 

@@ -386,45 +386,54 @@ void SponsorshipScreen::chooseSection(Section section)
         loadSelfCheck();
 }
 
+namespace {
+
+/// The register's words for a failure that carries none for people.
+rotaapi::FailureWords sponsorshipWords()
+{
+    return {.fallback = u"Something went wrong."_s};
+}
+
+} // namespace
+
+QCoro::Task<SponsorshipScreen::Register> SponsorshipScreen::readRegister(ScreenLoad::Ticket ticket)
+{
+    SponsorshipSource &source = m_source;
+    OrgDirectory &directory = OrgDirectory::instance();
+    Register read;
+    read.staff = co_await directory.fetchEmployees();
+    if (!ticket.current())
+        co_return read;
+    co_await directory.resolveStaffIds(read.staff);
+    if (!ticket.current())
+        co_return read;
+    read.sponsorships = co_await source.sponsorships();
+    if (!ticket.current())
+        co_return read;
+    read.events = co_await source.events();
+    co_return read;
+}
+
 QCoro::Task<void> SponsorshipScreen::load()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
     m_loading = true;
     m_loadFailure.reset();
     refreshActions();
-    SponsorshipSource &source = m_source;
-    QList<EmployeeModel> staff;
-    QList<SponsorshipModel> sponsorships;
-    QList<SponsorEventModel> events;
-    std::exception_ptr failure;
-    try {
-        OrgDirectory &directory = OrgDirectory::instance();
-        staff = co_await directory.fetchEmployees();
-        if (!ticket.current())
-            co_return;
-        co_await directory.resolveStaffIds(staff);
-        if (!ticket.current())
-            co_return;
-        sponsorships = co_await source.sponsorships();
-        if (!ticket.current())
-            co_return;
-        events = co_await source.events();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Partial<Register> read =
+        co_await attempt(readRegister(ticket), u"SponsorshipScreen: could not load the register"_s, sponsorshipWords());
     if (!ticket.current())
         co_return;
     m_loading = false;
     refreshActions();
-    if (failure) {
-        m_loadFailure = sponsorshipFailureText(failure);
-        LoggerService::error(u"SponsorshipScreen: could not load the register"_s, failure);
+    if (!read) {
+        m_loadFailure = read.error();
         m_load->fail(ticket, *m_loadFailure);
         co_return;
     }
-    m_staff = std::move(staff);
-    m_sponsorships = std::move(sponsorships);
-    m_events = std::move(events);
+    m_staff = std::move(read.get()->staff);
+    m_sponsorships = std::move(read.get()->sponsorships);
+    m_events = std::move(read.get()->events);
     m_disclaimer->setText(reg::disclaimer(m_sponsorships, m_events, m_report));
     refreshWorkers();
     refreshEvents();
@@ -542,25 +551,14 @@ QStringList SponsorshipScreen::selfCheckTexts() const
     return texts;
 }
 
-QCoro::Task<void> SponsorshipScreen::run(std::function<QCoro::Task<void>()> action, QString successText)
+ScreenAction::Report SponsorshipScreen::writeReport(QString successText)
 {
-    if (m_busy)
-        co_return;
-    QPointer<SponsorshipScreen> self(this);
-    setBusy(true);
-    const bool done = co_await ScreenAction::run(this, std::move(action),
-                                                 {.logText = u"SponsorshipScreen: an action failed"_s,
-                                                  .describe = sponsorshipFailureText,
-                                                  .kind = SnackBar::Kind::neutral});
-    if (!self)
-        co_return;
-    if (done) {
-        SnackBar::show(this, successText);
-        co_await load();
-        if (!self)
-            co_return;
-    }
-    setBusy(false);
+    return {.logText = u"SponsorshipScreen: an action failed"_s,
+            .kind = SnackBar::Kind::neutral,
+            .words = sponsorshipWords(),
+            .successText = std::move(successText),
+            .then = [this] { return load(); },
+            .busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }}};
 }
 
 QCoro::Task<void> SponsorshipScreen::openRecord(QString sponsorshipId)
@@ -580,25 +578,21 @@ QCoro::Task<void> SponsorshipScreen::openRecord(QString sponsorshipId)
     m_openLoading = true;
     refreshDetail();
     SponsorshipSource &source = m_source;
-    std::optional<AppendixDReport> appendix;
-    std::optional<SalaryEvidenceReport> salary;
-    std::exception_ptr failure;
-    try {
-        appendix = co_await source.appendixD(sponsorshipId);
-        if (!self || generation != m_openGeneration)
-            co_return;
-        salary = co_await source.salaryEvidence(sponsorshipId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QString log = u"SponsorshipScreen: could not read a record's reports"_s;
+    Partial<AppendixDReport> appendix = co_await attempt(source.appendixD(sponsorshipId), log, sponsorshipWords());
+    if (!self || generation != m_openGeneration)
+        co_return;
+    Partial<SalaryEvidenceReport> salary;
+    if (appendix)
+        salary = co_await attempt(source.salaryEvidence(sponsorshipId), log, sponsorshipWords());
     // An opening that is no longer the latest (another card, or this one closed and opened again) is dropped.
     if (!self || generation != m_openGeneration)
         co_return;
-    if (failure) {
-        m_openFailure = sponsorshipFailureText(failure);
+    if (!appendix || !salary) {
+        m_openFailure = !appendix ? appendix.error() : salary.error();
     } else {
-        m_appendixD = std::move(appendix);
-        m_salary = std::move(salary);
+        m_appendixD = appendix.value();
+        m_salary = salary.value();
     }
     m_openLoading = false;
     refreshDetail();
@@ -613,10 +607,10 @@ QCoro::Task<void> SponsorshipScreen::showCreateSponsorship()
         co_await SponsorshipFormDialog::ask(this, m_staff, AppClock::today(), std::nullopt);
     if (!self || !result)
         co_return;
-    co_await run(creation(*result), u"Sponsorship record saved."_s);
+    co_await ScreenAction::run(this, creation(*result), writeReport(u"Sponsorship record saved."_s));
 }
 
-// The writes as tasks for run(), made outside the coroutines that await them (GCC keeps no lambda temporary
+// The writes as tasks for ScreenAction::run, made outside the coroutines that await them (GCC keeps no lambda temporary
 // in a coroutine frame).
 std::function<QCoro::Task<void>()> SponsorshipScreen::creation(SponsorshipFormResult result)
 {
@@ -670,7 +664,8 @@ QCoro::Task<void> SponsorshipScreen::showEditSponsorship(QString sponsorshipId)
         co_await SponsorshipFormDialog::ask(this, m_staff, AppClock::today(), record);
     if (!self || !result)
         co_return;
-    co_await run(correction(sponsorshipId, *result), u"Sponsorship record corrected."_s);
+    co_await ScreenAction::run(this, correction(sponsorshipId, *result),
+                               writeReport(u"Sponsorship record corrected."_s));
 }
 
 QCoro::Task<void> SponsorshipScreen::correctFrom(QString sponsorshipId, SponsorshipFormResult result)
@@ -696,7 +691,7 @@ QCoro::Task<void> SponsorshipScreen::showMarkReported(QString eventId)
     if (!self || !reference)
         co_return;
     const std::optional<QString> sent = reference->isEmpty() ? std::nullopt : reference;
-    co_await run(reporting(eventId, sent), u"Recorded as reported."_s);
+    co_await ScreenAction::run(this, reporting(eventId, sent), writeReport(u"Recorded as reported."_s));
 }
 
 QCoro::Task<void> SponsorshipScreen::showDismiss(QString eventId)
@@ -707,7 +702,7 @@ QCoro::Task<void> SponsorshipScreen::showDismiss(QString eventId)
     const std::optional<QString> reason = co_await SponsorEventDialogs::askDismissal(this);
     if (!self || !reason || reason->isEmpty())
         co_return;
-    co_await run(dismissal(eventId, *reason), u"Event set aside."_s);
+    co_await ScreenAction::run(this, dismissal(eventId, *reason), writeReport(u"Event set aside."_s));
 }
 
 QCoro::Task<void> SponsorshipScreen::loadSelfCheck()
@@ -719,19 +714,14 @@ QCoro::Task<void> SponsorshipScreen::loadSelfCheck()
     m_selfCheckFailure.reset();
     refreshSelfCheck();
     SponsorshipSource &source = m_source;
-    std::optional<SponsorSelfCheckReport> report;
-    std::exception_ptr failure;
-    try {
-        report = co_await source.selfCheck();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Partial<SponsorSelfCheckReport> report =
+        co_await attempt(source.selfCheck(), u"SponsorshipScreen: the self-check failed"_s, sponsorshipWords());
     if (!self)
         co_return;
-    if (failure)
-        m_selfCheckFailure = sponsorshipFailureText(failure);
+    if (!report)
+        m_selfCheckFailure = report.error();
     else
-        m_report = std::move(report);
+        m_report = report.value();
     m_selfCheckRunning = false;
     m_disclaimer->setText(reg::disclaimer(m_sponsorships, m_events, m_report));
     refreshSelfCheck();
@@ -765,7 +755,6 @@ QCoro::Task<void> SponsorshipScreen::printRegister()
                                        ScreenAction::printerOf(m_source),
                                        {.logText = u"SponsorshipScreen: could not print the records"_s,
                                         .messagePrefix = u"Could not print the records - "_s,
-                                        .describe = sponsorshipFailureText,
                                         .kind = SnackBar::Kind::neutral});
     if (!self)
         co_return;

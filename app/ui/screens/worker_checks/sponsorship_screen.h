@@ -20,6 +20,8 @@
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/screens/worker_checks/register_screen_frame.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 
 #include <QList>
 #include <QString>
@@ -66,9 +68,6 @@ public:
 
     /// Staff (then the id bridge), sponsorships and events, one after the other; a newer load wins.
     QCoro::Task<void> load();
-    /// Runs one write: busy meanwhile; on success the text in the message bar and a full reload; on a
-    /// failure the failure's text there and nothing reloaded.
-    QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, QString successText);
     /// Opens the record's detail and fetches its two reports (Appendix D, then the salary evidence); closes
     /// it when it is the open one. Only the latest opening's answers are shown.
     QCoro::Task<void> openRecord(QString sponsorshipId);
@@ -109,6 +108,17 @@ private:
     QWidget *buildEventsPage();
     QWidget *buildSelfCheckPage();
     void setBusy(bool busy);
+    /// How one write runs: busy meanwhile; on success `successText` in the message bar and a full reload;
+    /// on a failure the failure's text there and nothing reloaded.
+    ScreenAction::Report writeReport(QString successText);
+    /// The register's own read: the staff (then the id bridge), the sponsorships and the events.
+    struct Register
+    {
+        QList<EmployeeModel> staff;
+        QList<SponsorshipModel> sponsorships;
+        QList<SponsorEventModel> events;
+    };
+    QCoro::Task<Register> readRegister(ScreenLoad::Ticket ticket);
     void refreshActions();
     void refreshWorkers();
     void refreshDetail();

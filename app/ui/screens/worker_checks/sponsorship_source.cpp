@@ -9,13 +9,6 @@
 
 #include <qcoro/qcorotask.h>
 
-QString sponsorshipFailureText(const std::exception_ptr &failure)
-{
-    if (rotaapi::isSensitiveHrRefusal(failure))
-        return rotaapi::sensitiveHrRefusalText();
-    return rotaapi::workerCheckFailureText(failure);
-}
-
 SponsorshipSource &SponsorshipSource::shared()
 {
     static SponsorshipSource source;

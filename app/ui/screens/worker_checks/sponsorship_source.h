@@ -21,10 +21,6 @@ struct SponsorEventModel;
 struct SponsorSelfCheckReport;
 struct SponsorshipModel;
 
-/// The text the register shows for any failure: the sensitive-HR permission text for the server's 403
-/// refusal of immigration records, a server refusal's detail as sent, else the failure's own text.
-QString sponsorshipFailureText(const std::exception_ptr &failure);
-
 class SponsorshipSource
 {
 public:

@@ -5,6 +5,7 @@
 #include "app/services/core/reports/worker_check_adjustment_rows.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/worker_checks/adjustment_constraint_editor.h"
 #include "app/ui/screens/worker_checks/workplace_adjustments_source.h"
@@ -122,6 +123,53 @@ std::function<QCoro::Task<void>()> adjustmentsWrite(QCoro::Task<void> (Workplace
 QString adjustmentsPlural(qsizetype n, const QString &word)
 {
     return QString::number(n) + u' ' + word + (n == 1 ? QString() : u"s"_s);
+}
+
+/// The register, then (when there are any) the constraints, each as its own report with the letterhead.
+QCoro::Task<void> adjustmentsPrint(WorkplaceAdjustmentsSource *source, QPointer<QWidget> self,
+                                   QList<WorkplaceAdjustment> adjustments, QList<AdjustmentConstraint> constraints,
+                                   bool constraintsLoaded, QDate day)
+{
+    const QString stamp = day.toString(u"yyyy-MM-dd"_s);
+    const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
+    if (!self)
+        co_return;
+    PdfReportRequest reg;
+    reg.title = u"Reasonable Adjustments"_s;
+    reg.subtitle =
+        wa::printSubtitle(adjustments, constraintsLoaded ? std::optional<qsizetype>(constraints.size()) : std::nullopt);
+    reg.headers = {u"Staff"_s,       u"Summary"_s,    u"Requested on"_s,       u"Requested by"_s, u"Status"_s,
+                   u"Decision on"_s, u"Review due"_s, u"Days since request"_s, u"Retain until"_s};
+    reg.sections = {
+        PdfReportSection{QString(), reportrows::buildWorkplaceAdjustmentRows(adjustments, u"dd MMM yyyy"_s)}};
+    reg.organization = organisation;
+    reg.landscape = true;
+    reg.emptyMessage = u"No adjustment requests recorded."_s;
+    co_await source->printReport(std::move(reg), u"reasonable-adjustments-"_s + stamp + u".pdf"_s);
+    if (!self || !constraintsLoaded || constraints.isEmpty())
+        co_return;
+    // "Currently applied" counts the constraints in force today, not ended or future ones.
+    const auto applied = std::count_if(constraints.cbegin(), constraints.cend(),
+                                       [day](const AdjustmentConstraint &c) { return c.appliesOn(day); });
+    PdfReportRequest list;
+    list.title = u"Adjustment Constraints"_s;
+    list.subtitle = adjustmentsPlural(applied, u"constraint"_s) + u" currently applied to the rota"_s;
+    list.headers = {u"Staff"_s, u"Constraint"_s, u"Value"_s, u"Applies to"_s, u"Summary"_s};
+    list.sections = {PdfReportSection{QString(), reportrows::buildAdjustmentConstraintRows(constraints)}};
+    list.organization = organisation;
+    list.landscape = false;
+    list.emptyMessage = u"No constraints."_s;
+    co_await source->printReport(std::move(list), u"adjustment-constraints-"_s + stamp + u".pdf"_s);
+}
+
+/// The print as a task for ScreenAction::run, made outside the coroutine that awaits it.
+std::function<QCoro::Task<void>()> adjustmentsPrintTask(WorkplaceAdjustmentsSource *source, QWidget *screen,
+                                                        QList<WorkplaceAdjustment> adjustments,
+                                                        QList<AdjustmentConstraint> constraints, bool constraintsLoaded,
+                                                        QDate day)
+{
+    QPointer<QWidget> self(screen);
+    return [=] { return adjustmentsPrint(source, self, adjustments, constraints, constraintsLoaded, day); };
 }
 
 } // namespace
@@ -633,6 +681,20 @@ void WorkplaceAdjustmentsScreen::cardButton(const QString &adjustmentId, int but
         review(id);
 }
 
+QCoro::Task<WorkplaceAdjustmentsScreen::Register> WorkplaceAdjustmentsScreen::readRegister(ScreenLoad::Ticket ticket)
+{
+    WorkplaceAdjustmentsSource &source = m_source;
+    Register read;
+    read.staff = co_await OrgDirectory::instance().fetchEmployees();
+    if (!ticket.current())
+        co_return read;
+    co_await OrgDirectory::instance().resolveStaffIds(read.staff);
+    if (!ticket.current())
+        co_return read;
+    read.adjustments = co_await source.adjustments();
+    co_return read;
+}
+
 QCoro::Task<void> WorkplaceAdjustmentsScreen::load()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
@@ -640,65 +702,39 @@ QCoro::Task<void> WorkplaceAdjustmentsScreen::load()
     m_error.reset();
     refreshActions();
     WorkplaceAdjustmentsSource &source = m_source;
-    QList<EmployeeModel> staff;
-    QList<WorkplaceAdjustment> adjustments;
-    std::exception_ptr failure;
-    try {
-        staff = co_await OrgDirectory::instance().fetchEmployees();
-        if (!ticket.current())
-            co_return;
-        co_await OrgDirectory::instance().resolveStaffIds(staff);
-        if (!ticket.current())
-            co_return;
-        adjustments = co_await source.adjustments();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Partial<Register> read =
+        co_await attempt(readRegister(ticket), u"WorkplaceAdjustmentsScreen: could not load the register"_s);
     if (!ticket.current())
         co_return;
-    if (failure) {
-        m_error = workplaceAdjustmentMessageFor(failure);
+    if (!read) {
+        m_error = read.error();
         m_loading = false;
         rebuild();
         m_load->finish(ticket, true);
         co_return;
     }
     // Each of the three side lists may fail alone; the register then says so rather than showing none.
-    QList<AdjustmentConstraint> constraints;
-    bool constraintsLoaded = true;
-    try {
-        constraints = co_await source.constraints();
-    } catch (...) {
-        constraintsLoaded = false;
-    }
+    const Partial<QList<AdjustmentConstraint>> constraints =
+        co_await attempt(source.constraints(), u"WorkplaceAdjustmentsScreen: could not load the constraints"_s);
     if (!ticket.current())
         co_return;
-    QList<std::pair<QString, QString>> sites;
-    bool sitesLoaded = true;
-    try {
-        sites = co_await source.sites();
-    } catch (...) {
-        sitesLoaded = false;
-    }
+    using Choices = QList<std::pair<QString, QString>>;
+    const Partial<Choices> sites =
+        co_await attempt(source.sites(), u"WorkplaceAdjustmentsScreen: could not load the sites"_s);
     if (!ticket.current())
         co_return;
-    QList<std::pair<QString, QString>> patterns;
-    bool patternsLoaded = true;
-    try {
-        patterns = co_await source.shiftPatterns();
-    } catch (...) {
-        patternsLoaded = false;
-    }
+    const Partial<Choices> patterns =
+        co_await attempt(source.shiftPatterns(), u"WorkplaceAdjustmentsScreen: could not load the shift patterns"_s);
     if (!ticket.current())
         co_return;
-    m_staff = std::move(staff);
-    m_adjustments = std::move(adjustments);
-    m_constraints = std::move(constraints);
-    m_constraintsLoaded = constraintsLoaded;
-    m_sites = std::move(sites);
-    m_sitesLoaded = sitesLoaded;
-    m_patterns = std::move(patterns);
-    m_patternsLoaded = patternsLoaded;
+    m_staff = std::move(read.get()->staff);
+    m_adjustments = std::move(read.get()->adjustments);
+    m_constraints = constraints.valueOr({});
+    m_constraintsLoaded = constraints.ok();
+    m_sites = sites.valueOr({});
+    m_sitesLoaded = sites.ok();
+    m_patterns = patterns.valueOr({});
+    m_patternsLoaded = patterns.ok();
     m_revealed.clear();
     m_loading = false;
     rebuild();
@@ -875,29 +911,18 @@ QWidget *WorkplaceAdjustmentsScreen::card(const WorkplaceAdjustment &a, QWidget 
     return frame;
 }
 
-QCoro::Task<bool> WorkplaceAdjustmentsScreen::runWrite(std::function<QCoro::Task<void>()> write)
+void WorkplaceAdjustmentsScreen::setBusy(bool busy)
 {
-    if (m_busy)
-        co_return false;
-    QPointer<WorkplaceAdjustmentsScreen> self(this);
-    m_busy = true;
+    m_busy = busy;
     refreshActions();
-    std::exception_ptr failure;
-    try {
-        co_await write();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return false;
-    m_busy = false;
-    refreshActions();
-    if (failure) {
-        SnackBar::show(this, workplaceAdjustmentMessageFor(failure));
-        co_return false;
-    }
-    load();
-    co_return true;
+}
+
+ScreenAction::Report WorkplaceAdjustmentsScreen::writeReport()
+{
+    return {.logText = u"WorkplaceAdjustmentsScreen: a write failed"_s,
+            .kind = SnackBar::Kind::neutral,
+            .then = [this] { return load(); },
+            .busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }}};
 }
 
 QCoro::Task<void> WorkplaceAdjustmentsScreen::decide(QString adjustmentId, QString decision)
@@ -950,7 +975,9 @@ QCoro::Task<void> WorkplaceAdjustmentsScreen::sendDecision(QString adjustmentId,
         SnackBar::show(this, u"Declining an adjustment needs a written reason."_s);
         co_return;
     }
-    co_await runWrite(adjustmentsWrite(&WorkplaceAdjustmentsSource::decide, m_source, adjustmentId, decision, reason));
+    co_await ScreenAction::run(
+        this, adjustmentsWrite(&WorkplaceAdjustmentsSource::decide, m_source, adjustmentId, decision, reason),
+        writeReport());
 }
 
 QCoro::Task<void> WorkplaceAdjustmentsScreen::review(QString adjustmentId)
@@ -975,7 +1002,8 @@ QCoro::Task<void> WorkplaceAdjustmentsScreen::review(QString adjustmentId)
 
 QCoro::Task<void> WorkplaceAdjustmentsScreen::sendReview(QString adjustmentId, QDate next)
 {
-    co_await runWrite(adjustmentsWrite(&WorkplaceAdjustmentsSource::review, m_source, adjustmentId, next));
+    co_await ScreenAction::run(
+        this, adjustmentsWrite(&WorkplaceAdjustmentsSource::review, m_source, adjustmentId, next), writeReport());
 }
 
 QCoro::Task<void> WorkplaceAdjustmentsScreen::reveal(QString adjustmentId)
@@ -985,22 +1013,17 @@ QCoro::Task<void> WorkplaceAdjustmentsScreen::reveal(QString adjustmentId)
     QPointer<WorkplaceAdjustmentsScreen> self(this);
     m_busy = true;
     refreshActions();
-    std::optional<WorkplaceAdjustment> read;
-    std::exception_ptr failure;
-    try {
-        read = co_await m_source.adjustment(adjustmentId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Partial<WorkplaceAdjustment> read = co_await attempt(
+        m_source.adjustment(adjustmentId), u"WorkplaceAdjustmentsScreen: could not read an adjustment"_s);
     if (!self)
         co_return;
     m_busy = false;
-    if (failure) {
+    if (!read) {
         refreshActions();
-        SnackBar::show(this, workplaceAdjustmentMessageFor(failure));
+        SnackBar::show(this, read.error());
         co_return;
     }
-    m_revealed.insert(adjustmentId, *read);
+    m_revealed.insert(adjustmentId, *read.get());
     refreshDetail();
 }
 
@@ -1018,12 +1041,14 @@ QCoro::Task<void> WorkplaceAdjustmentsScreen::addConstraint(QString adjustmentId
 
 QCoro::Task<void> WorkplaceAdjustmentsScreen::sendConstraint(AdjustmentConstraintDraft draft)
 {
-    co_await runWrite(adjustmentsWrite(&WorkplaceAdjustmentsSource::createConstraint, m_source, draft));
+    co_await ScreenAction::run(this, adjustmentsWrite(&WorkplaceAdjustmentsSource::createConstraint, m_source, draft),
+                               writeReport());
 }
 
 QCoro::Task<void> WorkplaceAdjustmentsScreen::endConstraint(QString constraintId)
 {
-    co_await runWrite(adjustmentsWrite(&WorkplaceAdjustmentsSource::endConstraint, m_source, constraintId));
+    co_await ScreenAction::run(
+        this, adjustmentsWrite(&WorkplaceAdjustmentsSource::endConstraint, m_source, constraintId), writeReport());
 }
 
 QCoro::Task<void> WorkplaceAdjustmentsScreen::printRegister()
@@ -1041,52 +1066,13 @@ QCoro::Task<void> WorkplaceAdjustmentsScreen::printRegister()
     QPointer<WorkplaceAdjustmentsScreen> self(this);
     m_printing = true;
     refreshActions();
-    WorkplaceAdjustmentsSource &source = m_source;
-    const QList<WorkplaceAdjustment> adjustments = m_adjustments;
-    const QList<AdjustmentConstraint> constraints = m_constraints;
-    const bool constraintsLoaded = m_constraintsLoaded;
-    const QDate day = today();
-    const QString stamp = day.toString(u"yyyy-MM-dd"_s);
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest reg;
-        reg.title = u"Reasonable Adjustments"_s;
-        reg.subtitle = wa::printSubtitle(adjustments, constraintsLoaded ? std::optional<qsizetype>(constraints.size())
-                                                                        : std::nullopt);
-        reg.headers = {u"Staff"_s,       u"Summary"_s,    u"Requested on"_s,       u"Requested by"_s, u"Status"_s,
-                       u"Decision on"_s, u"Review due"_s, u"Days since request"_s, u"Retain until"_s};
-        reg.sections = {
-            PdfReportSection{QString(), reportrows::buildWorkplaceAdjustmentRows(adjustments, u"dd MMM yyyy"_s)}};
-        reg.organization = organisation;
-        reg.landscape = true;
-        reg.emptyMessage = u"No adjustment requests recorded."_s;
-        co_await source.printReport(std::move(reg), u"reasonable-adjustments-"_s + stamp + u".pdf"_s);
-        if (!self)
-            co_return;
-        if (constraintsLoaded && !constraints.isEmpty()) {
-            // "Currently applied" counts the constraints in force today, not ended or future ones.
-            const auto applied = std::count_if(constraints.cbegin(), constraints.cend(),
-                                               [day](const AdjustmentConstraint &c) { return c.appliesOn(day); });
-            PdfReportRequest list;
-            list.title = u"Adjustment Constraints"_s;
-            list.subtitle = adjustmentsPlural(applied, u"constraint"_s) + u" currently applied to the rota"_s;
-            list.headers = {u"Staff"_s, u"Constraint"_s, u"Value"_s, u"Applies to"_s, u"Summary"_s};
-            list.sections = {PdfReportSection{QString(), reportrows::buildAdjustmentConstraintRows(constraints)}};
-            list.organization = organisation;
-            list.landscape = false;
-            list.emptyMessage = u"No constraints."_s;
-            co_await source.printReport(std::move(list), u"adjustment-constraints-"_s + stamp + u".pdf"_s);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    co_await ScreenAction::run(
+        this, adjustmentsPrintTask(&m_source, this, m_adjustments, m_constraints, m_constraintsLoaded, today()),
+        {.logText = u"WorkplaceAdjustmentsScreen: could not print the adjustments"_s,
+         .messagePrefix = u"Could not print the adjustments - "_s,
+         .kind = SnackBar::Kind::neutral});
     if (!self)
         co_return;
-    if (failure)
-        SnackBar::show(this, u"Could not print the adjustments - "_s + workplaceAdjustmentMessageFor(failure));
     m_printing = false;
     refreshActions();
 }

@@ -21,6 +21,8 @@
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 
 #include <QDate>
 #include <QHash>
@@ -160,8 +162,16 @@ private:
     const WorkplaceAdjustment *heldAdjustment(const QString &adjustmentId) const;
     QWidget *card(const WorkplaceAdjustment &a, QWidget *parent);
     QString nameOf(const WorkplaceAdjustment &a) const;
-    /// Runs one write with the actions off meanwhile; a failure in the message bar, success reloads.
-    QCoro::Task<bool> runWrite(std::function<QCoro::Task<void>()> write);
+    /// The register's own read: the staff (then the id bridge) and the adjustments.
+    struct Register
+    {
+        QList<EmployeeModel> staff;
+        QList<WorkplaceAdjustment> adjustments;
+    };
+    QCoro::Task<Register> readRegister(ScreenLoad::Ticket ticket);
+    /// How one write runs: the actions off meanwhile; a failure in the message bar, success reloads.
+    ScreenAction::Report writeReport();
+    void setBusy(bool busy);
     QDate today() const;
 
     WorkplaceAdjustmentsSource &m_source;

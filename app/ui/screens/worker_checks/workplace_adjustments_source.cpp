@@ -14,24 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-QString workplaceAdjustmentMessageFor(const std::exception_ptr &failure)
-{
-    const QString fallback = u"Something went wrong. Please try again."_s;
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        const QString detail = e.detail();
-        if (const auto message = rotaapi::refusalMessage(detail))
-            return *message;
-        const QString shown = rotaapi::displayDetail(detail); // a text "detail", else the detail as sent
-        return shown.isEmpty() ? fallback : shown;
-    } catch (...) {
-        // Not a server refusal: nothing in it is meant for the user.
-    }
-    return fallback;
-}
-
 namespace {
 
 class ServerAdjustmentsSource final : public WorkplaceAdjustmentsSource

@@ -20,10 +20,6 @@ struct AdjustmentConstraintDraft;
 struct PdfReportRequest;
 struct WorkplaceAdjustment;
 
-/// The words the register shows for a failure: a server refusal's own message (its "detail" object's
-/// "message", or a text "detail", or the detail as sent), else "Something went wrong. Please try again.".
-QString workplaceAdjustmentMessageFor(const std::exception_ptr &failure);
-
 class WorkplaceAdjustmentsSource
 {
 public:

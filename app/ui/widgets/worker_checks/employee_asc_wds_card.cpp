@@ -1,6 +1,7 @@
 #include "app/ui/widgets/worker_checks/employee_asc_wds_card.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_workforce.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
@@ -8,6 +9,8 @@
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/document_attachments_panel.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QComboBox>
@@ -39,17 +42,24 @@ QLabel *ascWdsText(const QString &text, const QString &role, QWidget *parent, co
     return label;
 }
 
-QString ascWdsFailureText(const std::exception_ptr &failure)
+/// The card's words for a failure that carries none for people.
+rotaapi::FailureWords ascWdsWords()
 {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        // Nothing readable in it.
-    }
-    return u"Something went wrong."_s;
+    return {.fallback = u"Something went wrong."_s};
+}
+
+/// The save as a task for ScreenAction::run, made outside the coroutine that awaits it.
+std::function<QCoro::Task<void>()> ascWdsSaveTask(EmployeeAscWdsCard::SaveAction action, AscWdsRecord working)
+{
+    return [action, working] { return action(working); };
+}
+
+/// The code lists: the card's own fetch, else the server's.
+QCoro::Task<AscWdsReference> ascWdsReferenceFrom(EmployeeAscWdsCard::ReferenceFetch fetch)
+{
+    if (fetch)
+        co_return co_await fetch();
+    co_return co_await RotaApiWorkforce::instance().ascWdsReference();
 }
 
 /// The value an item of a drop-down stands for, as the record holds it.
@@ -87,23 +97,14 @@ EmployeeAscWdsCard::~EmployeeAscWdsCard() = default;
 QCoro::Task<void> EmployeeAscWdsCard::loadReference()
 {
     QPointer<EmployeeAscWdsCard> self(this);
-    const ReferenceFetch fetch = m_options.reference;
-    std::optional<AscWdsReference> read;
-    std::exception_ptr failure;
-    try {
-        if (fetch)
-            read = co_await fetch();
-        else
-            read = co_await RotaApiWorkforce::instance().ascWdsReference();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Partial<AscWdsReference> read = co_await attempt(ascWdsReferenceFrom(m_options.reference),
+                                                     u"Could not load the Skills for Care code lists"_s, ascWdsWords());
     if (!self)
         co_return;
     if (read)
-        m_reference = std::move(*read);
+        m_reference = std::move(*read.get());
     else
-        m_error = u"Could not load the Skills for Care code lists: "_s + ascWdsFailureText(failure);
+        m_error = u"Could not load the Skills for Care code lists: "_s + read.error();
     m_loading = false;
     build();
 }
@@ -276,25 +277,28 @@ QCoro::Task<void> EmployeeAscWdsCard::save()
 {
     if (m_saving || m_loading || !m_options.save)
         co_return;
-    QPointer<EmployeeAscWdsCard> self(this);
-    m_saving = true;
-    m_error.reset();
-    refreshCount();
-    const SaveAction action = m_options.save;
-    std::exception_ptr failure;
-    try {
-        co_await action(m_working);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    if (failure)
-        m_error = ascWdsFailureText(failure);
-    refreshCount();
-    if (!failure)
-        SnackBar::show(this, u"Skills for Care record saved."_s, SnackBar::Kind::neutral, 4000);
+    co_await ScreenAction::run(this, ascWdsSaveTask(m_options.save, m_working), saveReport());
+}
+
+ScreenAction::Report EmployeeAscWdsCard::saveReport()
+{
+    return {.logText = u"Could not save the Skills for Care record"_s,
+            .shown =
+                [this](const QString &text) {
+                    m_error = text;
+                    refreshCount();
+                },
+            .inBar = false,
+            .words = ascWdsWords(),
+            .successText = u"Skills for Care record saved."_s,
+            .busy = {.held = [this] { return m_saving; },
+                     .set =
+                         [this](bool saving) {
+                             m_saving = saving;
+                             if (saving)
+                                 m_error.reset();
+                             refreshCount();
+                         }}};
 }
 
 QWidget *openEmployeeAscWdsCard(QWidget *parent, EmployeeAscWdsCard::Options options)

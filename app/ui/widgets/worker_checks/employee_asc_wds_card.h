@@ -10,6 +10,7 @@
 
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/models/worker_checks/asc_wds_record.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QString>
 #include <QWidget>
@@ -63,6 +64,8 @@ public:
     QPushButton *saveButton() const { return m_saveButton; }
 
 private:
+    /// How a save runs: the card busy meanwhile; a failure on the card's error line, a success in the bar.
+    ScreenAction::Report saveReport();
     void build();
     void refreshCount();
     QWidget *fieldControl(const QString &key, QWidget *parent, QVBoxLayout *column);

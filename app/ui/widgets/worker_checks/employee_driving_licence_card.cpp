@@ -229,7 +229,7 @@ QCoro::Task<void> EmployeeDrivingLicenceCard::askForCode()
     std::function<QCoro::Task<void>()> action = [this, typed = *answer] {
         return discardAnswer(m_source.askForCode(m_source.staffIdOf(m_employeeId), typed));
     };
-    co_await runWrite(std::move(action));
+    co_await ScreenAction::run(this, std::move(action), writeReport());
 }
 
 QCoro::Task<void> EmployeeDrivingLicenceCard::cancelRequest(QString requestId)
@@ -237,7 +237,7 @@ QCoro::Task<void> EmployeeDrivingLicenceCard::cancelRequest(QString requestId)
     std::function<QCoro::Task<void>()> action = [this, requestId] {
         return discardAnswer(m_source.cancelRequest(requestId));
     };
-    co_await runWrite(std::move(action));
+    co_await ScreenAction::run(this, std::move(action), writeReport());
 }
 
 QCoro::Task<void> EmployeeDrivingLicenceCard::recordCheck(std::optional<QString> requestId)
@@ -264,7 +264,7 @@ QCoro::Task<void> EmployeeDrivingLicenceCard::recordCheck(std::optional<QString>
         return discardAnswer(
             m_source.recordCheck(licenceCheckInput(entered, m_source.staffIdOf(m_employeeId), requestId)));
     };
-    co_await runWrite(std::move(action));
+    co_await ScreenAction::run(this, std::move(action), writeReport());
 }
 
 QCoro::Task<void> EmployeeDrivingLicenceCard::withdrawCheck(QString checkId)
@@ -288,7 +288,7 @@ QCoro::Task<void> EmployeeDrivingLicenceCard::withdrawCheck(QString checkId)
     std::function<QCoro::Task<void>()> action = [this, checkId, typed = *answer] {
         return discardAnswer(m_source.withdrawCheck(checkId, typed));
     };
-    co_await runWrite(std::move(action));
+    co_await ScreenAction::run(this, std::move(action), writeReport());
 }
 
 QDialog *openEmployeeDrivingLicenceCard(QWidget *parent, const QString &employeeId, const QString &employeeName)

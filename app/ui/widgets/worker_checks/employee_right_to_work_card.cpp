@@ -240,25 +240,6 @@ EmployeeRightToWorkCard::EmployeeRightToWorkCard(QString employeeId, QString emp
 
 EmployeeRightToWorkCard::~EmployeeRightToWorkCard() = default;
 
-QString EmployeeRightToWorkCard::failureText(const std::exception_ptr &failure) const
-{
-    return messageFor(failure);
-}
-
-QString EmployeeRightToWorkCard::messageFor(const std::exception_ptr &failure)
-{
-    const QString fallback = u"Something went wrong. Please try again."_s;
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &api) {
-        const QString shown = api.displayDetail().trimmed();
-        return shown.isEmpty() ? fallback : shown;
-    } catch (...) {
-    }
-    return fallback;
-}
-
 void EmployeeRightToWorkCard::refresh()
 {
     const std::optional<RightToWorkCheckModel> current = RightToWorkCard::currentCheck(m_checks);
@@ -320,16 +301,10 @@ namespace {
 QCoro::Task<std::optional<RightToWorkScopeFacts>> scopeFactsOf(RightToWorkSource &source, QString employeeId)
 {
     std::optional<RightToWorkScopeFacts> facts;
-    bool failed = false;
-    QHash<QString, RightToWorkScopeFacts> all;
-    try {
-        all = co_await source.scopeFacts();
-    } catch (...) {
-        failed = true;
-        LoggerService::error(u"Could not read right-to-work scope columns for this worker"_s, std::current_exception());
-    }
-    if (!failed && all.contains(employeeId))
-        facts = all.value(employeeId);
+    const Partial<QHash<QString, RightToWorkScopeFacts>> all =
+        co_await attempt(source.scopeFacts(), u"Could not read right-to-work scope columns for this worker"_s);
+    if (all && all.get()->contains(employeeId))
+        facts = all.get()->value(employeeId);
     co_return facts;
 }
 
@@ -371,7 +346,7 @@ QCoro::Task<void> EmployeeRightToWorkCard::recordCheck()
             return discardAnswer(m_source.supersedeCheck(*supersedes, entered));
         return discardAnswer(m_source.recordCheck(entered, m_employeeId));
     };
-    co_await runWrite(std::move(write));
+    co_await ScreenAction::run(this, std::move(write), writeReport());
 }
 
 QCoro::Task<void> EmployeeRightToWorkCard::withdrawCheck(QString checkId)
@@ -399,7 +374,7 @@ QCoro::Task<void> EmployeeRightToWorkCard::withdrawCheck(QString checkId)
     std::function<QCoro::Task<void>()> write = [this, checkId, typed = *answer] {
         return discardAnswer(m_source.withdrawCheck(checkId, typed));
     };
-    co_await runWrite(std::move(write));
+    co_await ScreenAction::run(this, std::move(write), writeReport());
 }
 
 QCoro::Task<void> EmployeeRightToWorkCard::recordOverride()
@@ -468,7 +443,7 @@ QCoro::Task<void> EmployeeRightToWorkCard::recordOverride()
     std::function<QCoro::Task<void>()> write = [this, why, byName, start, end] {
         return discardAnswer(m_source.createOverride(m_employeeId, why, byName, start, end));
     };
-    co_await runWrite(std::move(write));
+    co_await ScreenAction::run(this, std::move(write), writeReport());
 }
 
 QCoro::Task<void> EmployeeRightToWorkCard::revokeOverride(QString overrideId)
@@ -494,7 +469,7 @@ QCoro::Task<void> EmployeeRightToWorkCard::revokeOverride(QString overrideId)
     std::function<QCoro::Task<void>()> write = [this, overrideId, typed = *answer] {
         return discardAnswer(m_source.revokeOverride(overrideId, typed));
     };
-    co_await runWrite(std::move(write));
+    co_await ScreenAction::run(this, std::move(write), writeReport());
 }
 
 QDialog *openEmployeeRightToWorkCard(QWidget *parent, const QString &employeeId, const QString &employeeName,

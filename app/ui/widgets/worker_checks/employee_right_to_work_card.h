@@ -57,13 +57,9 @@ public:
     QCoro::Task<void> recordOverride();
     QCoro::Task<void> revokeOverride(QString overrideId);
 
-    /// A failure as the card words it: the server's own message where its answer carries one.
-    static QString messageFor(const std::exception_ptr &failure);
-
 private:
     void refresh() override;
     QCoro::Task<std::function<void()>> fetch(std::function<bool()> current) override;
-    QString failureText(const std::exception_ptr &failure) const override;
 
     std::optional<QString> m_employmentType;
     RightToWorkSource &m_source;

@@ -1,7 +1,6 @@
 #include "app/ui/widgets/worker_checks/worker_check_card.h"
 
 #include "app/base/app_clock.h"
-#include "app/services/logger_service.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/role_label.h"
 #include "app/ui/widgets/screen_load.h"
@@ -44,11 +43,6 @@ QDate WorkerCheckCard::today() const
     return m_today.value_or(AppClock::today());
 }
 
-QString WorkerCheckCard::failureText(const std::exception_ptr &failure) const
-{
-    return LoggerService::describeForUser(failure);
-}
-
 void WorkerCheckCard::setBusy(bool busy)
 {
     m_busy = busy;
@@ -84,47 +78,33 @@ QCoro::Task<void> WorkerCheckCard::reload()
     m_loading = true;
     setError(QString());
     refresh();
-    std::function<void()> take;
-    std::exception_ptr failure;
-    try {
-        std::function<bool()> current = [ticket] { return ticket.current(); };
-        take = co_await fetch(std::move(current));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<bool()> current = [ticket] { return ticket.current(); };
+    const Partial<std::function<void()>> take =
+        co_await attempt(fetch(std::move(current)), u"A worker check could not be read"_s);
     if (!ticket.current())
         co_return;
-    if (failure)
-        setError(failureText(failure)); // the lists keep what the last good load gave
-    else if (take)
-        take();
+    if (!take)
+        setError(take.error()); // the lists keep what the last good load gave
+    else if (*take.get())
+        (*take.get())();
     m_loading = false;
     m_load->finish(ticket, true);
     refresh();
 }
 
-QCoro::Task<void> WorkerCheckCard::runWrite(std::function<QCoro::Task<void>()> action)
+ScreenAction::Report WorkerCheckCard::writeReport()
 {
-    if (m_busy)
-        co_return;
-    QPointer<WorkerCheckCard> self(this);
-    setBusy(true);
-    setError(QString());
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> call = action();
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        setError(failureText(failure));
-    else
-        co_await reload();
-    if (self)
-        setBusy(false);
+    return {.logText = u"A worker check's write failed"_s,
+            .shown = [this](const QString &text) { setError(text); },
+            .inBar = false,
+            .then = [this] { return reload(); },
+            .busy = {.held = [this] { return m_busy; },
+                     .set =
+                         [this](bool busy) {
+                             if (busy)
+                                 setError(QString());
+                             setBusy(busy);
+                         }}};
 }
 
 QDialog *workerCheckDialog(QWidget *parent, const WorkerCheckDialogSpec &spec, QPushButton *confirm)

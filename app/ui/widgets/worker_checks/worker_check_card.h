@@ -4,6 +4,8 @@
 // dialogs and the window a card opens in.
 #pragma once
 
+#include "app/ui/widgets/screen_action.h"
+
 #include <QDate>
 #include <QList>
 #include <QSize>
@@ -55,8 +57,6 @@ protected:
     /// load is current; between its reads `current` says whether it still is (after the card has gone too,
     /// so nothing of the card is touched after an await but through the answer).
     virtual QCoro::Task<std::function<void()>> fetch(std::function<bool()> current) = 0;
-    /// The error line's wording of a failure.
-    virtual QString failureText(const std::exception_ptr &failure) const;
 
     void setBusy(bool busy);
     void setError(const QString &text);
@@ -65,10 +65,10 @@ protected:
     /// The page that loads around `content` (reparented), for the card to place.
     ScreenLoad *makeLoad(QWidget *content, QWidget *parent);
 
-    /// Runs one write while busy (refused while another runs): on success the card
-    /// reloads; on failure the error line says why and the lists stay as they are. `action` gives the call's
-    /// task, so that a lookup that throws before the call counts as its failure.
-    QCoro::Task<void> runWrite(std::function<QCoro::Task<void>()> action);
+    /// How one write runs through ScreenAction::run (refused while another runs, busy meanwhile): on
+    /// success the card reloads; on failure the error line says why and the lists stay as they are. The
+    /// task gives the call's task, so that a lookup that throws before the call counts as its failure.
+    ScreenAction::Report writeReport();
     /// A write's task with its answer dropped (the card reloads instead).
     template<typename T>
     static QCoro::Task<void> discardAnswer(QCoro::Task<T> task)

@@ -1,5 +1,6 @@
 #include "app/ui/screens/admin/profile/organization_profile_screen.h"
 
+#include "app/base/user_facing_error.h"
 #include "app/models/compliance/compliance_evidence.h"
 #include "app/models/organization_model.h"
 #include "app/services/core/organisation_sector.h"
@@ -1009,23 +1010,17 @@ QCoro::Task<void> OrganizationProfileScreen::runSave(bool *saved)
     OrganizationProfileSource &source = m_source;
     const QDate today = source.today();
     const OrganisationProfileForm form = m_form;
-    try {
-        OrganisationProfileSaveOutcome outcome = co_await saveOrganisationProfile(source, form, false, today);
-        if (outcome.needsAcknowledgement) {
-            if (!self)
-                co_return;
-            const bool go = co_await confirmHolidayUnitChange(*outcome.needsAcknowledgement);
-            if (!self || !go)
-                co_return; // declined: nothing written, nothing to say
-            outcome = co_await saveOrganisationProfile(source, form, true, today);
-        }
-        if (self)
-            *saved = outcome.saved();
-    } catch (const RotaApiException &refusal) {
-        // The server's own words for people, not the status line of the refusal.
-        throw std::runtime_error(
-            rotaapi::validationErrorMessage(refusal).value_or(refusal.displayDetail()).toStdString());
+    OrganisationProfileSaveOutcome outcome = co_await saveOrganisationProfile(source, form, false, today);
+    if (outcome.needsAcknowledgement) {
+        if (!self)
+            co_return;
+        const bool go = co_await confirmHolidayUnitChange(*outcome.needsAcknowledgement);
+        if (!self || !go)
+            co_return; // declined: nothing written, nothing to say
+        outcome = co_await saveOrganisationProfile(source, form, true, today);
     }
+    if (self)
+        *saved = outcome.saved();
 }
 
 QCoro::Task<bool> OrganizationProfileScreen::confirmHolidayUnitChange(HolidayUnitChangeNeedsAcknowledgement change)
@@ -1103,7 +1098,7 @@ QCoro::Task<void> OrganizationProfileScreen::runUpload(QByteArray bytes)
     // Decoding and re-encoding a large picture happens off the window's thread.
     const std::optional<QByteArray> jpeg = co_await QtConcurrent::run(&profileLogoJpeg, bytes);
     if (!jpeg)
-        throw std::runtime_error("The file is not a picture that can be read.");
+        throw UserFacingError(u"The file is not a picture that can be read."_s);
     const QString url = co_await source.uploadOrganizationLogo(*jpeg);
     if (!self || !m_documentLoaded)
         co_return;

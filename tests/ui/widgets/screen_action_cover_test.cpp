@@ -1,8 +1,8 @@
-// The visible action runner: the busy cover while the action runs, the answer, and a failure turned
-// into a log entry and (while the screen exists) the error bar.
+// A covered run: the busy cover while the action runs, the answer, and a failure turned into a log entry
+// and (while the screen exists) the error bar.
 #include "app/services/logger_service.h"
 #include "app/ui/widgets/busy_overlay.h"
-#include "app/ui/widgets/run_visible_async.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include "tests/support/qt_printers.h"
@@ -44,7 +44,12 @@ private:
     bool m_refuse;
 };
 
-class RunVisibleAsyncTest : public ::testing::Test
+QCoro::Task<bool> coveredRun(QWidget *screen, std::function<QCoro::Task<void>()> action, const QString &wording)
+{
+    return ScreenAction::run(screen, std::move(action), ScreenAction::covered(screen, wording));
+}
+
+class ScreenActionCoverTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -79,13 +84,13 @@ protected:
     QStringList logged;
 };
 
-TEST_F(RunVisibleAsyncTest, CoversTheScreenWhileTheActionRunsAndAnswersTrue)
+TEST_F(ScreenActionCoverTest, CoversTheScreenWhileTheActionRunsAndAnswersTrue)
 {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     field->setFocus();
     ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }, 2000));
-    auto task = runVisibleAsync(screen, gatedAction(false), u"save the rota"_s);
+    auto task = coveredRun(screen, gatedAction(false), u"save the rota"_s);
 
     BusyOverlay *cover = BusyOverlay::of(screen);
     ASSERT_NE(cover, nullptr);
@@ -108,11 +113,11 @@ TEST_F(RunVisibleAsyncTest, CoversTheScreenWhileTheActionRunsAndAnswersTrue)
     EXPECT_TRUE(logged.isEmpty());
 }
 
-TEST_F(RunVisibleAsyncTest, NestedRunsShareOneCoverUntilTheLastEnds)
+TEST_F(ScreenActionCoverTest, NestedRunsShareOneCoverUntilTheLastEnds)
 {
     QPushButton otherGate;
-    auto first = runVisibleAsync(screen, gatedAction(false), u"save"_s);
-    auto second = runVisibleAsync(
+    auto first = coveredRun(screen, gatedAction(false), u"save"_s);
+    auto second = coveredRun(
         screen, [&]() -> QCoro::Task<void> { co_await qCoro(&otherGate, &QPushButton::clicked); }, u"load"_s);
     BusyOverlay *cover = BusyOverlay::of(screen);
     ASSERT_NE(cover, nullptr);
@@ -125,9 +130,9 @@ TEST_F(RunVisibleAsyncTest, NestedRunsShareOneCoverUntilTheLastEnds)
     EXPECT_EQ(BusyOverlay::of(screen), nullptr);
 }
 
-TEST_F(RunVisibleAsyncTest, AFailureIsLoggedAndShownAndAnswersFalse)
+TEST_F(ScreenActionCoverTest, AFailureIsLoggedAndShownAndAnswersFalse)
 {
-    auto task = runVisibleAsync(screen, gatedAction(true), u"reset the scheduler priorities"_s);
+    auto task = coveredRun(screen, gatedAction(true), u"reset the scheduler priorities"_s);
     gate.click();
     EXPECT_FALSE(testsupport::runTask(std::move(task)));
     EXPECT_EQ(logged, (QStringList{u"Could not reset the scheduler priorities | the server said no"_s}));
@@ -138,9 +143,9 @@ TEST_F(RunVisibleAsyncTest, AFailureIsLoggedAndShownAndAnswersFalse)
     EXPECT_EQ(BusyOverlay::of(screen), nullptr);
 }
 
-TEST_F(RunVisibleAsyncTest, AFailureAfterTheScreenClosedIsOnlyLogged)
+TEST_F(ScreenActionCoverTest, AFailureAfterTheScreenClosedIsOnlyLogged)
 {
-    auto task = runVisibleAsync(screen, gatedAction(true), u"mark this notification as read"_s);
+    auto task = coveredRun(screen, gatedAction(true), u"mark this notification as read"_s);
     delete screen;
     screen = nullptr;
     gate.click();
@@ -149,10 +154,10 @@ TEST_F(RunVisibleAsyncTest, AFailureAfterTheScreenClosedIsOnlyLogged)
     EXPECT_EQ(SnackBar::current(window.get()), nullptr);
 }
 
-TEST_F(RunVisibleAsyncTest, ARefusingCrashReporterNeverBreaksTheRunner)
+TEST_F(ScreenActionCoverTest, ARefusingCrashReporterNeverBreaksTheRunner)
 {
     LoggerService::setCrashReporter(std::make_unique<RunVisibleRecorder>(&logged, true));
-    auto task = runVisibleAsync(screen, gatedAction(true), u"publish"_s);
+    auto task = coveredRun(screen, gatedAction(true), u"publish"_s);
     gate.click();
     EXPECT_FALSE(testsupport::runTask(std::move(task)));
     EXPECT_EQ(logged.size(), 1);
