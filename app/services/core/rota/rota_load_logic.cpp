@@ -12,9 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace RotaLoadLogic {
 
-namespace {
-/// "yyyy-MM-dd" exactly, read without the general date parser (the checks read thousands per paint).
-QDate rotaLoadDayText(QStringView text)
+QDate slotDayText(QStringView text)
 {
     if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
         return {};
@@ -31,9 +29,10 @@ QDate rotaLoadDayText(QStringView text)
     return QDate(value[0], value[1], value[2]);
 }
 
+namespace {
 QDate rotaLoadDatePiece(const QStringList &parts)
 {
-    return parts.size() >= 3 ? rotaLoadDayText(parts[1]) : QDate();
+    return parts.size() >= 3 ? slotDayText(parts[1]) : QDate();
 }
 
 /// Piece `index` (0 for the first) of a slot id's "_" pieces, as a view into it; none when the id has fewer.
@@ -126,7 +125,7 @@ WeekSlotHours weekSlotHours(const QMap<QString, int> &breakMinutesByPattern, QSt
     if (!dayText || !patternId)
         return out;
     out.counts = true;
-    out.day = rotaLoadDayText(*dayText);
+    out.day = slotDayText(*dayText);
     const ShiftPattern *pattern = &RotaRulesEngine::placeholderShiftPattern();
     for (const ShiftPattern &p : shiftPatterns)
         if (p.id() == *patternId) {
@@ -141,7 +140,7 @@ WeekSlotHours weekSlotHours(const QMap<QString, int> &breakMinutesByPattern, QSt
 QDate weekBlockStartOf(QStringView slotId, const QDate &weekStart)
 {
     const std::optional<QStringView> dayText = rotaLoadPiece(slotId, 1);
-    const QDate day = dayText ? rotaLoadDayText(*dayText) : QDate();
+    const QDate day = dayText ? slotDayText(*dayText) : QDate();
     qint64 weekIndex = 0;
     if (day.isValid())
         weekIndex = qint64(std::floor(double(RotaRulesEngine::calendarDaysBetween(weekStart, day)) / 7.0));

@@ -56,6 +56,9 @@ WeekSlotHours weekSlotHours(const QMap<QString, int> &breakMinutesByPattern, QSt
 /// The first day of the 7-day block (counted from `weekStart`) holding the slot's day; `weekStart` itself
 /// when the id's second piece is no "yyyy-MM-dd" date.
 QDate weekBlockStartOf(QStringView slotId, const QDate &weekStart);
+/// A slot id's day piece, "yyyy-MM-dd" exactly as QDate::toString writes it, read without the general date
+/// parser (the grid and the checks read thousands per paint); invalid for anything else.
+QDate slotDayText(QStringView text);
 
 /// The hours the worker would have in the slot's 7-day block (counted from `weekStart`) if they took the
 /// slot: the worker's hours there over context and assignments (the assignment winning), plus the slot's

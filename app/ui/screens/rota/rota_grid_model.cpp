@@ -4,6 +4,7 @@
 #include "app/models/important_date_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/core/rota/rota_grid_logic.h"
+#include "app/services/core/rota/rota_load_logic.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 
@@ -14,29 +15,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-/// A slot id's date piece read as "yyyy-MM-dd" exactly as QDate::toString writes it (four-digit year,
-/// two-digit month and day); invalid for anything else.
-QDate rotaGridModelDay(QStringView text)
-{
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
-        return {};
-    int value[3] = {0, 0, 0};
-    const int starts[3] = {0, 5, 8};
-    const int lengths[3] = {4, 2, 2};
-    for (int part = 0; part < 3; ++part)
-        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
-                return {};
-            value[part] = value[part] * 10 + (c - u'0');
-        }
-    return QDate(value[0], value[1], value[2]);
-}
-
-} // namespace
 
 RotaGridModel::RotaGridModel(const RotaScreenState *state, Validator validator, QObject *parent)
     : QAbstractTableModel(parent)
@@ -86,7 +64,7 @@ void RotaGridModel::recountPositions()
              cut = base.indexOf(u'_', cut + 1)) {
             if (base[cut + 11] != u'_')
                 continue;
-            const QDate day = rotaGridModelDay(base.sliced(cut + 1, 10));
+            const QDate day = RotaLoadLogic::slotDayText(base.sliced(cut + 1, 10));
             const auto dayColumns = day.isValid() ? daysOfDate.constFind(day.toJulianDay()) : daysOfDate.cend();
             if (dayColumns == daysOfDate.cend())
                 continue;
@@ -235,7 +213,7 @@ QModelIndex RotaGridModel::indexOfSlot(const QString &slotId) const
     if (row == m_rowOfClient.cend())
         return {};
     // The usual "yyyy-MM-dd" read by hand; anything else by the general parser, which has the last word.
-    QDate day = rotaGridModelDay(slot->date);
+    QDate day = RotaLoadLogic::slotDayText(slot->date);
     if (!day.isValid())
         day = QDate::fromString(slot->date.toString(), u"yyyy-MM-dd"_s);
     const qsizetype dayIndex = m_dates.indexOf(day);
