@@ -116,8 +116,8 @@ TEST(SwapRequestRows, OneRowPerRequestEarliestShiftFirst)
         r.offeredShift.startTime = u"20:00"_s; // no end: no times
         cases.append({"a direct swap offering a shift without a label",
                       r,
-                      {u"2026-03-12"_s, u"North · Day · 08:00-14:00"_s, u"Ann Lee"_s, u"Direct swap"_s, u"2026-03-14 -"_s,
-                       u"PeerAccepted"_s, u"-"_s, u"-"_s, u"-"_s}});
+                      {u"2026-03-12"_s, u"North · Day · 08:00-14:00"_s, u"Ann Lee"_s, u"Direct swap"_s,
+                       u"2026-03-14 -"_s, u"PeerAccepted"_s, u"-"_s, u"-"_s, u"-"_s}});
     }
     {
         SwapRequestModel r = swapOf(u"2026-03-13"_s, SwapType::giveAway, SwapStatus::approved);
