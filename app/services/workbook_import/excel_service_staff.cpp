@@ -380,9 +380,13 @@ std::optional<QDateTime> dateCell(const std::optional<QString> &trimmed, ImportW
     if (!trimmed)
         return std::nullopt;
     auto date = ExcelService::parseDateString(trimmed);
-    if (!date)
+    if (!date) {
         w.add(row, ImportWarningKind::dateUnreadable, field, *trimmed);
-    return date;
+        return date;
+    }
+    // Birth, start and end are calendar days: the day as written, at local midnight. A workbook's date cell
+    // reads as midnight UTC, which west of Greenwich is the evening before.
+    return QDateTime(date->date(), QTime(0, 0));
 }
 
 /// A choice cell read once per distinct text: a sheet holds few of them, typed again and again.
