@@ -304,6 +304,7 @@ QToolButton#signOutItem { color: $error; text-align: left; padding: 8px 12px; bo
 /* Lists and scrolling. */
 QListView[role="tiles"] { background: $surface; border: none; }
 QListView[role="cards"] { background: $background; border: none; }
+QListView[role="dialogLines"] { background: transparent; border: none; }
 QListView[role="tiles"] QScrollBar:vertical { width: 10px; margin: 2px; }
 /* A drop-down over a long list opens below its face, a page of rows at a time. */
 QComboBox[role="longList"] { combobox-popup: 0; }

@@ -4,6 +4,7 @@
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/screens/bulk_data/bulk_data_pieces.h"
 #include "app/ui/screens/bulk_data/bulk_upload_source.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "tests/services/workbook_import/fake_import_backend.h"
@@ -12,6 +13,7 @@
 #include "tests/support/screen_host_fixture.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QTimer>
 
@@ -99,7 +101,14 @@ public:
     std::shared_ptr<FakeImportBackend> imports = std::make_shared<FakeImportBackend>();
     std::shared_ptr<NoDeletes> deletes = std::make_shared<NoDeletes>();
     BulkTemplateOutcome templateOutcome{true, {}};
+    std::optional<WorkbookPreview> scriptedPreview; ///< answered instead of the import's dry run
 
+    QCoro::Task<WorkbookPreview> preview(Workbook workbook, std::optional<QString> onlyKind) override
+    {
+        if (scriptedPreview)
+            co_return *scriptedPreview;
+        co_return co_await BulkUploadSource::preview(std::move(workbook), std::move(onlyKind));
+    }
     QCoro::Task<std::optional<Workbook>> pickWorkbook() override
     {
         if (std::shared_ptr<QTimer> g = pickGate)
@@ -153,6 +162,18 @@ protected:
             out << l->text();
         return out;
     }
+    /// The texts of the lines of kind `name` in the dialog's line lists, in order.
+    static QStringList linesNamed(QWidget *in, const QString &name)
+    {
+        QStringList out;
+        for (QListView *list : in->findChildren<QListView *>()) {
+            const QAbstractItemModel *model = list->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                if (model->index(row, 0).data(bulkdata::DialogLines::kindRole).toString() == name)
+                    out << model->index(row, 0).data().toString();
+        }
+        return out;
+    }
 };
 
 TEST_F(BulkUploadScreenTest, SixCardsAreAllDisabledWhileAnActionRuns)
@@ -198,9 +219,9 @@ TEST_F(BulkUploadScreenTest, ThePreviewListsEachSheetAndCancelWritesNothing)
     screen->importWorkbook();
     QDialog *preview = dialogNamed(u"importPreviewDialog"_s);
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(labelsNamed(preview, u"previewSheet"_s),
+    EXPECT_EQ(linesNamed(preview, u"previewSheet"_s),
               QStringList({u"Shifts: 1 to add · 1 to update"_s, u"Training: 1 to add"_s}));
-    const QStringList warnings = labelsNamed(preview, u"previewWarning"_s);
+    const QStringList warnings = linesNamed(preview, u"previewWarning"_s);
     ASSERT_FALSE(warnings.isEmpty());
     EXPECT_TRUE(warnings.front().startsWith(u"• Row "_s));
     preview->findChild<QPushButton *>(u"previewCancel"_s)->click();
@@ -228,14 +249,42 @@ TEST_F(BulkUploadScreenTest, ThePreviewListsTheCellsTheReaderPassedOverUnderThei
     screen->importWorkbook();
     QDialog *preview = dialogNamed(u"importPreviewDialog"_s);
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(labelsNamed(preview, u"previewCellCount"_s),
+    EXPECT_EQ(linesNamed(preview, u"previewCellCount"_s),
               QStringList({u"2 cells could not be read and import as blank:"_s,
                            u"1 cell could not be read and import as blank:"_s,
                            u"1 cell could not be read and import as blank:"_s}))
         << "Shifts, Training, then the count without a sheet; the Notes sheet is not imported";
-    EXPECT_EQ(labelsNamed(preview, u"previewCellProblem"_s),
+    EXPECT_EQ(linesNamed(preview, u"previewCellProblem"_s),
               QStringList({u"• "_s + night, u"• "_s + late, u"• "_s + training,
                            u"• 3 more cells could not be read (read as blank)."_s}));
+    preview->findChild<QPushButton *>(u"previewCancel"_s)->click();
+    settle();
+    EXPECT_TRUE(source.imports->writes.isEmpty());
+}
+
+TEST_F(BulkUploadScreenTest, APreviewOfAHundredThousandWarningsOpensWithoutAWidgetPerLine)
+{
+    WorkbookPreview big;
+    WorkbookPreview::Sheet staff{u"Staff"_s, u"Staff"_s, 100000, 0, {}, {}};
+    for (int row = 2; row < 100002; ++row)
+        staff.warnings.add(row, ImportWarningKind::hoursNotNumber, ImportWarningField::none, u"lots"_s);
+    big.sheets = {staff};
+    big.rows = 100000;
+    source.scriptedPreview = big;
+    source.picked = Workbook();
+    auto *screen = open();
+    screen->importWorkbook();
+    QDialog *preview = dialogNamed(u"importPreviewDialog"_s);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_LT(preview->findChildren<QWidget *>().size(), 100);
+    EXPECT_EQ(linesNamed(preview, u"previewSheet"_s), QStringList({u"Staff: 100000 to add"_s}));
+    auto *list = preview->findChild<QListView *>(u"importPreviewLines"_s);
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel *model = list->model();
+    ASSERT_EQ(model->rowCount(), 100001);
+    EXPECT_EQ(model->index(1, 0).data().toString(), u"• "_s + staff.warnings.at(0));
+    EXPECT_EQ(model->index(100000, 0).data().toString(), u"• "_s + staff.warnings.at(99999));
+    EXPECT_TRUE(model->index(100000, 0).data().toString().contains(u"100001"_s));
     preview->findChild<QPushButton *>(u"previewCancel"_s)->click();
     settle();
     EXPECT_TRUE(source.imports->writes.isEmpty());
@@ -260,7 +309,7 @@ TEST_F(BulkUploadScreenTest, AnImportAfterThePreviewCountsRowsAndEndsWithItsNote
     EXPECT_EQ(source.imports->writes.size(), 3);
     QDialog *notes = dialogNamed(u"importNotesDialog"_s);
     ASSERT_NE(notes, nullptr);
-    EXPECT_FALSE(labelsNamed(notes, u"importNote"_s).isEmpty());
+    EXPECT_FALSE(linesNamed(notes, u"importNote"_s).isEmpty());
     EXPECT_FALSE(screen->busy());
     notes->findChild<QPushButton *>(u"importNotesOk"_s)->click();
     settle();

@@ -72,78 +72,77 @@ QString bulkClientsLower()
     return ChildEntityLabel::instance().pluralLower();
 }
 
-/// "Check before importing": what each sheet would add and the warnings of its rows, under its name.
+/// "Check before importing": what each sheet would add and the warnings of its rows, under its name. The
+/// lines are one list, worded as they come into view: a large sheet can give hundreds of thousands.
 class ImportPreviewDialog final : public QDialog
 {
 public:
     ImportPreviewDialog(const WorkbookPreview &preview, QWidget *parent) : QDialog(parent)
     {
+        constexpr int width = 520;
         QVBoxLayout *outer = bulkdata::dialogColumn(
-            this, {.name = u"importPreviewDialog"_s, .title = u"Check before importing"_s, .width = 520});
+            this, {.name = u"importPreviewDialog"_s, .title = u"Check before importing"_s, .width = width});
         outer->addWidget(bulkdata::label(u"Check before importing"_s, this, u"dialogTitle"_s));
         outer->addWidget(bulkdata::label(
             preview.warningCount() == 0 && preview.cellProblemCount() == 0
                 ? u"Nothing has been written yet. The import will do this:"_s
                 : u"Nothing has been written yet. The import will do this, with the notes under each sheet:"_s,
             this, u"subdued"_s));
-        auto *body = new QWidget();
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(6);
+        auto *lines = new bulkdata::DialogLines(6);
+        int gap = 0; // each sheet after the first starts a little lower
         for (const WorkbookPreview::Sheet &sheet : preview.sheets) {
-            auto *name = bulkdata::label(BulkUploadScreen::previewCountLine(sheet), body, u"bold"_s, u"previewSheet"_s);
-            column->addWidget(name);
-            for (const QString &warning : sheet.warnings)
-                column->addWidget(bulkdata::label(u"• "_s + warning, body, u"note"_s, u"previewWarning"_s));
-            addCellProblems(column, body, sheet.cellProblems);
-            column->addSpacing(6);
+            lines->addLine(BulkUploadScreen::previewCountLine(sheet), Look::bold, u"previewSheet"_s, gap);
+            const ImportWarnings warnings = sheet.warnings;
+            lines->addRun(
+                warnings.size(), [warnings](qsizetype i) { return warnings.at(i); }, Look::note, u"previewWarning"_s,
+                u"• "_s);
+            addCellProblems(*lines, sheet.cellProblems);
+            gap = 12;
         }
-        addCellProblems(column, body, preview.otherCellProblems);
-        column->addStretch();
-        bulkdata::addListScroll(outer, body, this, 380);
+        addCellProblems(*lines, preview.otherCellProblems, gap);
+        bulkdata::addLineList(outer, lines, this, u"importPreviewLines"_s, 380, width - 48);
         bulkdata::addFootButtons(outer, this,
                                  {{u"Cancel"_s, u"previewCancel"_s, u"text"_s, false},
                                   {u"Import"_s, u"previewImport"_s, u"filled"_s, true}});
     }
 
 private:
+    using Look = bulkdata::DialogLines::Look;
+
     /// "2 cells could not be read and import as blank:" and each cell the reader passed over.
-    static void addCellProblems(QVBoxLayout *column, QWidget *body, const QStringList &problems)
+    static void addCellProblems(bulkdata::DialogLines &lines, const QStringList &problems, int gap = 0)
     {
         if (problems.isEmpty())
             return;
         const qsizetype n = problems.size();
-        column->addWidget(bulkdata::label(QString::number(n) + (n == 1 ? u" cell"_s : u" cells"_s)
-                                              + u" could not be read and import as blank:"_s,
-                                          body, u"note"_s, u"previewCellCount"_s));
-        for (const QString &problem : problems)
-            column->addWidget(bulkdata::label(u"• "_s + problem, body, u"note"_s, u"previewCellProblem"_s));
+        lines.addLine(QString::number(n) + (n == 1 ? u" cell"_s : u" cells"_s)
+                          + u" could not be read and import as blank:"_s,
+                      Look::note, u"previewCellCount"_s, gap);
+        lines.addRun(
+            n, [problems](qsizetype i) { return problems.at(i); }, Look::note, u"previewCellProblem"_s, u"• "_s);
     }
 };
 
-/// "Import notes": the import went through, with these adjustments.
+/// "Import notes": the import went through, with these adjustments, in one list worded as it is shown.
 class ImportNotesDialog final : public QDialog
 {
 public:
-    ImportNotesDialog(const QStringList &warnings, QWidget *parent) : QDialog(parent)
+    ImportNotesDialog(const ImportWarnings &warnings, QWidget *parent) : QDialog(parent)
     {
+        constexpr int width = 548;
         QVBoxLayout *outer =
-            bulkdata::dialogColumn(this, {.name = u"importNotesDialog"_s, .title = u"Import notes"_s, .width = 548});
+            bulkdata::dialogColumn(this, {.name = u"importNotesDialog"_s, .title = u"Import notes"_s, .width = width});
         auto *titleRow = new QHBoxLayout();
         titleRow->setSpacing(8);
         titleRow->addWidget(new ShellIconLabel(u"info"_s, &ShellColors::warning, 22, this));
         titleRow->addWidget(bulkdata::label(u"Import notes"_s, this, u"dialogTitle"_s), 1);
         outer->addLayout(titleRow);
-        auto *body = new QWidget();
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
-        column->addWidget(bulkdata::label(u"The import succeeded, with the following adjustments:"_s, body));
-        column->addSpacing(8);
-        for (const QString &warning : warnings)
-            column->addWidget(bulkdata::label(u"• "_s + warning, body, {}, u"importNote"_s));
-        column->addStretch();
-        bulkdata::addListScroll(outer, body, this, 380);
+        outer->addWidget(bulkdata::label(u"The import succeeded, with the following adjustments:"_s, this));
+        auto *lines = new bulkdata::DialogLines(4);
+        lines->addRun(
+            warnings.size(), [warnings](qsizetype i) { return warnings.at(i); }, bulkdata::DialogLines::Look::plain,
+            u"importNote"_s, u"• "_s);
+        bulkdata::addLineList(outer, lines, this, u"importNotesLines"_s, 380, width - 48);
         bulkdata::addFootButtons(outer, this, {{u"OK"_s, u"importNotesOk"_s, u"text"_s, true}});
     }
 };
@@ -605,10 +604,10 @@ QCoro::Task<void> BulkUploadScreen::showOutcome(BulkDataOutcome outcome)
         break;
     }
     if (!result.warnings.isEmpty())
-        showImportWarnings(result.warnings.texts());
+        showImportWarnings(result.warnings);
 }
 
-void BulkUploadScreen::showImportWarnings(const QStringList &warnings)
+void BulkUploadScreen::showImportWarnings(const ImportWarnings &warnings)
 {
     // Not awaited: the page is free again while the notes are open.
     DialogAwait::openAndAwait(new ImportNotesDialog(warnings, window()));

@@ -65,7 +65,7 @@ private:
     QCoro::Task<void> runImport(BulkDataOutcome::Action action);
     QCoro::Task<bool> confirmPreview(WorkbookPreview preview);
     QCoro::Task<void> runDelete(BulkDeleteKind kind);
-    void showImportWarnings(const QStringList &warnings);
+    void showImportWarnings(const ImportWarnings &warnings);
     QCoro::Task<void> showDeleteResult(BulkDeleteRun run);
 
     BulkUploadSource &m_source;
