@@ -36,6 +36,11 @@ if [ "$mode" = "--sanitize" ]; then
   clangxx="$(command -v clang++-14 || command -v clang++)"
   clangc="$(command -v clang-14 || command -v clang)"
   flags+=(-DTAVRIN_SANITIZE=ON -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_C_COMPILER="$clangc")
+  if [ "${SANITIZE_ALL:-0}" = 1 ]; then
+    flags+=(-DTAVRIN_SANITIZE_ALL=ON)
+  else
+    flags+=(-DTAVRIN_SANITIZE_ALL=OFF)
+  fi
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   t=$(date +%s)
