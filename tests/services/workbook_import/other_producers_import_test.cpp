@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include "tests/services/workbook_import/staff_workbooks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,19 +31,12 @@ namespace TAVRIN_UNIT {
 
 QDir producersDir()
 {
-    for (const QString &candidate :
-         QStringList{QFileInfo(QStringLiteral(__FILE__)).dir().filePath(u"../../data/workbooks/staff"_s),
-                     QCoreApplication::applicationDirPath() + u"/../tests/data/workbooks/staff"_s,
-                     QCoreApplication::applicationDirPath() + u"/../../tests/data/workbooks/staff"_s})
-        if (QFileInfo::exists(candidate))
-            return QDir(candidate);
-    return QDir();
+    return staffworkbooks::folder();
 }
 
 QByteArray producerBytes(const QString &name)
 {
-    QFile f(producersDir().filePath(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return staffworkbooks::bytes(producersDir().filePath(name));
 }
 
 /// staff.csv's cells (the rows both producers were given): a comma splits, a double quote quotes.

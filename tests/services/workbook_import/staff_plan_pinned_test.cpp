@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "tests/services/workbook_import/staff_workbooks.h"
+
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
@@ -26,23 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 namespace TAVRIN_UNIT {
-
-QDir staffWorkbookDir()
-{
-    for (const QString &candidate :
-         QStringList{QFileInfo(QStringLiteral(__FILE__)).dir().filePath(u"../../data/workbooks/staff"_s),
-                     QCoreApplication::applicationDirPath() + u"/../tests/data/workbooks/staff"_s,
-                     QCoreApplication::applicationDirPath() + u"/../../tests/data/workbooks/staff"_s})
-        if (QFileInfo::exists(candidate))
-            return QDir(candidate);
-    return QDir();
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 /// The workbook bench's sheet in small: the template's headers over rows of texts, numbers and dates by
 /// column, the texts repeating every seven rows.
@@ -78,7 +63,7 @@ QByteArray benchShapedSheet(int rows)
         }
     }
     workbook_close(book);
-    return fileBytes(path);
+    return staffworkbooks::bytes(path);
 }
 
 EmployeeModel existingPerson(const QString &id, const QString &name, const QString &email, const QString &phone,
@@ -227,7 +212,7 @@ QString planText(const QByteArray &bytes)
 
 void checkPinned(const QString &expectedName, const QByteArray &bytes)
 {
-    const QDir dir = staffWorkbookDir();
+    const QDir dir = staffworkbooks::folder();
     ASSERT_TRUE(dir.exists(u"make_staff_workbooks.py"_s)) << "tests/data/workbooks/staff/ is missing";
     ASSERT_FALSE(bytes.isEmpty());
     const QString actual = planText(bytes);
@@ -238,7 +223,7 @@ void checkPinned(const QString &expectedName, const QByteArray &bytes)
         out.write(actual.toUtf8());
         return;
     }
-    const QString expected = QString::fromUtf8(fileBytes(path));
+    const QString expected = QString::fromUtf8(staffworkbooks::bytes(path));
     ASSERT_FALSE(expected.isEmpty()) << "no expected plan " << path.toStdString();
     const QStringList want = expected.split(u'\n'), got = actual.split(u'\n');
     for (qsizetype i = 0; i < std::max(want.size(), got.size()); ++i)
@@ -247,9 +232,9 @@ void checkPinned(const QString &expectedName, const QByteArray &bytes)
 
 TEST(StaffPlanPinned, WorkbooksOfOtherProducersPlanAsStored)
 {
-    const QDir dir = staffWorkbookDir();
-    checkPinned(u"staff_openpyxl.plan.txt"_s, fileBytes(dir.filePath(u"staff_openpyxl.xlsx"_s)));
-    checkPinned(u"staff_libreoffice.plan.txt"_s, fileBytes(dir.filePath(u"staff_libreoffice.xlsx"_s)));
+    const QDir dir = staffworkbooks::folder();
+    checkPinned(u"staff_openpyxl.plan.txt"_s, staffworkbooks::bytes(dir.filePath(u"staff_openpyxl.xlsx"_s)));
+    checkPinned(u"staff_libreoffice.plan.txt"_s, staffworkbooks::bytes(dir.filePath(u"staff_libreoffice.xlsx"_s)));
 }
 
 TEST(StaffPlanPinned, TheBenchShapedSheetPlansAsStored)
