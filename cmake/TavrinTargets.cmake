@@ -20,6 +20,15 @@ if(TAVRIN_SANITIZE)
   target_link_options(tavrin_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# moc without the include folders (see cmake/moc_header_only.sh.in): every target that runs moc uses it.
+if(CMAKE_AUTOMOC AND TARGET Qt6::moc)
+  get_target_property(TAVRIN_REAL_MOC Qt6::moc IMPORTED_LOCATION)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc_header_only.sh.in ${PROJECT_BINARY_DIR}/moc_header_only.sh
+                 @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                 WORLD_READ WORLD_EXECUTE)
+  set(TAVRIN_MOC ${PROJECT_BINARY_DIR}/moc_header_only.sh)
+endif()
+
 # The precompiled headers, each built once by a small target of its own and reused by every target of its
 # kind: "core" (the standard library, Qt Core, the JSON library) for the layers below the screens and the
 # programs built on them, "ui" (Qt Widgets and the coroutine task, no JSON) for the screens, "tests" and
@@ -47,8 +56,8 @@ function(tavrin_pch_host kind)
   set_target_properties(${host} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# Applies the build-speed settings every target shares: the precompiled header of its kind (see above) and
-# unity batches of TAVRIN_UNITY_BATCH sources. TAVRIN_UNIT names a namespace of each source file's own: a file's helpers live in
+# Applies the build-speed settings every target shares: the precompiled header of its kind (see above), moc
+# without include folders and unity batches of TAVRIN_UNITY_BATCH sources. TAVRIN_UNIT names a namespace of each source file's own: a file's helpers live in
 # `namespace TAVRIN_UNIT { ... }` so two files of one unity batch may use the same helper names.
 # A target that cannot share its kind's header builds one of its own (OWN_PCH): Qt Test's header reads the
 # folder of the target that includes it, so a test program outside tests/ cannot reuse the tests' header.
@@ -63,6 +72,9 @@ function(tavrin_speed_up target)
   else()
     tavrin_pch_host(${S_PCH})
     target_precompile_headers(${target} REUSE_FROM tavrin_pch_${S_PCH})
+  endif()
+  if(TAVRIN_MOC)
+    set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${TAVRIN_MOC})
   endif()
   if(TAVRIN_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVRIN_UNITY_BATCH}
