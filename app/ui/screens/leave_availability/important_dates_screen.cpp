@@ -359,6 +359,9 @@ QCoro::Task<void> ImportantDatesScreen::loadCounts(QList<ServiceUserModel> clien
     try {
         co_await OrgDirectory::instance().resolveClientIds(clients);
         co_await OrgDirectory::instance().fetchResolvedEmployees();
+        // The screen may have closed while the directory loaded: its source goes with it.
+        if (!self || generation != m_countsGeneration)
+            co_return;
         const QList<OrgImportantDate> dates = co_await m_source.getOrgImportantDates(countsFrom(), countsTo());
         if (!self || generation != m_countsGeneration)
             co_return;
