@@ -184,11 +184,10 @@ TEST(PdfReport, LongCellInNarrowColumnIsCutAcrossPagesAndKeepsEveryWord)
         {PdfReportSection{{}, {{u"a"_s, longText, longWord + u"y"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}}}});
     data.firstColumnWidth = 60;
     const QByteArray pdf = generateReportPdfFromRaw(data);
-    const int pages = poppler::pageCount(pdf);
-    ASSERT_GT(pages, 1);
-    QString all;
-    for (int p = 1; p <= pages; ++p)
-        all += poppler::pageText(pdf, p);
+    const QStringList pages = poppler::pageTexts(pdf);
+    ASSERT_EQ(pages.size(), poppler::pageCount(pdf));
+    ASSERT_GT(pages.size(), 1);
+    const QString all = pages.join(QString());
     const QString flat = all.simplified();
     for (int i = 0; i * 6 < 10240; i += 97)
         EXPECT_THAT(s(flat), HasSubstr(s(u"w%1"_s.arg(i, 4, 10, QChar(u'0')))));
@@ -196,13 +195,12 @@ TEST(PdfReport, LongCellInNarrowColumnIsCutAcrossPagesAndKeepsEveryWord)
     EXPECT_EQ(QString(all).remove(QRegularExpression(u"[^x]"_s)).size(), 3000 + 0);
 }
 
-/// The page (1-based) whose text holds `needle`, or 0.
-int pageHolding(const QByteArray &pdf, const QString &needle)
+/// The page (1-based) of `pages` (one text a page) whose text holds `needle`, or 0.
+int pageHolding(const QStringList &pages, const QString &needle)
 {
-    const int pages = poppler::pageCount(pdf);
-    for (int p = 1; p <= pages; ++p)
-        if (poppler::pageText(pdf, p).contains(needle))
-            return p;
+    for (int p = 0; p < pages.size(); ++p)
+        if (pages.at(p).contains(needle))
+            return p + 1;
     return 0;
 }
 
@@ -220,9 +218,10 @@ TEST(PdfReport, AHeadingNeverStaysAtAPageFootWithoutItsFirstRow)
         PdfReportSection filler{u"North Wing"_s, QList<ReportRow>(above, shortRow)};
         PdfReportSection next{u"South Wing"_s, {first, shortRow}};
         const QByteArray pdf = generateReportPdfFromRaw(reportData({filler, next}));
-        const int heading = pageHolding(pdf, u"South Wing"_s);
+        const QStringList pages = poppler::pageTexts(pdf);
+        const int heading = pageHolding(pages, u"South Wing"_s);
         ASSERT_GT(heading, 0);
-        EXPECT_EQ(pageHolding(pdf, u"FIRSTROWEND"_s), heading);
+        EXPECT_EQ(pageHolding(pages, u"FIRSTROWEND"_s), heading);
     }
 }
 

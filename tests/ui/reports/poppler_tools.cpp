@@ -45,6 +45,22 @@ QString pageText(const QByteArray &pdf, int page)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+QStringList pageTexts(const QByteArray &pdf)
+{
+    QTemporaryFile file(QDir::tempPath() + u"/tavrin-report-XXXXXX.pdf"_s);
+    if (!file.open())
+        return {};
+    file.write(pdf);
+    file.flush();
+    QProcess process;
+    process.start(u"pdftotext"_s, {u"-layout"_s, file.fileName(), u"-"_s});
+    process.waitForFinished(60000);
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.constLast().trimmed().isEmpty())
+        pages.removeLast(); // what follows the last page's form feed
+    return pages;
+}
+
 int pageCount(const QByteArray &pdf)
 {
     const QString info = run(u"pdfinfo"_s, {}, pdf);

@@ -13,6 +13,8 @@ bool available();
 QString run(const QString &tool, const QStringList &args, const QByteArray &pdf);
 /// pdftotext -layout of one page (1-based).
 QString pageText(const QByteArray &pdf, int page);
+/// pdftotext -layout of every page in one run, one text a page (pdftotext ends each page with a form feed).
+QStringList pageTexts(const QByteArray &pdf);
 /// The number of pages pdfinfo reports, 0 when it cannot read the file.
 int pageCount(const QByteArray &pdf);
 /// The "Page size:" line of pdfinfo.
