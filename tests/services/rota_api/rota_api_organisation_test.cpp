@@ -292,6 +292,9 @@ TEST_F(RotaApiOrganisationTest, TheProfileStreamEmitsOnlyWhenTheProfileChanges)
     renamed["name"] = "Rose Care Ltd";
     current = QByteArray::fromStdString(renamed.dump());
     tickAndSettle();
+    // Answers are read in order: once the renamed one has been heard, a wrongly heard repeat of the first
+    // would stand between them, however late the machine got to it.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return names.size() >= 2; }));
     EXPECT_EQ(names, (QStringList{u"Rose Care"_s, u"Rose Care Ltd"_s}));
 }
 
