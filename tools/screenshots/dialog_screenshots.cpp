@@ -5,7 +5,7 @@
 #include "app/services/theme_service.h"
 #include "app/ui/dialogs/bulk_delete_result_dialog.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
-#include "app/ui/screens/staff_sites/shift_pattern_dialog.h"
+#include "app/ui/dialogs/shift_pattern_dialog.h"
 #include "app/ui/dialogs/whatsapp_delivery_dialog.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_overlay.h"

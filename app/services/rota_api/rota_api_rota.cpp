@@ -6,6 +6,7 @@
 #include "app/models/rota/pre_publish_checks.h"
 #include "app/models/service_user_model.h"
 #include "app/services/core/rota/slot_id.h"
+#include "app/services/rota_api/bounded_fan_out.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
@@ -155,47 +156,11 @@ QString rotaNoPatternsMessage()
 
 } // namespace
 
-// Fan-outs over many clients: job(i) for every i below `count`, at most `cap` running at once, each worker
-// taking the next index when its job ends. A job that throws ends the fan-out: no further job starts, and
-// the first failure is raised once every running job has ended. Jobs that must not end it catch their own.
+// The fan-outs over many clients (boundedFanOut): a read that fails ends the read of them all, so no
+// further client's read starts; the checks and publishes catch their own failures per client.
 namespace rota_fan_out {
 
-using Job = std::function<QCoro::Task<void>(qsizetype)>;
-
-struct Queue
-{
-    qsizetype next = 0;
-    qsizetype count = 0;
-    Job job;
-    std::exception_ptr failure;
-};
-
-QCoro::Task<void> worker(std::shared_ptr<Queue> queue)
-{
-    while (queue->next < queue->count && !queue->failure) {
-        const qsizetype i = queue->next++;
-        try {
-            co_await queue->job(i);
-        } catch (...) {
-            if (!queue->failure)
-                queue->failure = std::current_exception();
-        }
-    }
-}
-
-QCoro::Task<void> run(qsizetype count, int cap, Job job)
-{
-    auto queue = std::make_shared<Queue>();
-    queue->count = count;
-    queue->job = std::move(job);
-    std::vector<QCoro::Task<void>> workers;
-    for (qsizetype w = 0; w < std::min<qsizetype>(cap, count); ++w)
-        workers.push_back(worker(queue));
-    for (auto &w : workers)
-        co_await w;
-    if (queue->failure)
-        std::rethrow_exception(queue->failure);
-}
+using Job = FanOutJob;
 
 struct Reads
 {
@@ -369,7 +334,8 @@ QCoro::Task<RotaSlotMap<EmployeeModel>> RotaApiRota::getRotaForAllSites(QList<Se
     reads->to = to;
     reads->staff = staff;
     reads->results.resize(clients.size());
-    co_await rota_fan_out::run(clients.size(), maxRequestsInFlight, rota_fan_out::readJob(*this, reads));
+    co_await boundedFanOut(clients.size(), maxRequestsInFlight, rota_fan_out::readJob(*this, reads),
+                           FanOutStop::onFirstFailure);
     RotaSlotMap<EmployeeModel> merged;
     for (const auto &part : std::as_const(reads->results))
         for (const auto &[slotId, employee] : part)
@@ -512,8 +478,8 @@ QCoro::Task<PrePublishCheckReport> RotaApiRota::prePublishChecks(QList<ServiceUs
     checks->from = from;
     checks->to = to;
     // Two requests per client.
-    co_await rota_fan_out::run(clients.size(), std::max(1, maxRequestsInFlight / 2),
-                               rota_fan_out::checkJob(*this, core(), checks));
+    co_await boundedFanOut(clients.size(), std::max(1, maxRequestsInFlight / 2),
+                           rota_fan_out::checkJob(*this, core(), checks), FanOutStop::never);
     checks->report.sortUncheckedClients();
     co_return checks->report;
 }
@@ -525,7 +491,8 @@ QCoro::Task<QList<PublishRotaOutcome>> RotaApiRota::publishRotas(QList<ServiceUs
     publishes->to = to;
     for (const ServiceUserModel &c : std::as_const(clients))
         publishes->outcomes.append(PublishRotaOutcome{c.id(), c.name(), std::nullopt, nullptr});
-    co_await rota_fan_out::run(clients.size(), maxRequestsInFlight, rota_fan_out::publishJob(*this, core(), publishes));
+    co_await boundedFanOut(clients.size(), maxRequestsInFlight, rota_fan_out::publishJob(*this, core(), publishes),
+                           FanOutStop::never);
     co_return publishes->outcomes;
 }
 

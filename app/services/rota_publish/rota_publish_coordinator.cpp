@@ -4,6 +4,8 @@
 #include "app/models/rota/pre_publish_checks.h"
 #include "app/services/core/rota/auto_fill_review.h"
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/bounded_fan_out.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
 
@@ -21,42 +23,21 @@ namespace {
 
 int g_requestCap = RotaApiRota::maxRequestsInFlight;
 
-// job(i) for every i below `count`, at most `cap` at once, each worker taking the next index when its
-// job ends. Jobs catch their own failures.
-using Job = std::function<QCoro::Task<void>(qsizetype)>;
 // GCC 12 destroys a lambda temporary twice when it is converted inside a co_await expression: jobs are
 // always named before they are awaited.
+using Job = FanOutJob;
 using SaveOne = std::function<QCoro::Task<void>(const ServiceUserModel &, QString siteId)>;
 
-QCoro::Task<void> fanOutWorker(std::shared_ptr<qsizetype> next, qsizetype count, std::shared_ptr<Job> job)
-{
-    while (*next < count) {
-        const qsizetype i = (*next)++;
-        co_await (*job)(i);
-    }
-}
-
+// Every client's job, a few at once; the jobs catch their own failures.
 QCoro::Task<void> fanOut(qsizetype count, Job job)
 {
-    auto next = std::make_shared<qsizetype>(0);
-    auto shared = std::make_shared<Job>(std::move(job));
-    std::vector<QCoro::Task<void>> workers;
-    for (qsizetype w = 0; w < std::min<qsizetype>(std::max(1, g_requestCap), count); ++w)
-        workers.push_back(fanOutWorker(next, count, shared));
-    for (auto &w : workers)
-        co_await w;
+    return boundedFanOut(count, g_requestCap, std::move(job), FanOutStop::never);
 }
 
-// The failure text of one client: a server failure's detail, else the error's own text.
+// What the user reads about one client's failure (the log has the developer's text).
 QString clientFailureText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RotaApiException &e) {
-        return e.detail();
-    } catch (...) {
-        return LoggerService::describeForUser(error);
-    }
+    return rotaapi::userText(error);
 }
 
 // Saves every client with `saveOne`; throws RotaSaveFailed when any failed.
@@ -263,19 +244,6 @@ int requestCap()
 void setRequestCap(int cap)
 {
     g_requestCap = std::max(1, cap);
-}
-
-QString saveErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RotaSaveFailed &e) {
-        return e.message();
-    } catch (const RotaApiException &e) {
-        return e.detail();
-    } catch (...) {
-        return u"Error: "_s + LoggerService::describeForUser(error);
-    }
 }
 
 QCoro::Task<void> saveRotaForAllClients(RotaApiRota &api, RotaApiService &service, RotaSaveInput input, QDate from,

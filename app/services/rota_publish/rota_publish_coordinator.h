@@ -73,9 +73,6 @@ QCoro::Task<PrePublishCheckReport> runPrePublishChecks(RotaApiRota &api, QList<S
 QCoro::Task<QMap<QString, NoticePreviewResult>> fetchNoticePreview(RotaApiRota &api, RotaApiService &service,
                                                                    QMap<QString, EmployeeModel> proposals);
 
-/// The text of a failed save: RotaSaveFailed's message, a server failure's detail, else "Error: " + text.
-QString saveErrorText(const std::exception_ptr &error);
-
 /// Requests kept in flight at once (tests lower it).
 int requestCap();
 void setRequestCap(int cap);

@@ -11,6 +11,7 @@
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_publish/rota_publish_coordinator.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "platform/stores/memory_protected_store.h"
 #include "tests/services/rota_api/rota_api_test_support.h"
 #include "tests/services/rota_publish/rota_publish_test_server.h"
@@ -133,10 +134,10 @@ TEST_F(RotaPublishCoordinatorTest, FailedSavesAreNamedInOrderAndNothingIsChecked
         FAIL() << "the save should have failed";
     } catch (const RotaSaveFailed &failed) {
         EXPECT_EQ(failed.message(),
-                  u"Birch: No broker client id resolved for Firestore client \"c5\" — call resolveClientIds() with "
-                  u"the current client list before saving.\nElm: Someone else is saving\nZed: Database locked\n\n"
-                  u"Saved: Oak, ash."_s);
-        EXPECT_EQ(RotaPublish::saveErrorText(std::make_exception_ptr(failed)), failed.message());
+                  u"Birch: Something went wrong. Please try again.\nElm: Someone else is saving\nZed: Database "
+                  u"locked\n\nSaved: Oak, ash."_s)
+            << "a client the id bridge does not know is the log's text, not the user's";
+        EXPECT_EQ(rotaapi::userText(std::make_exception_ptr(failed)), failed.message());
     }
     EXPECT_TRUE(m_asked.isEmpty()) << "no confirmation after a failed save";
     EXPECT_EQ(server.countOf("/notice-check") + server.countOf("/wtr-check") + server.countOf("/publish"), 0);

@@ -7,7 +7,7 @@
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_workforce.h"
 #include "app/ui/screens/admin/office_staff_account_list.h"
-#include "app/ui/screens/rota/rota_sources.h"
+#include "app/services/rota_publish/rota_sources.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "platform/cloud/document_snapshot.h"
 #include "tests/ui/admin/admin_settings_test_support.h"

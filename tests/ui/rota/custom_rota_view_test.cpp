@@ -200,7 +200,7 @@ TEST_F(CustomRotaViewTest, ALateAnswerForAnOlderRangeIsDropped)
     screen->setEndDate(QDate(2026, 4, 29));
     source.asked.last()->gate->open();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
-    EXPECT_EQ(bar(), u"Could not load the rota for that range \u2014 timed out"_s);
+    EXPECT_EQ(bar(), u"Could not load the rota for that range \u2014 Something went wrong. Please try again."_s);
     EXPECT_TRUE(screen->assignments().contains(newer));
 }
 

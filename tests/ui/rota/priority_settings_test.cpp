@@ -263,7 +263,7 @@ TEST_F(PrioritySettingsTest, LoadFailureOffersRetryAndNothingToPrint)
     PrioritySettingsScreen *screen = open();
     EXPECT_EQ(screen->screenLoad()->state(), ScreenLoad::State::failed);
     EXPECT_EQ(screen->screenLoad()->errorPage()->message(),
-              u"Couldn't load the scheduler priorities \u2014 DEADLINE_EXCEEDED"_s);
+              u"Couldn't load the scheduler priorities."_s); // the store's code is the log's
     screen->printPriorities();
     EXPECT_EQ(bar(), u"The priorities could not be read, so there is nothing to print. Try again first."_s);
 

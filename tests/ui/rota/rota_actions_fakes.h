@@ -17,7 +17,7 @@
 #include "app/ui/screens/rota/custom_rota_view_source.h"
 #include "app/ui/screens/rota/priority_settings_rules.h"
 #include "app/ui/screens/rota/priority_settings_source.h"
-#include "app/ui/screens/rota/rota_sources.h"
+#include "app/services/rota_publish/rota_sources.h"
 #include "tests/ui/rota/rota_actions_fixture.h"
 #include "tests/support/fake_org_directory.h"
 

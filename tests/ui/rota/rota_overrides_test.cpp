@@ -323,7 +323,8 @@ TEST_F(RotaOverridesTest, AwakePeriodsOpenOnlyForAPublishedShiftOfAReadableSlot)
         {"a published on-call shift", callSlot, true, false, {}, true},
         {"a draft never published", sleepSlot, false, false,
          u"This shift isn't published yet, so there is nothing recorded against it. Publish the rota first."_s, false},
-        {"the service fails", sleepSlot, true, true, u"Could not reach the scheduling service: offline"_s, false},
+        {"the service fails", sleepSlot, true, true, u"Could not reach the scheduling service. Please try again."_s,
+         false},
         {"no date in the slot", u"c1_x_sleep"_s, true, false,
          u"This slot's date couldn't be read, so the shift can't be identified to the scheduling service."_s, false},
     };

@@ -420,13 +420,13 @@ TEST_F(RotaScreenTest, AFailedMainLoadKeepsTheDataAndRefusesSaving)
     world->failMain = u"rota"_s;
     screen->reload();
     waitLoaded();
-    EXPECT_EQ(screen->state().loadError, u"Failed to load rota data: rota down"_s);
-    EXPECT_EQ(screen->state().assignments.size(), 1); // what was shown stays
+    EXPECT_EQ(screen->state().loadError, u"Failed to load rota data. Please try again."_s); // "rota down" is the log's
+    EXPECT_EQ(screen->state().assignments.size(), 1);                                       // what was shown stays
     EXPECT_EQ(screen->gridModel()->rowCount(), 2);
     EXPECT_TRUE(screen->findChild<QWidget *>(u"rotaLoadFailureBanner"_s)->isVisible());
     EXPECT_FALSE(screen->findChild<QPushButton *>(u"rotaAutoFillButton"_s)->isEnabled());
     ASSERT_NE(SnackBar::current(screen), nullptr);
-    EXPECT_EQ(SnackBar::current(screen)->text(), u"Failed to load rota data: rota down"_s);
+    EXPECT_EQ(SnackBar::current(screen)->text(), u"Failed to load rota data. Please try again."_s);
 
     // Save refuses with the dialog; its Reload closes it and loads again.
     bool saveAsked = false;
@@ -436,7 +436,7 @@ TEST_F(RotaScreenTest, AFailedMainLoadKeepsTheDataAndRefusesSaving)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel *>(u"rotaLoadFailedTitle"_s)->text(), u"Cannot save yet"_s);
     EXPECT_THAT(dialog->findChild<QLabel *>(u"rotaLoadFailedText"_s)->text().toStdString(),
-                ::testing::EndsWith("blank one.\n\nFailed to load rota data: rota down"));
+                ::testing::EndsWith("blank one.\n\nFailed to load rota data. Please try again."));
     EXPECT_FALSE(saveAsked);
     world->failMain.clear();
     const int calls = world->staffCalls;

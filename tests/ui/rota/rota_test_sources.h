@@ -14,7 +14,7 @@
 #include "app/models/compliance/training_model.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
-#include "app/ui/screens/rota/rota_sources.h"
+#include "app/services/rota_publish/rota_sources.h"
 
 #include <qcoro/qcorotimer.h>
 #include <qcoro/qcorotask.h>

@@ -7,6 +7,7 @@
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/rota/fairness_bar.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
+#include "app/ui/dialogs/shift_pattern_dialog.h"
 #include "app/ui/screens/rota/rota_tabs.h"
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
 #include "app/ui/screens/rota/staff_sidebar.h"
@@ -323,7 +324,7 @@ protected:
     }
     void fillAndSave(const QString &name, const QString &start, const QString &end)
     {
-        RotaShiftPatternDialog *dialog = tab->dialog();
+        ShiftPatternDialog *dialog = tab->dialog();
         ASSERT_NE(dialog, nullptr);
         for (const auto &[field, text] :
              {std::pair{u"rotaPatternName"_s, name}, std::pair{u"rotaPatternStart"_s, start},

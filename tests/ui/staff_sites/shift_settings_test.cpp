@@ -3,7 +3,7 @@
 // delete, printing, and the client staffing of one pattern.
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/staff_sites/client_assignments_dialog.h"
-#include "app/ui/screens/staff_sites/shift_pattern_dialog.h"
+#include "app/ui/dialogs/shift_pattern_dialog.h"
 #include "app/ui/screens/staff_sites/shift_settings_screen.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/form_field.h"

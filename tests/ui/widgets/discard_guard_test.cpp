@@ -10,7 +10,7 @@
 #include "app/ui/screens/leave_availability/important_date_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 #include "app/ui/screens/staff_sites/allowance_edit_dialog.h"
-#include "app/ui/screens/staff_sites/shift_pattern_dialog.h"
+#include "app/ui/dialogs/shift_pattern_dialog.h"
 #include "app/ui/screens/worker_checks/extended_liability_dialogs.h"
 #include "app/ui/screens/worker_checks/sponsorship_form_dialog.h"
 #include "tests/support/fixed_clock.h"

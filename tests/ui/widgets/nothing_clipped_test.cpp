@@ -26,7 +26,7 @@
 #include "app/ui/screens/rota/open_shift_offers.h"
 #include "app/ui/screens/rota/pre_publish_check_dialog.h"
 #include "app/ui/screens/rota/shift_cancellation.h"
-#include "app/ui/screens/staff_sites/shift_pattern_dialog.h"
+#include "app/ui/dialogs/shift_pattern_dialog.h"
 #include "app/ui/screens/timesheets/adjust_hours_dialog.h"
 #include "app/ui/screens/staff_sites/site_form_dialog.h"
 #include "app/ui/screens/staff_sites/sites_source.h"

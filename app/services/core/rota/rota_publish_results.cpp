@@ -5,22 +5,27 @@
 using namespace Qt::StringLiterals;
 
 RotaSaveFailed::RotaSaveFailed(QStringList saved, QList<Failure> failures)
-    : m_saved(std::move(saved))
+    : UserFacingError(sortedMessage(saved, failures))
+    , m_saved(std::move(saved))
     , m_failures(std::move(failures))
 {
-    std::sort(m_saved.begin(), m_saved.end());
-    std::stable_sort(m_failures.begin(), m_failures.end(), [](const Failure &a, const Failure &b) {
+}
+
+QString RotaSaveFailed::sortedMessage(QStringList &saved, QList<Failure> &failures)
+{
+    std::sort(saved.begin(), saved.end());
+    std::stable_sort(failures.begin(), failures.end(), [](const Failure &a, const Failure &b) {
         if (a.clientName != b.clientName)
             return a.clientName < b.clientName;
         return a.clientId < b.clientId;
     });
     QStringList lines;
-    for (const Failure &f : std::as_const(m_failures))
+    for (const Failure &f : std::as_const(failures))
         lines << f.clientName + u": "_s + f.text;
-    m_message = lines.join(u'\n');
-    if (!m_saved.isEmpty())
-        m_message += u"\n\nSaved: "_s + m_saved.join(u", "_s) + u'.';
-    m_what = m_message.toUtf8();
+    QString message = lines.join(u'\n');
+    if (!saved.isEmpty())
+        message += u"\n\nSaved: "_s + saved.join(u", "_s) + u'.';
+    return message;
 }
 
 const PublishOutcome &PublishOutcome::empty()

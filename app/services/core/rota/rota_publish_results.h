@@ -3,7 +3,8 @@
 // of a publish, and the result bar's message and colour.
 #pragma once
 
-#include <QByteArray>
+#include "app/base/user_facing_error.h"
+
 #include <QList>
 #include <QtGlobal>
 #include <QString>
@@ -11,8 +12,9 @@
 
 #include <exception>
 
-/// Ends a save of many clients in which at least one failed; the clients that saved stay saved.
-class RotaSaveFailed : public std::exception
+/// Ends a save of many clients in which at least one failed; the clients that saved stay saved. Its message
+/// is for people (each client's failure as the user may read it).
+class RotaSaveFailed : public UserFacingError
 {
 public:
     struct Failure
@@ -31,14 +33,14 @@ public:
     const QList<Failure> &failures() const { return m_failures; }
     /// Each failure as "<name>: <text>" on its own line; then, when some saved, an empty line and
     /// "Saved: <names>.".
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_what.constData(); }
+    const QString &message() const { return text(); }
 
 private:
+    /// Sorts both lists in place and answers the message.
+    static QString sortedMessage(QStringList &saved, QList<Failure> &failures);
+
     QStringList m_saved;
     QList<Failure> m_failures;
-    QString m_message;
-    QByteArray m_what;
 };
 
 /// The result of publishing every client: names sorted by character code.

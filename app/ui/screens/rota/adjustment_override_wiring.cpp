@@ -10,11 +10,13 @@
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/shift_type_override_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QApplication>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include <qcoro/qcorotask.h>
@@ -53,17 +55,22 @@ QCoro::Task<bool> overrideAdjustment(QPointer<RotaScreen> screen, CandidateEntry
     if (reason.isEmpty())
         co_return false;
     for (const AdjustmentBlock &block : entry.adjustmentBlocks) {
-        try {
-            co_await record(block.constraint.constraintType(), block.constraint.id(), reason);
-        } catch (...) {
-            LoggerService::error(u"Could not record an adjustment override"_s, std::current_exception());
+        const std::function<QCoro::Task<void>()> recording = [record, type = block.constraint.constraintType(),
+                                                              id = block.constraint.id(),
+                                                              reason] { return record(type, id, reason); };
+        // Unless the failure says more, "The override could not be recorded, so the shift was not assigned.
+        // Please try again."; only on a screen still in view.
+        ScreenAction::Report report{.logText = u"Could not record an adjustment override"_s,
+                                    .messagePrefix =
+                                        u"The override could not be recorded, so the shift was not assigned: "_s,
+                                    .inBar = false};
+        report.shown = [screen](const QString &text) {
             if (screen && screen->isVisible())
-                SnackBar::show(screen,
-                               u"The override could not be recorded, so the shift was not assigned. Please try "
-                               "again."_s,
-                               SnackBar::Kind::error, 4000);
+                SnackBar::show(screen, text, SnackBar::Kind::error, 4000);
+        };
+        const bool recorded = co_await ScreenAction::run(screen, recording, std::move(report));
+        if (!recorded)
             co_return false;
-        }
     }
     co_return true;
 }

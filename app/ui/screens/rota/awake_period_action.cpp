@@ -7,11 +7,14 @@
 #include "app/ui/layout/placeholder_screen.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QPointer>
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -41,17 +44,6 @@ void problem(RotaScreen *screen, const QString &text)
         SnackBar::show(screen, text, SnackBar::Kind::error, 4000);
 }
 
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 AwakePeriodAction::PageFactory &awakePageFactory()
 {
     static AwakePeriodAction::PageFactory factory;
@@ -59,6 +51,26 @@ AwakePeriodAction::PageFactory &awakePageFactory()
 }
 
 } // namespace
+
+// Named, not anonymous: coroutine frames hold these.
+namespace awake_period_detail {
+
+/// The shift ids of the slot's day and the staff member's server id.
+struct AwakeIds
+{
+    QHash<QString, QString> shiftIds;
+    QString staffId;
+};
+
+QCoro::Task<void> lookUpAwakeIds(AwakePeriodAction::Lookups lookups, QString clientId, QDate date, QString staffId,
+                                 std::shared_ptr<AwakeIds> out)
+{
+    const QString siteId = lookups.brokerClientId(clientId);
+    out->shiftIds = co_await lookups.shiftIds(clientId, siteId, date);
+    out->staffId = lookups.brokerStaffId(staffId);
+}
+
+} // namespace awake_period_detail
 
 namespace AwakePeriodAction {
 
@@ -113,16 +125,19 @@ QCoro::Task<void> open(RotaScreen *screen, QString slotId, QString clientId, Loo
     target.title = staff.name() + u" \u00B7 "_s + screen->slotLabel(slotId);
     target.date = date;
 
-    QHash<QString, QString> ids;
-    try {
-        const QString siteId = lookups.brokerClientId(clientId);
-        ids = co_await lookups.shiftIds(clientId, siteId, date);
-        target.staffId = lookups.brokerStaffId(staff.id());
-    } catch (...) {
-        problem(guarded, u"Could not reach the scheduling service: "_s + errorText(std::current_exception()));
+    auto found = std::make_shared<awake_period_detail::AwakeIds>();
+    const std::function<QCoro::Task<void>()> lookUp = [lookups, clientId, date, staffId = staff.id(), found] {
+        return awake_period_detail::lookUpAwakeIds(lookups, clientId, date, staffId, found);
+    };
+    ScreenAction::Report report{.logText = u"Could not look up the shift's recorded periods"_s,
+                                .messagePrefix = u"Could not reach the scheduling service: "_s,
+                                .inBar = false};
+    report.shown = [guarded](const QString &text) { problem(guarded, text); };
+    const bool lookedUp = co_await ScreenAction::run(screen, lookUp, std::move(report));
+    if (!lookedUp)
         co_return;
-    }
-    target.shiftId = ids.value(slotId);
+    target.staffId = found->staffId;
+    target.shiftId = found->shiftIds.value(slotId);
     if (target.shiftId.isEmpty()) {
         problem(guarded, u"This shift isn't published yet, so there is nothing recorded against it. Publish the "
                          "rota first."_s);

@@ -11,9 +11,11 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/rota/custom_rota_view_source.h"
+#include "app/ui/screens/rota/rota_task_answers.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -315,43 +317,42 @@ void CustomRotaViewScreen::refreshCalendarTip()
     m_calendar->setText(m_calendar->toolTip());
 }
 
+QCoro::Task<bool> CustomRotaViewScreen::readAll(ScreenLoad::Ticket ticket)
+{
+    const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
+    if (!ticket.current())
+        co_return false;
+    m_staff = staff;
+    const QList<ServiceUserModel> clients = co_await OrgDirectory::instance().fetchClients();
+    if (!ticket.current())
+        co_return false;
+    m_clients = clients;
+    // The letterhead does without the organisation: the list still loads.
+    const Partial<OrganizationModel> organization = co_await attempt(
+        OrgDirectory::instance().fetchOrganization(), u"CustomRotaViewScreen: the organisation could not be read"_s);
+    if (!ticket.current())
+        co_return false;
+    if (const OrganizationModel *read = organization.get())
+        m_organization = *read;
+    const QList<ShiftPattern> patterns = co_await m_source.getShiftPatterns();
+    if (!ticket.current())
+        co_return false;
+    m_patterns = patterns;
+    refreshFilterBoxes();
+    co_await loadAssignmentsInRange();
+    co_return true;
+}
+
 QCoro::Task<void> CustomRotaViewScreen::loadData()
 {
     QPointer<CustomRotaViewScreen> self(this);
     const ScreenLoad::Ticket ticket = m_load->begin();
     m_loading = true;
-    try {
-        const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-        if (!ticket.current())
-            co_return;
-        m_staff = staff;
-        const QList<ServiceUserModel> clients = co_await OrgDirectory::instance().fetchClients();
-        if (!ticket.current())
-            co_return;
-        m_clients = clients;
-        std::optional<OrganizationModel> organization;
-        try {
-            organization = co_await OrgDirectory::instance().fetchOrganization();
-        } catch (...) {
-            qDebug() << "CustomRotaViewScreen: the organisation could not be read";
-        }
-        if (!ticket.current())
-            co_return;
-        if (organization)
-            m_organization = organization;
-        const QList<ShiftPattern> patterns = co_await m_source.getShiftPatterns();
-        if (!ticket.current())
-            co_return;
-        m_patterns = patterns;
-        refreshFilterBoxes();
-        co_await loadAssignmentsInRange();
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        if (ticket.current())
-            SnackBar::show(this, u"Could not load the rota \u2014 "_s + error, SnackBar::Kind::error);
-    }
+    const Partial<bool> read = co_await attempt(readAll(ticket), u"CustomRotaViewScreen: could not load the rota"_s);
     if (!self || !ticket.current())
         co_return;
+    if (!read)
+        SnackBar::show(this, u"Could not load the rota \u2014 "_s + read.error(), SnackBar::Kind::error);
     refreshFilterBoxes();
     refreshList();
     m_loading = false;
@@ -373,15 +374,13 @@ QCoro::Task<void> CustomRotaViewScreen::reloadAssignmentsForNewRange()
 {
     QPointer<CustomRotaViewScreen> self(this);
     const quint64 generation = m_rangeGeneration + 1;
-    try {
-        co_await loadAssignmentsInRange();
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        if (self && generation == m_rangeGeneration)
-            SnackBar::show(this, u"Could not load the rota for that range \u2014 "_s + error, SnackBar::Kind::error);
-    }
-    if (self)
-        refreshList();
+    const Partial<bool> read =
+        co_await attempt(loadAssignmentsInRange(), u"CustomRotaViewScreen: could not load the rota for a range"_s);
+    if (!self)
+        co_return;
+    if (!read && generation == m_rangeGeneration)
+        SnackBar::show(this, u"Could not load the rota for that range \u2014 "_s + read.error(), SnackBar::Kind::error);
+    refreshList();
 }
 
 void CustomRotaViewScreen::setStartDate(const QDate &date)
@@ -450,16 +449,11 @@ QCoro::Task<void> CustomRotaViewScreen::print()
         if (!m_staffFilter || (it.value() && it.value()->id() == *m_staffFilter))
             input.assignments.insert(it.key(), it.value());
     input.organization = m_organization;
-    m_print->setBusy(true);
-    try {
-        co_await m_source.printList(std::move(input));
-    } catch (...) {
-        if (self)
-            SnackBar::show(self, u"Print Error: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
-    if (self)
-        m_print->setBusy(false);
+    const std::function<QCoro::Task<void>()> printing = [this, input] { return m_source.printList(input); };
+    co_await ScreenAction::run(this, printing,
+                               ScreenAction::Report{.logText = u"CustomRotaViewScreen: could not print the rota"_s,
+                                                    .messagePrefix = u"Print Error: "_s},
+                               m_print);
 }
 
 QCoro::Task<void> CustomRotaViewScreen::exportToCalendar()
@@ -483,15 +477,12 @@ QCoro::Task<void> CustomRotaViewScreen::exportToCalendar()
     const QString id = member->id();
     const QString name = member->name();
     QList<MyShift> shifts = RotaRulesEngine::myAssignedShifts(m_assignments, m_clients, id, m_patterns);
-    try {
-        const bool exported = co_await m_source.exportCalendar(std::move(shifts), id, name, name + u" \u2014 Rota"_s);
-        if (self && !exported)
-            SnackBar::show(self, u"No shifts to export for this staff member in this date range."_s,
-                           SnackBar::Kind::neutral, 4000);
-    } catch (...) {
-        if (self)
-            SnackBar::show(
-                self, u"Could not export the calendar: "_s + LoggerService::describeForUser(std::current_exception()),
-                SnackBar::Kind::error);
-    }
+    auto exported = std::make_shared<bool>(false);
+    const std::function<QCoro::Task<void>()> exporting = [this, exported, shifts, id, name] {
+        return rotatask::keep(exported, m_source.exportCalendar(shifts, id, name, name + u" \u2014 Rota"_s));
+    };
+    const bool done = co_await ScreenAction::run(this, exporting, u"Could not export the calendar"_s);
+    if (self && done && !*exported)
+        SnackBar::show(self, u"No shifts to export for this staff member in this date range."_s,
+                       SnackBar::Kind::neutral, 4000);
 }

@@ -12,6 +12,7 @@
 #include "app/services/core/rota/worker_shift_index.h"
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/screens/rota/custom_rota_view_rows.h"
+#include "app/ui/widgets/screen_load.h"
 
 #include <QDate>
 #include <QList>
@@ -33,7 +34,6 @@ class QComboBox;
 class QDateEdit;
 class QListView;
 class QStackedWidget;
-class ScreenLoad;
 
 class CustomRotaViewScreen final : public ShellScreen
 {
@@ -78,6 +78,8 @@ private:
     QCoro::Task<void> reloadAssignmentsForNewRange();
     /// Reads the range's assignments; only the newest read (by range generation) is applied.
     QCoro::Task<bool> loadAssignmentsInRange();
+    /// Staff, clients, the organisation, the patterns, then the range's rota; false once `ticket` is stale.
+    QCoro::Task<bool> readAll(ScreenLoad::Ticket ticket);
     void refreshList();
     void refreshFilterBoxes();
     void refreshCalendarTip();

@@ -11,7 +11,9 @@
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
+#include "app/ui/screens/rota/rota_task_answers.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/theme/ink_on.h"
 #include "app/ui/theme/shell_theme.h"
@@ -260,31 +262,30 @@ void showProblem(RotaScreen *screen, const QString &message)
         SnackBar::show(screen, message, SnackBar::Kind::error, 6000);
 }
 
-QString failureText(const std::exception_ptr &error)
+ScreenAction::Report problemReport(QPointer<RotaScreen> screen, const QString &logText, const QString &prefix)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RotaApiException &e) {
-        return e.detail();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return u"Unknown error"_s;
+    return {.logText = logText,
+            .messagePrefix = prefix,
+            .shown = [screen](const QString &text) { showProblem(screen, text); },
+            .inBar = false};
+}
+
+QCoro::Task<std::optional<QMap<QString, QString>>> publishedShiftIds(QPointer<RotaScreen> screen, QString clientId,
+                                                                     QDate day)
+{
+    auto ids = std::make_shared<QMap<QString, QString>>();
+    const std::function<QCoro::Task<void>()> read = [ids, clientId, day] {
+        return rotatask::keep(ids, calls().shiftIds(clientId, calls().siteIdOf(clientId), day));
+    };
+    const bool ok = co_await ScreenAction::run(screen, read,
+                                               problemReport(screen, u"Could not read the day's published shifts"_s,
+                                                             u"Could not reach the scheduling service: "_s));
+    if (!ok)
+        co_return std::nullopt;
+    co_return *ids;
 }
 
 namespace {
-
-QString fullErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return u"Unknown error"_s;
-}
 
 /// Why a slot the server has no published shift for cannot be offered. A draft was never published; a live
 /// slot someone holds on screen was put there since the last save; a live slot left empty lost its shift
@@ -314,20 +315,14 @@ QCoro::Task<void> showOfferShiftSheet(QPointer<RotaScreen> screen, QString slotI
                             "service."_s);
         co_return;
     }
-    QString shiftId;
-    try {
-        const QMap<QString, QString> ids = co_await calls().shiftIds(clientId, calls().siteIdOf(clientId), *day);
-        if (!screen)
-            co_return;
-        if (!ids.contains(slotId)) {
-            showProblem(screen, notPublishedOfferText(*screen, slotId));
-            co_return;
-        }
-        shiftId = ids.value(slotId);
-    } catch (...) {
-        showProblem(screen, u"Could not reach the scheduling service: "_s + fullErrorText(std::current_exception()));
+    const std::optional<QMap<QString, QString>> published = co_await publishedShiftIds(screen, clientId, *day);
+    if (!screen || !published)
+        co_return;
+    if (!published->contains(slotId)) {
+        showProblem(screen, notPublishedOfferText(*screen, slotId));
         co_return;
     }
+    const QString shiftId = published->value(slotId);
     const RotaScreenState &s = screen->state();
     const QPointer<RotaScreen> checking = screen;
     QList<OfferCandidate> candidates =
@@ -353,16 +348,14 @@ QCoro::Task<void> showOfferShiftSheet(QPointer<RotaScreen> screen, QString slotI
 
 QCoro::Task<void> withdrawOffer(QPointer<RotaScreen> screen, QString offerId)
 {
-    try {
-        co_await calls().withdraw(offerId);
-        if (screen)
-            SnackBar::show(screen,
-                           u"Offer withdrawn — the shift is no longer claimable. Staff who were already notified "
-                           "are not told."_s,
-                           SnackBar::Kind::neutral, 4000);
-    } catch (...) {
-        showProblem(screen, u"Could not withdraw the offer: "_s + failureText(std::current_exception()));
-    }
+    const std::function<QCoro::Task<void>()> withdrawal = [offerId] {
+        return rotatask::drop(calls().withdraw(offerId));
+    };
+    ScreenAction::Report report =
+        problemReport(screen, u"Could not withdraw the offer"_s, u"Could not withdraw the offer: "_s);
+    report.successText = u"Offer withdrawn — the shift is no longer claimable. Staff who were already notified are "
+                         u"not told."_s;
+    co_await ScreenAction::run(screen, withdrawal, std::move(report));
 }
 
 QCoro::Task<void> showOffersDialog(QPointer<RotaScreen> screen, QString slotId, QString clientId)
@@ -375,29 +368,29 @@ QCoro::Task<void> showOffersDialog(QPointer<RotaScreen> screen, QString slotId, 
                             "service."_s);
         co_return;
     }
-    QList<OpenShiftModel> offers;
-    try {
-        const QMap<QString, QString> ids = co_await calls().shiftIds(clientId, calls().siteIdOf(clientId), *day);
-        if (!screen)
-            co_return;
-        if (!ids.contains(slotId)) {
-            // A live rota shows published shifts only: one the server no longer has was cancelled (which
-            // withdraws its offers) or taken off since.
-            showProblem(screen, screen->state().isDraftMode
-                                    ? u"This shift isn't published yet, so it can't have been offered to other staff."_s
-                                    : u"This shift is no longer on the published rota — it has been cancelled or "
-                                      u"removed, and a cancelled shift's offers are withdrawn with it."_s);
-            co_return;
-        }
-        offers = co_await calls().offers(ids.value(slotId));
-    } catch (...) {
-        showProblem(screen, u"Could not reach the scheduling service: "_s + failureText(std::current_exception()));
+    const std::optional<QMap<QString, QString>> ids = co_await publishedShiftIds(screen, clientId, *day);
+    if (!screen || !ids)
+        co_return;
+    if (!ids->contains(slotId)) {
+        // A live rota shows published shifts only: one the server no longer has was cancelled (which
+        // withdraws its offers) or taken off since.
+        showProblem(screen, screen->state().isDraftMode
+                                ? u"This shift isn't published yet, so it can't have been offered to other staff."_s
+                                : u"This shift is no longer on the published rota — it has been cancelled or "
+                                  u"removed, and a cancelled shift's offers are withdrawn with it."_s);
         co_return;
     }
-    if (!screen)
+    auto offers = std::make_shared<QList<OpenShiftModel>>();
+    const std::function<QCoro::Task<void>()> read = [offers, shiftId = ids->value(slotId)] {
+        return rotatask::keep(offers, calls().offers(shiftId));
+    };
+    const bool readOk = co_await ScreenAction::run(
+        screen, read,
+        problemReport(screen, u"Could not read the shift's offers"_s, u"Could not reach the scheduling service: "_s));
+    if (!screen || !readOk)
         co_return;
     auto *dialog = new OpenShiftOffersDialog(
-        screen->slotLabel(slotId), std::move(offers),
+        screen->slotLabel(slotId), *offers,
         [](QString id) -> QCoro::Task<OpenShiftModel> { return calls().withdraw(std::move(id)); }, screen->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, screen, [screen, dialog](int result) {
@@ -607,20 +600,20 @@ QCoro::Task<void> OfferShiftSheet::confirm()
     const QString trimmed = m_note->toPlainText().trimmed();
     const std::optional<QString> note = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     const QPointer<OfferShiftSheet> self(this);
-    try {
-        const QString offerId = co_await m_offer(ids, note);
-        if (!self)
-            co_return;
-        m_outcome = OfferShiftOutcome{offerId, int(ids.size())};
+    auto offerId = std::make_shared<QString>();
+    const std::function<QCoro::Task<void>()> offer = [this, offerId, ids, note] {
+        return rotatask::keep(offerId, m_offer(ids, note));
+    };
+    const bool sent = co_await ScreenAction::run(this, offer, u"Could not offer shift"_s);
+    if (!self)
+        co_return;
+    if (sent) {
+        m_outcome = OfferShiftOutcome{*offerId, int(ids.size())};
         accept();
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_sending = false;
-        refreshButtons();
-        SnackBar::show(this, u"Could not offer shift: "_s + OpenShiftOffers::failureText(std::current_exception()),
-                       SnackBar::Kind::error);
+        co_return;
     }
+    m_sending = false;
+    refreshButtons();
 }
 
 // --- the offers dialog ---
@@ -715,20 +708,25 @@ QCoro::Task<void> OpenShiftOffersDialog::withdraw(QString offerId)
     m_error.reset();
     rebuild();
     const QPointer<OpenShiftOffersDialog> self(this);
-    try {
-        const OpenShiftModel updated = co_await m_withdraw(offerId);
-        if (!self || !isVisible())
-            co_return;
+    auto updated = std::make_shared<OpenShiftModel>();
+    const std::function<QCoro::Task<void>()> withdrawal = [this, updated, offerId] {
+        return rotatask::keep(updated, m_withdraw(offerId));
+    };
+    // The failure is said on the dialog itself, above its list.
+    auto failure = std::make_shared<std::optional<QString>>();
+    ScreenAction::Report report{.logText = u"Could not withdraw the offer"_s, .inBar = false};
+    report.shown = [failure](const QString &text) { *failure = text; };
+    const bool done = co_await ScreenAction::run(this, withdrawal, std::move(report));
+    if (!self || !isVisible())
+        co_return;
+    m_withdrawing.reset();
+    if (done) {
         for (OpenShiftModel &o : m_offers)
             if (o.id == offerId)
-                o = updated;
-        m_withdrawing.reset();
+                o = *updated;
         m_changed = true;
-    } catch (...) {
-        if (!self || !isVisible())
-            co_return;
-        m_withdrawing.reset();
-        m_error = OpenShiftOffers::failureText(std::current_exception());
+    } else {
+        m_error = *failure;
     }
     rebuild();
 }

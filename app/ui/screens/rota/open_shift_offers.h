@@ -7,6 +7,7 @@
 #include "app/models/staff_request_models.h"
 #include "app/services/core/rota/assignment_validation.h"
 #include "app/services/core/rota/worker_shift_index.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -118,8 +119,13 @@ void setCalls(Calls *calls);
 
 /// The problem bar of the rota screen's slot flows (red, transient); nothing once the screen is gone.
 void showProblem(RotaScreen *screen, const QString &message);
-/// The text of a failure: a server refusal's detail, or the failure's own text.
-QString failureText(const std::exception_ptr &error);
+/// How a slot flow's failure is told: logged as `logText`, shown in the problem bar as `prefix` and what
+/// the user may read about it.
+ScreenAction::Report problemReport(QPointer<RotaScreen> screen, const QString &logText, const QString &prefix);
+/// The published shift ids of the client's day (slot id → shift id), or none when they could not be read
+/// (the problem bar then says "Could not reach the scheduling service: …").
+QCoro::Task<std::optional<QMap<QString, QString>>> publishedShiftIds(QPointer<RotaScreen> screen, QString clientId,
+                                                                     QDate day);
 
 QCoro::Task<void> showOfferShiftSheet(QPointer<RotaScreen> screen, QString slotId, QString clientId);
 QCoro::Task<void> withdrawOffer(QPointer<RotaScreen> screen, QString offerId);

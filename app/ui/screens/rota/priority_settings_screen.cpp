@@ -133,6 +133,17 @@ QCoro::Task<std::optional<OrgFeatureToggles>> syncCredentialBlockToBroker(Priori
     co_return std::optional<OrgFeatureToggles>(toggles);
 }
 
+QCoro::Task<bool> ruleOrderStored(PrioritySettingsSource &source, QList<PriorityConfig> configs)
+{
+    co_await source.saveRuleOrder(std::move(configs));
+    co_return true;
+}
+
+QCoro::Task<void> togglesPutBack(PrioritySettingsSource &source, OrgFeatureToggles toggles)
+{
+    co_await source.updateOrgFeatureToggles(std::move(toggles));
+}
+
 /// Syncs the toggle, then stores `configs` in their order. When the store write fails after the toggle was
 /// changed, the toggle is set back first (a failure of that is logged), so the server agrees with the screen
 /// that is about to undo the change; then the store's failure is raised.
@@ -141,23 +152,15 @@ QCoro::Task<void> persistRules(PrioritySettingsSource &source, QList<PriorityCon
 {
     const std::optional<OrgFeatureToggles> before =
         co_await syncCredentialBlockToBroker(source, std::move(previousBlocks), std::move(blocks));
-    std::exception_ptr failure;
-    try {
-        co_await source.saveRuleOrder(std::move(configs));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
+    const Partial<bool> stored =
+        co_await attempt(ruleOrderStored(source, std::move(configs)), u"PrioritySettingsScreen: could not store the "
+                                                                      u"rule order"_s);
+    if (stored)
         co_return;
-    if (before) {
-        try {
-            co_await source.updateOrgFeatureToggles(*before);
-        } catch (...) {
-            LoggerService::error(u"PrioritySettingsScreen: could not set the credential toggle back"_s,
-                                 std::current_exception());
-        }
-    }
-    std::rethrow_exception(failure);
+    if (before)
+        co_await attempt(togglesPutBack(source, *before),
+                         u"PrioritySettingsScreen: could not set the credential toggle back"_s);
+    stored.rethrowIfFailed();
 }
 
 /// Runs persistRules where the user sees it (not a coroutine itself, so no closure lives in a frame).
@@ -385,28 +388,27 @@ void PrioritySettingsScreen::applyScreenSize()
 QCoro::Task<void> PrioritySettingsScreen::reload()
 {
     QPointer<PrioritySettingsScreen> self(this);
-    const ScreenLoad::Ticket ticket = m_load->begin();
     setLoading(true);
-    try {
-        const QList<PriorityConfig> configs = co_await m_source.fetchPriorityConfigs();
-        if (!ticket.current() || !self)
-            co_return;
+    const std::function<QCoro::Task<QList<PriorityConfig>>()> fetch = [this] {
+        return m_source.fetchPriorityConfigs();
+    };
+    const std::function<bool(QList<PriorityConfig>)> show = [this](QList<PriorityConfig> configs) {
         const SplitConfigs split = splitConfigs(configs);
         m_blockConfigs = split.blocks;
         m_scoreConfigs = split.scores;
         m_loadFailed = false;
         setLoading(false);
         rebuildCards();
-        m_load->finish(ticket, true);
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        if (!ticket.current() || !self)
-            co_return;
-        LoggerService::error(u"PrioritySettingsScreen: could not load the priorities"_s, error);
-        m_loadFailed = true;
-        setLoading(false);
-        m_load->fail(ticket, u"Couldn't load the scheduler priorities \u2014 "_s + error);
-    }
+        return true;
+    };
+    co_await m_load->load<QList<PriorityConfig>>(
+        fetch, show,
+        ScreenLoad::Wording{.logText = u"PrioritySettingsScreen: could not load the priorities"_s,
+                            .words = {.fallback = u"Couldn't load the scheduler priorities."_s}});
+    if (!self || m_load->state() != ScreenLoad::State::failed)
+        co_return;
+    m_loadFailed = true;
+    setLoading(false);
 }
 
 QLineEdit *PrioritySettingsScreen::restField(const QString &name)
@@ -770,7 +772,6 @@ QCoro::Task<void> PrioritySettingsScreen::resetToDefaults()
 
 QCoro::Task<void> PrioritySettingsScreen::printPriorities()
 {
-    QPointer<PrioritySettingsScreen> self(this);
     if (m_print->isBusy())
         co_return;
     if (m_isLoading) {
@@ -781,19 +782,10 @@ QCoro::Task<void> PrioritySettingsScreen::printPriorities()
         SnackBar::show(this, u"The priorities could not be read, so there is nothing to print. Try again first."_s);
         co_return;
     }
-    m_print->setBusy(true);
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        co_await m_source.printReport(prioritiesReport(m_blockConfigs, m_scoreConfigs, organization),
-                                      u"rota-priorities-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s);
-    } catch (...) {
-        if (self)
-            SnackBar::show(
-                self, u"Could not print the priorities - "_s + LoggerService::describeForUser(std::current_exception()),
-                SnackBar::Kind::error);
-    }
-    if (self)
-        m_print->setBusy(false);
+    co_await ScreenAction::printReport(
+        this, prioritiesReport(m_blockConfigs, m_scoreConfigs, OrganizationModel(OrganizationModel::Fields{})),
+        ScreenAction::datedFileName(u"rota-priorities"_s), ScreenAction::printerOf(m_source),
+        ScreenAction::Report{.logText = u"Could not print the priorities"_s,
+                             .messagePrefix = u"Could not print the priorities - "_s},
+        m_print);
 }

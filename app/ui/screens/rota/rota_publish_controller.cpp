@@ -12,6 +12,8 @@
 #include "app/ui/screens/rota/pre_publish_check_dialog.h"
 #include "app/ui/screens/rota/rota_publish_host.h"
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <functional>
@@ -119,39 +121,44 @@ QCoro::Task<void> RotaPublishController::handleSave()
         focusBack.emplace(m_host, screen);
     const QDate first = dates.first(), last = dates.last();
     const RotaSaveInput input = m_host.saveInput();
-    auto confirmed = std::make_shared<bool>(true);
-    try {
-        if (draft) {
-            co_await RotaPublish::saveRotaForAllClients(m_api, m_service, input, first, last);
-            if (!screen)
-                co_return;
-            m_host.markSaved();
-            rotaBar(screen, u"Draft Saved Successfully!"_s, SnackBar::Kind::warning);
-        } else {
-            RotaPublish::Confirm confirm = [screen, confirmed, this,
-                                            clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-                // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
-                PrePublishLines::PlannerFindings planner;
-                if (screen)
-                    planner = plannerFindings(a, b);
-                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
-                co_return *confirmed;
-            };
-            const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
-                m_api, m_service, input, first, last, std::move(confirm));
-            if (!screen)
-                co_return;
-            m_host.markSaved();
-            if (*confirmed)
-                rotaOutcomeBar(screen, outcome, u"Rota Saved to Cloud!"_s);
-            else
-                rotaBar(screen, notPublished, SnackBar::Kind::warning);
-        }
-    } catch (...) {
-        rotaBar(screen, RotaPublish::saveErrorText(std::current_exception()), SnackBar::Kind::error);
-    }
+    const std::function<QCoro::Task<void>()> save = [this, draft, first, last, input] {
+        return saveBody(draft, first, last, input);
+    };
+    co_await ScreenAction::run(screen, save, ScreenAction::Report{.logText = u"Rota save failed"_s});
     if (screen)
         m_host.setLoading(false);
+}
+
+QCoro::Task<void> RotaPublishController::saveBody(bool draft, QDate first, QDate last, RotaSaveInput input)
+{
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    auto confirmed = std::make_shared<bool>(true);
+    if (draft) {
+        co_await RotaPublish::saveRotaForAllClients(m_api, m_service, input, first, last);
+        if (!screen)
+            co_return;
+        m_host.markSaved();
+        rotaBar(screen, u"Draft Saved Successfully!"_s, SnackBar::Kind::warning);
+    } else {
+        RotaPublish::Confirm confirm = [screen, confirmed, this,
+                                        clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
+            // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
+            PrePublishLines::PlannerFindings planner;
+            if (screen)
+                planner = plannerFindings(a, b);
+            *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
+            co_return *confirmed;
+        };
+        const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
+            m_api, m_service, input, first, last, std::move(confirm));
+        if (!screen)
+            co_return;
+        m_host.markSaved();
+        if (*confirmed)
+            rotaOutcomeBar(screen, outcome, u"Rota Saved to Cloud!"_s);
+        else
+            rotaBar(screen, notPublished, SnackBar::Kind::warning);
+    }
 }
 
 QCoro::Task<void> RotaPublishController::publishDraftToLive()
@@ -176,34 +183,37 @@ QCoro::Task<void> RotaPublishController::publishDraftToLive()
         co_return;
     m_host.setLoading(true);
     const RotaSaveInput input = m_host.saveInput();
-    auto confirmed = std::make_shared<bool>(true);
-    try {
-        RotaPublish::Confirm confirm = [screen, confirmed, this,
-                                        clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-            // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
-            PrePublishLines::PlannerFindings planner;
-            if (screen)
-                planner = plannerFindings(a, b);
-            *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
-            co_return *confirmed;
-        };
-        const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
-            m_api, m_service, input, dates.first(), dates.last(), std::move(confirm));
-        if (!screen)
-            co_return;
-        m_host.markSaved();
-        if (!*confirmed) {
-            rotaBar(screen, notPublished, SnackBar::Kind::warning);
-        } else {
-            if (!outcome.anyFailed())
-                m_host.setDraftMode(false);
-            rotaOutcomeBar(screen, outcome, u"Draft Published to LIVE!"_s);
-        }
-    } catch (...) {
-        rotaBar(screen, RotaPublish::saveErrorText(std::current_exception()), SnackBar::Kind::error);
-    }
+    const std::function<QCoro::Task<void>()> publish = [this, dates, input] { return publishBody(dates, input); };
+    co_await ScreenAction::run(screen, publish, ScreenAction::Report{.logText = u"Publishing the draft failed"_s});
     if (screen)
         m_host.setLoading(false);
+}
+
+QCoro::Task<void> RotaPublishController::publishBody(QList<QDate> dates, RotaSaveInput input)
+{
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    auto confirmed = std::make_shared<bool>(true);
+    RotaPublish::Confirm confirm = [screen, confirmed, this, clients = input.clients](QDate a,
+                                                                                      QDate b) -> QCoro::Task<bool> {
+        // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
+        PrePublishLines::PlannerFindings planner;
+        if (screen)
+            planner = plannerFindings(a, b);
+        *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
+        co_return *confirmed;
+    };
+    const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
+        m_api, m_service, input, dates.first(), dates.last(), std::move(confirm));
+    if (!screen)
+        co_return;
+    m_host.markSaved();
+    if (!*confirmed) {
+        rotaBar(screen, notPublished, SnackBar::Kind::warning);
+    } else {
+        if (!outcome.anyFailed())
+            m_host.setDraftMode(false);
+        rotaOutcomeBar(screen, outcome, u"Draft Published to LIVE!"_s);
+    }
 }
 
 QCoro::Task<void> RotaPublishController::printRota()
@@ -212,12 +222,9 @@ QCoro::Task<void> RotaPublishController::printRota()
     if (m_host.isLoading())
         co_return;
     m_host.setPrinting(true);
-    try {
-        co_await RotaPdfService::generateRotaPdf(m_host.printInput());
-    } catch (...) {
-        rotaBar(screen, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
-                SnackBar::Kind::error);
-    }
+    const RotaPrintInput input = m_host.printInput();
+    const std::function<QCoro::Task<void>()> print = [input] { return RotaPdfService::generateRotaPdf(input); };
+    co_await ScreenAction::run(screen, print, u"Error generating PDF"_s);
     if (screen)
         m_host.setPrinting(false);
 }
@@ -281,11 +288,7 @@ QCoro::Task<void> RotaPublishController::retryLegalRules()
     const QPointer<QWidget> screen = m_host.hostWidget();
     m_retryingLegalRules = true;
     Q_EMIT retryingLegalRulesChanged(true);
-    try {
-        co_await m_host.ensureLegalRulesLoaded();
-    } catch (...) {
-        LoggerService::error(u"Legal-rule reload failed"_s, std::current_exception());
-    }
+    co_await attempt(m_host.ensureLegalRulesLoaded(), u"Legal-rule reload failed"_s);
     if (!screen)
         co_return;
     m_retryingLegalRules = false;
@@ -344,59 +347,60 @@ QCoro::Task<void> RotaPublishController::autoFill()
         m_host.setDraftMode(true);
     }
     m_host.setLoading(true);
-    try {
-        const std::function<void()> refuse = [this] { refuseWithoutLegalRules(); };
-        std::optional<AutoScheduler::Inputs> prepared = co_await rotaSchedulerInputs(m_host, screen, refuse);
-        if (!prepared)
-            co_return;
-        AutoScheduler::Inputs in = std::move(*prepared);
-        // A shift already under way is neither cleared nor filled: its notice is gone.
-        in.slotIds = AutoScheduler::buildAllSlotIds(in.clients, in.shiftPatterns, m_host.visibleDates());
-        if (const std::optional<QDateTime> now = m_host.now())
-            in.slotIds = AutoFillReview::notStartedSlotIds(in.slotIds, in.shiftPatterns, now->toUTC());
-        if (in.slotIds.isEmpty()) {
-            m_host.setLoading(false);
-            rotaBar(screen, u"Every shift in view has already started, so Auto-Fill leaves them as they are."_s,
-                    SnackBar::Kind::neutral);
-            co_return;
-        }
-        if (clearFirst) {
-            m_host.pushUndoSnapshot();
-            m_host.changeSlots(in.slotIds, {}, {});
-            for (const QString &id : std::as_const(in.slotIds))
-                in.assignments.remove(id);
-        }
-        m_runner->start(in);
-        m_host.showSchedulerProgress(m_runner, u"Auto-Fill is finding staff for every empty slot…"_s);
-        const std::optional<ScheduleResult> result = co_await AutoFillRun::result(m_runner);
-        if (!screen)
-            co_return;
-        m_host.setLoading(false);
-        if (!result) {
-            rotaBar(screen, u"Auto-Fill cancelled — nothing was applied."_s, SnackBar::Kind::neutral);
-            co_return;
-        }
-        AutoFillPreviewModel::SlotLabel label = [this](const QString &slotId) { return m_host.slotLabel(slotId); };
-        const auto chosen =
-            co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
-        if (!screen)
-            co_return;
-        if (previewCancelled(*result, chosen)) {
-            rotaBar(screen, u"Auto-Fill cancelled — nothing was applied."_s, SnackBar::Kind::neutral);
-            co_return;
-        }
-        if (chosen && !chosen->isEmpty()) {
-            m_host.pushUndoSnapshot();
-            m_host.changeSlots({}, *chosen, appliedReasons(*result, *chosen));
-        }
-        showWarnings(result->warnings);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Auto-Fill failed"_s, error);
-        rotaBar(screen, u"Auto-Fill failed: "_s + LoggerService::describeForUser(error), SnackBar::Kind::error);
-    }
+    const std::function<QCoro::Task<void>()> fill = [this, clearFirst] { return autoFillBody(clearFirst); };
+    co_await ScreenAction::run(
+        screen, fill, ScreenAction::Report{.logText = u"Auto-Fill failed"_s, .messagePrefix = u"Auto-Fill failed: "_s});
     if (screen)
         m_host.setLoading(false);
+}
+
+QCoro::Task<void> RotaPublishController::autoFillBody(bool clearFirst)
+{
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    const std::function<void()> refuse = [this] { refuseWithoutLegalRules(); };
+    std::optional<AutoScheduler::Inputs> prepared = co_await rotaSchedulerInputs(m_host, screen, refuse);
+    if (!prepared)
+        co_return;
+    AutoScheduler::Inputs in = std::move(*prepared);
+    // A shift already under way is neither cleared nor filled: its notice is gone.
+    in.slotIds = AutoScheduler::buildAllSlotIds(in.clients, in.shiftPatterns, m_host.visibleDates());
+    if (const std::optional<QDateTime> now = m_host.now())
+        in.slotIds = AutoFillReview::notStartedSlotIds(in.slotIds, in.shiftPatterns, now->toUTC());
+    if (in.slotIds.isEmpty()) {
+        m_host.setLoading(false);
+        rotaBar(screen, u"Every shift in view has already started, so Auto-Fill leaves them as they are."_s,
+                SnackBar::Kind::neutral);
+        co_return;
+    }
+    if (clearFirst) {
+        m_host.pushUndoSnapshot();
+        m_host.changeSlots(in.slotIds, {}, {});
+        for (const QString &id : std::as_const(in.slotIds))
+            in.assignments.remove(id);
+    }
+    m_runner->start(in);
+    m_host.showSchedulerProgress(m_runner, u"Auto-Fill is finding staff for every empty slot…"_s);
+    const std::optional<ScheduleResult> result = co_await AutoFillRun::result(m_runner);
+    if (!screen)
+        co_return;
+    m_host.setLoading(false);
+    if (!result) {
+        rotaBar(screen, u"Auto-Fill cancelled — nothing was applied."_s, SnackBar::Kind::neutral);
+        co_return;
+    }
+    AutoFillPreviewModel::SlotLabel label = [this](const QString &slotId) { return m_host.slotLabel(slotId); };
+    const auto chosen = co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
+    if (!screen)
+        co_return;
+    if (previewCancelled(*result, chosen)) {
+        rotaBar(screen, u"Auto-Fill cancelled — nothing was applied."_s, SnackBar::Kind::neutral);
+        co_return;
+    }
+    if (chosen && !chosen->isEmpty()) {
+        m_host.pushUndoSnapshot();
+        m_host.changeSlots({}, *chosen, appliedReasons(*result, *chosen));
+    }
+    showWarnings(result->warnings);
 }
 
 QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList conflictedSlotIds)
@@ -406,78 +410,81 @@ QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList co
     if (m_host.isLoading())
         co_return;
     m_host.setLoading(true);
-    try {
-        const std::function<void()> refuse = [this] { refuseWithoutLegalRules(); };
-        std::optional<AutoScheduler::Inputs> prepared = co_await rotaSchedulerInputs(m_host, screen, refuse);
-        if (!prepared)
-            co_return;
-        const AutoScheduler::Inputs in = std::move(*prepared);
-        m_runner->startRegeneration(in, conflictedSlotIds);
-        m_host.showSchedulerProgress(m_runner, u"Re-solving the conflicted slots…"_s);
-        const std::optional<ScheduleResult> result = co_await AutoFillRun::result(m_runner);
-        if (!screen)
-            co_return;
-        m_host.setLoading(false);
-        if (!result) {
-            rotaBar(screen, u"Regeneration cancelled — nothing was changed."_s, SnackBar::Kind::neutral);
-            co_return;
-        }
-        AutoFillPreviewModel::SlotLabel label = [this](const QString &slotId) { return m_host.slotLabel(slotId); };
-        const auto chosen =
-            co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
-        if (!screen)
-            co_return;
-        if (previewCancelled(*result, chosen)) {
-            rotaBar(screen, u"Regeneration cancelled — nothing was changed."_s, SnackBar::Kind::neutral);
-            co_return;
-        }
-        if (chosen && !chosen->isEmpty()) {
-            QList<QDate> days = AutoFillReview::daysFromSlotIds(conflictedSlotIds);
-            if (days.isEmpty()) {
-                rotaBar(screen,
-                        u"These shifts are stored in an older format with no date, so they cannot be regenerated on "
-                        u"their own. Nothing was changed. Re-save the week to bring them up to date."_s,
-                        SnackBar::Kind::warning, 8000);
-                co_return;
-            }
-            m_host.pushUndoSnapshot();
-            m_host.changeSlots(conflictedSlotIds, *chosen, appliedReasons(*result, *chosen));
-            std::sort(days.begin(), days.end());
-            // Busy from Apply to the end of the publish: no week move, reload or second save over these days.
-            m_host.setLoading(true);
-            const RotaSaveInput input = m_host.saveInput();
-            auto confirmed = std::make_shared<bool>(true);
-            RotaPublish::Confirm confirm = [screen, confirmed, this,
-                                            clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-                // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
-                PrePublishLines::PlannerFindings planner;
-                if (screen)
-                    planner = plannerFindings(a, b);
-                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
-                co_return *confirmed;
-            };
-            const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaDaysForAllClients(
-                m_api, m_service, input, days, std::move(confirm));
-            if (!screen)
-                co_return;
-            if (!*confirmed) {
-                m_host.setDraftMode(true);
-                rotaBar(screen, u"Not published. Your regenerated days are saved as a draft."_s,
-                        SnackBar::Kind::warning);
-            } else {
-                rotaOutcomeBar(screen, outcome,
-                               u"Regenerated "_s + QString::number(conflictedSlotIds.size())
-                                   + u" conflicted slot(s) across "_s + QString::number(days.size())
-                                   + u" day(s) and saved to LIVE"_s);
-            }
-        }
-        m_host.setLoading(false);
-        showWarnings(result->warnings);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Conflicted-day regeneration failed"_s, error);
-        rotaBar(screen, u"Regeneration failed. "_s + RotaPublish::saveErrorText(error), SnackBar::Kind::error);
-    }
+    const std::function<QCoro::Task<void>()> regenerate = [this, conflictedSlotIds] {
+        return regenerateBody(conflictedSlotIds);
+    };
+    co_await ScreenAction::run(screen, regenerate,
+                               ScreenAction::Report{.logText = u"Conflicted-day regeneration failed"_s,
+                                                    .messagePrefix = u"Regeneration failed. "_s});
     if (screen)
         m_host.setLoading(false);
+}
+
+QCoro::Task<void> RotaPublishController::regenerateBody(QStringList conflictedSlotIds)
+{
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    const std::function<void()> refuse = [this] { refuseWithoutLegalRules(); };
+    std::optional<AutoScheduler::Inputs> prepared = co_await rotaSchedulerInputs(m_host, screen, refuse);
+    if (!prepared)
+        co_return;
+    const AutoScheduler::Inputs in = std::move(*prepared);
+    m_runner->startRegeneration(in, conflictedSlotIds);
+    m_host.showSchedulerProgress(m_runner, u"Re-solving the conflicted slots…"_s);
+    const std::optional<ScheduleResult> result = co_await AutoFillRun::result(m_runner);
+    if (!screen)
+        co_return;
+    m_host.setLoading(false);
+    if (!result) {
+        rotaBar(screen, u"Regeneration cancelled — nothing was changed."_s, SnackBar::Kind::neutral);
+        co_return;
+    }
+    AutoFillPreviewModel::SlotLabel label = [this](const QString &slotId) { return m_host.slotLabel(slotId); };
+    const auto chosen = co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
+    if (!screen)
+        co_return;
+    if (previewCancelled(*result, chosen)) {
+        rotaBar(screen, u"Regeneration cancelled — nothing was changed."_s, SnackBar::Kind::neutral);
+        co_return;
+    }
+    if (chosen && !chosen->isEmpty()) {
+        QList<QDate> days = AutoFillReview::daysFromSlotIds(conflictedSlotIds);
+        if (days.isEmpty()) {
+            rotaBar(screen,
+                    u"These shifts are stored in an older format with no date, so they cannot be regenerated on "
+                    u"their own. Nothing was changed. Re-save the week to bring them up to date."_s,
+                    SnackBar::Kind::warning, 8000);
+            co_return;
+        }
+        m_host.pushUndoSnapshot();
+        m_host.changeSlots(conflictedSlotIds, *chosen, appliedReasons(*result, *chosen));
+        std::sort(days.begin(), days.end());
+        // Busy from Apply to the end of the publish: no week move, reload or second save over these days.
+        m_host.setLoading(true);
+        const RotaSaveInput input = m_host.saveInput();
+        auto confirmed = std::make_shared<bool>(true);
+        RotaPublish::Confirm confirm = [screen, confirmed, this,
+                                        clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
+            // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
+            PrePublishLines::PlannerFindings planner;
+            if (screen)
+                planner = plannerFindings(a, b);
+            *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
+            co_return *confirmed;
+        };
+        const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaDaysForAllClients(
+            m_api, m_service, input, days, std::move(confirm));
+        if (!screen)
+            co_return;
+        if (!*confirmed) {
+            m_host.setDraftMode(true);
+            rotaBar(screen, u"Not published. Your regenerated days are saved as a draft."_s, SnackBar::Kind::warning);
+        } else {
+            rotaOutcomeBar(screen, outcome,
+                           u"Regenerated "_s + QString::number(conflictedSlotIds.size())
+                               + u" conflicted slot(s) across "_s + QString::number(days.size())
+                               + u" day(s) and saved to LIVE"_s);
+        }
+    }
+    m_host.setLoading(false);
+    showWarnings(result->warnings);
 }

@@ -4,6 +4,7 @@
 // as empty or published).
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -15,6 +16,7 @@ struct PlannerFindings;
 class RotaApiRota;
 class RotaApiService;
 class RotaPublishHost;
+struct RotaSaveInput;
 namespace QCoro {
 template<typename T>
 class Task;
@@ -54,6 +56,11 @@ Q_SIGNALS:
     void retryingLegalRulesChanged(bool retrying);
 
 private:
+    // The flows' bodies, run by ScreenAction (which reports their failures).
+    QCoro::Task<void> saveBody(bool draft, QDate first, QDate last, RotaSaveInput input);
+    QCoro::Task<void> publishBody(QList<QDate> dates, RotaSaveInput input);
+    QCoro::Task<void> autoFillBody(bool clearFirst);
+    QCoro::Task<void> regenerateBody(QStringList conflictedSlotIds);
     void refuseWithoutLegalRules();
     void showWarnings(const QList<struct SchedulerWarning> &warnings);
 

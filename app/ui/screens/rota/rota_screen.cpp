@@ -12,6 +12,8 @@
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/widgets/divider_line.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/uk_date_edit.h"
 #include "app/ui/layout/shell_appbar_controller.h"
@@ -68,187 +70,19 @@ QList<RotaScreen::Extension> &rotaScreenExtensions()
     return list;
 }
 
-QString rotaErrorText(const std::exception_ptr &error)
+/// What the user reads about a failed load when the failure says nothing for people.
+const rotaapi::FailureWords &rotaLoadWords()
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"Unknown error"_s;
-    }
+    static const rotaapi::FailureWords words{.fallback = u"Failed to load rota data. Please try again."_s};
+    return words;
 }
 
-struct RotaFanOutQueue
-{
-    qsizetype next = 0;
-    qsizetype count = 0;
-    std::function<QCoro::Task<void>(qsizetype)> job;
-    std::exception_ptr failure;
-};
-
-QCoro::Task<void> rotaFanOutWorker(std::shared_ptr<RotaFanOutQueue> q)
-{
-    while (q->next < q->count) {
-        const qsizetype i = q->next++;
-        try {
-            co_await q->job(i);
-        } catch (...) {
-            if (!q->failure)
-                q->failure = std::current_exception();
-        }
-    }
-}
-
-/// Runs `job(i)` for i in 0..count-1 with at most `cap` running at once; every job runs, the first failure is
-/// raised at the end.
-QCoro::Task<void> rotaFanOut(qsizetype count, int cap, std::function<QCoro::Task<void>(qsizetype)> job)
-{
-    auto queue = std::make_shared<RotaFanOutQueue>();
-    queue->count = count;
-    queue->job = std::move(job);
-    std::vector<QCoro::Task<void>> workers;
-    for (qsizetype w = 0; w < std::min<qsizetype>(cap, count); ++w)
-        workers.push_back(rotaFanOutWorker(queue));
-    for (auto &w : workers)
-        co_await w;
-    if (queue->failure)
-        std::rethrow_exception(queue->failure);
-}
-
-constexpr int rotaRequestsInFlight = 6;
-
-/// Every client's rota over from..to in one mode, merged in client order; any client's failure fails it.
-struct RotaLoadedRota
-{
-    RotaAssignments assignments;
-    QHash<QString, QString> savedShiftTypes;
-    QSet<QString> shiftSlots;
-};
-
-std::function<QCoro::Task<void>(qsizetype)> rotaReadJob(RotaSources sources, QList<ServiceUserModel> clients,
-                                                        QDate from, QDate to, QList<EmployeeModel> staff, bool draft,
-                                                        std::shared_ptr<QList<RotaClientRead>> parts)
-{
-    return [sources, clients, from, to, staff, draft, parts](qsizetype i) -> QCoro::Task<void> {
-        (*parts)[i] = co_await sources.clientRota(clients[i], from, to, staff, draft);
-    };
-}
-
-std::function<QCoro::Task<void>(qsizetype)> rotaTimesJob(RotaSources sources, QList<ServiceUserModel> clients,
-                                                         QDate from, QDate to, bool draft,
-                                                         std::shared_ptr<QList<RotaSlotMap<RotaSlotTimes>>> parts)
-{
-    return [sources, clients, from, to, draft, parts](qsizetype i) -> QCoro::Task<void> {
-        try {
-            (*parts)[i] = co_await sources.clientSlotTimes(clients[i], from, to, draft);
-        } catch (...) {
-            // That client simply has no saved times.
-        }
-    };
-}
-
-QCoro::Task<RotaLoadedRota> rotaLoadForAllClients(RotaSources sources, QList<ServiceUserModel> clients, QDate from,
-                                                  QDate to, QList<EmployeeModel> staff, bool draft)
-{
-    auto parts = std::make_shared<QList<RotaClientRead>>(clients.size());
-    co_await rotaFanOut(clients.size(), rotaRequestsInFlight,
-                        rotaReadJob(sources, clients, from, to, staff, draft, parts));
-    RotaLoadedRota out;
-    for (const RotaClientRead &part : std::as_const(*parts)) {
-        for (const auto &[slotId, employee] : part.assignments)
-            out.assignments.insert(slotId, employee);
-        for (auto it = part.savedShiftTypes.cbegin(); it != part.savedShiftTypes.cend(); ++it)
-            out.savedShiftTypes.insert(it.key(), it.value());
-        out.shiftSlots.unite(part.shiftSlots);
-    }
-    co_return out;
-}
-
-/// Every client's saved slot times; a client whose call fails contributes nothing.
-QCoro::Task<QHash<QString, RotaSlotTimes>> rotaLoadSlotTimes(RotaSources sources, QList<ServiceUserModel> clients,
-                                                             QDate from, QDate to, bool draft)
-{
-    auto parts = std::make_shared<QList<RotaSlotMap<RotaSlotTimes>>>(clients.size());
-    co_await rotaFanOut(clients.size(), rotaRequestsInFlight, rotaTimesJob(sources, clients, from, to, draft, parts));
-    QHash<QString, RotaSlotTimes> out;
-    for (const auto &part : std::as_const(*parts))
-        for (const auto &[slotId, times] : part)
-            out.insert(slotId, times);
-    co_return out;
-}
-
-/// What the roster stages give.
-struct RotaRoster
-{
-    QList<EmployeeModel> staff;
-    QList<ServiceUserModel> clients;
-    OrganizationModel organization{OrganizationModel::Fields{}};
-    QList<PriorityConfig> priorityConfigs;
-    QList<ShiftPattern> patterns;
-    QList<TrainingModel> trainings;
-    QList<ComplianceRecordModel> complianceRecords;
-};
-
-/// Awaits a started task into `out`, keeping the first failure.
+/// Whether a legal rule's part failed as the sensitive-HR refusal, which no retry lifts (its fixed sentence
+/// is what the part says).
 template<typename T>
-QCoro::Task<void> rotaTake(QCoro::Task<T> &task, T &out, std::exception_ptr &failure)
+bool rotaPartDenied(const Partial<T> &part)
 {
-    try {
-        out = co_await task;
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-}
-
-QCoro::Task<RotaRoster> rotaLoadRoster(RotaSources sources, QList<AdjustmentConstraint> constraints,
-                                       std::optional<RotaRulesEngine::DateRange> customRange, QDate weekStart)
-{
-    RotaRoster r;
-    std::exception_ptr failure;
-    {
-        auto staff = sources.staff();
-        auto clients = sources.clients();
-        auto organization = sources.organization();
-        auto configs = sources.priorityConfigs();
-        auto patterns = sources.shiftPatterns();
-        co_await rotaTake(staff, r.staff, failure);
-        co_await rotaTake(clients, r.clients, failure);
-        co_await rotaTake(organization, r.organization, failure);
-        co_await rotaTake(configs, r.priorityConfigs, failure);
-        co_await rotaTake(patterns, r.patterns, failure);
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-    co_await sources.resolveIds(r.staff, r.clients);
-    {
-        const QList<QDate> visible = RotaRulesEngine::getVisibleDates(customRange, weekStart);
-        const int reach =
-            RotaRulesEngine::contextReachDays(constraints, RulePriorities::fromConfigs(r.priorityConfigs));
-        const QStringList months = RotaLoadLogic::availabilityMonthKeys(visible, reach);
-        const QDate from = RotaRulesEngine::addCalendarDays(customRange ? customRange->start : weekStart, -31);
-        const QDate to = RotaRulesEngine::addCalendarDays(customRange ? customRange->end : weekStart.addDays(7), 31);
-        auto trainings = sources.trainings();
-        auto records = sources.complianceRecords();
-        auto availability = sources.withAvailability(r.staff, months);
-        auto leave = sources.approvedLeaveDays();
-        auto dates = sources.withImportantDates(r.clients, from, to);
-        QList<EmployeeModel> withAvailability;
-        LeaveDaysByStaff leaveDays;
-        QList<ServiceUserModel> withDates;
-        co_await rotaTake(trainings, r.trainings, failure);
-        co_await rotaTake(records, r.complianceRecords, failure);
-        co_await rotaTake(availability, withAvailability, failure);
-        co_await rotaTake(leave, leaveDays, failure);
-        co_await rotaTake(dates, withDates, failure);
-        if (failure)
-            std::rethrow_exception(failure);
-        // Every staff member's holidays become their approved leave days (none when they have none).
-        r.staff = RotaApiLeave::applyApprovedLeave(withAvailability, leaveDays);
-        r.clients = withDates;
-    }
-    co_return r;
+    return part.refusalStatus() == 403 && part.error() == rotaapi::sensitiveHrRefusalText();
 }
 
 QFrame *rotaBanner(QWidget *parent, const QString &role, const QString &icon, const QColor &iconColour,
@@ -1474,81 +1308,81 @@ QCoro::Task<void> RotaScreen::initialDataLoad()
     const QList<AdjustmentConstraint> constraints = s.adjustmentConstraints;
     const auto range = s.customRange;
     const QDate weekStart = s.weekStart;
-    try {
-        RotaRoster roster = co_await rotaLoadRoster(sources, constraints, range, weekStart);
+    const Partial<RotaRoster> roster = co_await attempt(RotaPlannerLoad::roster(sources, constraints, range, weekStart),
+                                                        u"Error loading initial data"_s, rotaLoadWords());
+    if (!self || self->m_state->loadGeneration != generation)
+        co_return;
+    Partial<RotaWindowRead> window;
+    if (const RotaRoster *read = roster.get()) {
         const QList<QDate> visible = RotaRulesEngine::getVisibleDates(range, weekStart);
-        if (visible.isEmpty())
-            throw std::runtime_error("The window holds no days");
         const int reach =
-            RotaRulesEngine::contextReachDays(constraints, RulePriorities::fromConfigs(roster.priorityConfigs));
-        if (self && self->m_state->loadGeneration == generation)
-            self->m_state->loadedReachDays = reach;
-        const QDate first = RotaRulesEngine::addCalendarDays(visible.first(), -reach);
-        const QDate last = RotaRulesEngine::addCalendarDays(visible.last(), reach);
-        std::exception_ptr failure;
-        auto leaders = sources.teamLeaderAssignments(visible.first(), visible.last());
-        auto rota = rotaLoadForAllClients(sources, roster.clients, first, last, roster.staff, draft);
-        auto times = rotaLoadSlotTimes(sources, roster.clients, first, last, draft);
-        QList<TeamLeaderAssignment> leaderList;
-        RotaLoadedRota loaded;
-        QHash<QString, RotaSlotTimes> slotTimes;
-        co_await rotaTake(leaders, leaderList, failure);
-        co_await rotaTake(rota, loaded, failure);
-        co_await rotaTake(times, slotTimes, failure);
-        if (failure)
-            std::rethrow_exception(failure);
-        const RotaLoadLogic::SplitRota split =
-            RotaLoadLogic::splitLoadedRota(loaded.assignments, visible.first(), visible.last());
+            RotaRulesEngine::contextReachDays(constraints, RulePriorities::fromConfigs(read->priorityConfigs));
+        self->m_state->loadedReachDays = reach;
+        window = co_await attempt(RotaPlannerLoad::window(sources, *read, visible, reach, draft),
+                                  u"Error loading initial data"_s, rotaLoadWords());
         if (!self || self->m_state->loadGeneration != generation)
             co_return;
-        RotaScreenState &st = *self->m_state;
-        st.staff = roster.staff;
-        st.clients = roster.clients;
-        st.shiftPatterns = roster.patterns;
-        st.trainings = roster.trainings;
-        st.organization = roster.organization;
-        st.priorityConfigs = roster.priorityConfigs;
-        st.complianceRecords = roster.complianceRecords;
-        st.teamLeaderAssignments = leaderList;
-        st.staffBranchIds = sources.staffBranchIds ? sources.staffBranchIds() : QHash<QString, QString>{};
-        st.assignments = split.window;
-        st.contextAssignments = split.context;
-        st.savedSlotTimes = slotTimes;
-        st.shiftSlots = loaded.shiftSlots;
-        QHash<QString, QString> windowTypes;
-        for (auto it = loaded.savedShiftTypes.cbegin(); it != loaded.savedShiftTypes.cend(); ++it)
-            if (st.assignments.contains(it.key()))
-                windowTypes.insert(it.key(), it.value());
-        st.shiftTypeOverrides = RotaLoadLogic::savedShiftTypeOverrides(windowTypes, st.shiftPatterns);
-        st.autoFillReasons.clear();
-        st.highlightedSlotId.reset();
-        st.history.clear();
-        st.hasUnsavedChanges = false;
-        st.savedAssignments = st.assignments;
-        st.savedShiftTypeOverrides = st.shiftTypeOverrides;
-        const QDate today = (sources.now ? sources.now() : AppClock::now()).date();
-        self->m_staffList->setStaff(st.staff, today);
-        self->m_staffStrip->setStaff(st.staff, today);
-        self->rebuildIndex();
-        self->m_model->setLayout(self->visibleClients(), self->windowedDates());
-        self->loadRightToWork(generation);
-        self->loadAdjustments(generation);
-        self->loadSponsorships(generation);
-        Q_EMIT self->loaded();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Error loading initial data"_s, error);
-        if (self && self->m_state->loadGeneration == generation) {
-            const QString message = u"Failed to load rota data: "_s + rotaErrorText(error);
-            self->m_state->loadError = message;
-            SnackBar::show(self, message, SnackBar::Kind::error);
-        }
     }
+    if (const RotaWindowRead *loaded = window.get())
+        self->showLoaded(*roster.get(), *loaded);
+    else
+        self->showLoadFailure(roster ? window.error() : roster.error());
     if (self && self->m_state->loadGeneration == generation) {
         self->m_state->isLoading = false;
         self->refresh();
         self->setFocus();
     }
+}
+
+void RotaScreen::showLoaded(const RotaRoster &roster, const RotaWindowRead &read)
+{
+    const QList<QDate> visible = RotaRulesEngine::getVisibleDates(m_state->customRange, m_state->weekStart);
+    const RotaLoadLogic::SplitRota split =
+        RotaLoadLogic::splitLoadedRota(read.assignments, visible.first(), visible.last());
+    const quint64 generation = m_state->loadGeneration;
+    RotaScreenState &st = *m_state;
+    st.staff = roster.staff;
+    st.clients = roster.clients;
+    st.shiftPatterns = roster.patterns;
+    st.trainings = roster.trainings;
+    st.organization = roster.organization;
+    st.priorityConfigs = roster.priorityConfigs;
+    st.complianceRecords = roster.complianceRecords;
+    st.teamLeaderAssignments = read.teamLeaders;
+    st.staffBranchIds = m_sources.staffBranchIds ? m_sources.staffBranchIds() : QHash<QString, QString>{};
+    st.assignments = split.window;
+    st.contextAssignments = split.context;
+    st.savedSlotTimes = read.slotTimes;
+    st.shiftSlots = read.shiftSlots;
+    QHash<QString, QString> windowTypes;
+    for (auto it = read.savedShiftTypes.cbegin(); it != read.savedShiftTypes.cend(); ++it)
+        if (st.assignments.contains(it.key()))
+            windowTypes.insert(it.key(), it.value());
+    st.shiftTypeOverrides = RotaLoadLogic::savedShiftTypeOverrides(windowTypes, st.shiftPatterns);
+    st.autoFillReasons.clear();
+    st.highlightedSlotId.reset();
+    st.history.clear();
+    st.hasUnsavedChanges = false;
+    st.savedAssignments = st.assignments;
+    st.savedShiftTypeOverrides = st.shiftTypeOverrides;
+    const QDate today = (m_sources.now ? m_sources.now() : AppClock::now()).date();
+    m_staffList->setStaff(st.staff, today);
+    m_staffStrip->setStaff(st.staff, today);
+    rebuildIndex();
+    m_model->setLayout(visibleClients(), windowedDates());
+    loadRightToWork(generation);
+    loadAdjustments(generation);
+    loadSponsorships(generation);
+    Q_EMIT loaded();
+}
+
+void RotaScreen::showLoadFailure(const QString &userText)
+{
+    // The failure's own words for people follow the lead; with none, the one sentence.
+    const QString message =
+        userText == rotaLoadWords().fallback ? userText : u"Failed to load rota data: "_s + userText;
+    m_state->loadError = message;
+    SnackBar::show(this, message, SnackBar::Kind::error);
 }
 
 void RotaScreen::legalLoadEnded()
@@ -1581,20 +1415,18 @@ QCoro::Task<void> RotaScreen::loadRightToWork(quint64 generation)
     QPointer<RotaScreen> self(this);
     ++m_state->legalRuleLoadsRunning;
     const RotaSources sources = m_sources;
-    try {
-        const RotaRightToWorkFacts facts = co_await sources.rightToWork();
-        if (self && self->m_state->loadGeneration == generation) {
-            RotaScreenState &s = *self->m_state;
-            s.rightToWorkStatuses = rightToWorkStatusesFor(facts.checks, s.staff, facts.overrides, facts.scopeFacts);
+    const Partial<RotaRightToWorkFacts> part =
+        co_await attempt<RotaRightToWorkFacts>(sources.rightToWork, u"Could not load right-to-work status"_s);
+    if (self && self->m_state->loadGeneration == generation) {
+        RotaScreenState &s = *self->m_state;
+        if (const RotaRightToWorkFacts *facts = part.get()) {
+            s.rightToWorkStatuses = rightToWorkStatusesFor(facts->checks, s.staff, facts->overrides, facts->scopeFacts);
             s.rightToWorkLoadFailed = false;
             s.rightToWorkLoadDenied = false;
             self->invalidateValidation();
-        }
-    } catch (...) {
-        LoggerService::error(u"Could not load right-to-work status"_s, std::current_exception());
-        if (self && self->m_state->loadGeneration == generation) {
-            self->m_state->rightToWorkLoadFailed = true;
-            self->m_state->rightToWorkLoadDenied = rotaapi::isSensitiveHrRefusal(std::current_exception());
+        } else {
+            s.rightToWorkLoadFailed = true;
+            s.rightToWorkLoadDenied = rotaPartDenied(part);
         }
     }
     if (self) {
@@ -1609,26 +1441,24 @@ QCoro::Task<void> RotaScreen::loadAdjustments(quint64 generation)
     ++m_state->legalRuleLoadsRunning;
     const RotaSources sources = m_sources;
     bool widen = false;
-    try {
-        const QList<AdjustmentConstraint> constraints = co_await sources.adjustmentConstraints();
-        if (self && self->m_state->loadGeneration == generation) {
-            RotaScreenState &s = *self->m_state;
-            s.adjustmentConstraints = constraints;
+    const Partial<QList<AdjustmentConstraint>> part = co_await attempt<QList<AdjustmentConstraint>>(
+        sources.adjustmentConstraints, u"Could not load adjustment constraints"_s);
+    if (self && self->m_state->loadGeneration == generation) {
+        RotaScreenState &s = *self->m_state;
+        if (const QList<AdjustmentConstraint> *constraints = part.get()) {
+            s.adjustmentConstraints = *constraints;
             s.adjustmentsLoadFailed = false;
             s.adjustmentsLoadDenied = false;
             self->invalidateValidation();
             const int reach =
-                RotaRulesEngine::contextReachDays(constraints, RulePriorities::fromConfigs(s.priorityConfigs));
+                RotaRulesEngine::contextReachDays(*constraints, RulePriorities::fromConfigs(s.priorityConfigs));
             if (reach > s.loadedReachDays) {
                 s.loadedReachDays = reach;
                 widen = true;
             }
-        }
-    } catch (...) {
-        LoggerService::error(u"Could not load adjustment constraints"_s, std::current_exception());
-        if (self && self->m_state->loadGeneration == generation) {
-            self->m_state->adjustmentsLoadFailed = true;
-            self->m_state->adjustmentsLoadDenied = rotaapi::isSensitiveHrRefusal(std::current_exception());
+        } else {
+            s.adjustmentsLoadFailed = true;
+            s.adjustmentsLoadDenied = rotaPartDenied(part);
         }
     }
     if (self) {
@@ -1652,12 +1482,13 @@ QCoro::Task<void> RotaScreen::loadSponsorships(quint64 generation)
     }
     ++s.legalRuleLoadsRunning;
     const RotaSources sources = m_sources;
-    try {
-        const RotaSponsorshipFacts facts = co_await sources.sponsorships();
-        if (self && self->m_state->loadGeneration == generation) {
-            RotaScreenState &st = *self->m_state;
-            st.sponsorships = facts.sponsorships;
-            st.rightToWorkOverrides = facts.overrides;
+    const Partial<RotaSponsorshipFacts> part =
+        co_await attempt<RotaSponsorshipFacts>(sources.sponsorships, u"Could not load sponsorship status"_s);
+    if (self && self->m_state->loadGeneration == generation) {
+        RotaScreenState &st = *self->m_state;
+        if (const RotaSponsorshipFacts *facts = part.get()) {
+            st.sponsorships = facts->sponsorships;
+            st.rightToWorkOverrides = facts->overrides;
             st.sponsorshipStaffIds.clear();
             for (const EmployeeModel &e : st.staff)
                 st.sponsorshipStaffIds.insert(e.id());
@@ -1665,12 +1496,9 @@ QCoro::Task<void> RotaScreen::loadSponsorships(quint64 generation)
             st.sponsorshipLoadFailed = false;
             st.sponsorshipLoadDenied = false;
             self->recomputeSponsorshipStatuses();
-        }
-    } catch (...) {
-        LoggerService::error(u"Could not load sponsorship status"_s, std::current_exception());
-        if (self && self->m_state->loadGeneration == generation) {
-            self->m_state->sponsorshipLoadFailed = true;
-            self->m_state->sponsorshipLoadDenied = rotaapi::isSensitiveHrRefusal(std::current_exception());
+        } else {
+            st.sponsorshipLoadFailed = true;
+            st.sponsorshipLoadDenied = rotaPartDenied(part);
         }
     }
     if (self) {
@@ -1690,50 +1518,40 @@ QCoro::Task<void> RotaScreen::loadLiveInDailyMinutes(QDate day, quint64 generati
 {
     QPointer<RotaScreen> self(this);
     const RotaSources sources = m_sources;
-    try {
-        const QHash<QString, qint64> minutes = co_await sources.liveInDailyMinutes(day);
-        // An answer for an older window never replaces the minutes of the current one.
-        if (self && self->m_state->loadGeneration == generation)
-            self->m_state->liveInDailyMinutes = minutes;
-    } catch (...) {
-        // Ignored on purpose: the previous minutes stay and nothing on screen depends on them failing.
-    }
+    if (!sources.liveInDailyMinutes)
+        co_return;
+    // A failure is the log's: the previous minutes stay and nothing on screen depends on them failing.
+    const Partial<QHash<QString, qint64>> minutes =
+        co_await attempt(sources.liveInDailyMinutes(day), u"Could not load the live-in minutes"_s);
+    // An answer for an older window never replaces the minutes of the current one.
+    if (self && self->m_state->loadGeneration == generation && minutes)
+        self->m_state->liveInDailyMinutes = *minutes.get();
 }
 
 QCoro::Task<void> RotaScreen::loadBranchesQuietly()
 {
     QPointer<RotaScreen> self(this);
     const RotaSources sources = m_sources;
-    QList<SiteModel> sites;
-    try {
-        sites = co_await sources.sites();
-    } catch (...) {
-        qDebug().noquote() << u"RotaScreen: Could not load the org branch list — the Site rule is inert for now and "
-                              u"Auto-Fill may roster across sites: "_s
-                                  + rotaErrorText(std::current_exception());
+    const Partial<QList<SiteModel>> sites = co_await attempt<QList<SiteModel>>(
+        sources.sites, u"RotaScreen: Could not load the org branch list — the Site rule is inert for now and "
+                       u"Auto-Fill may roster across sites"_s);
+    if (!sites) {
         if (self) {
             self->m_state->branchLoadFailed = true;
             self->refresh();
         }
         co_return;
     }
-    QHash<QString, QString> clientMap;
-    bool failed = false;
-    if (sites.size() > 1) {
-        try {
-            clientMap = co_await sources.clientBranchIds();
-        } catch (...) {
-            qDebug().noquote() << u"RotaScreen: Could not load which branch each client belongs to — the Site rule "
-                                  u"is inert for now: "_s
-                                      + rotaErrorText(std::current_exception());
-            failed = true;
-        }
-    }
+    Partial<QHash<QString, QString>> clientMap = QHash<QString, QString>{};
+    if (sites.get()->size() > 1)
+        clientMap = co_await attempt<QHash<QString, QString>>(
+            sources.clientBranchIds, u"RotaScreen: Could not load which branch each client belongs to — the Site "
+                                     u"rule is inert for now"_s);
     if (!self)
         co_return;
-    self->m_state->sites = sites;
-    self->m_state->clientBranchIds = clientMap;
-    self->m_state->branchLoadFailed = failed;
+    self->m_state->sites = *sites.get();
+    self->m_state->clientBranchIds = clientMap.valueOr({});
+    self->m_state->branchLoadFailed = !clientMap;
     self->refresh();
 }
 
@@ -1942,42 +1760,47 @@ QCoro::Task<void> RotaScreen::copyLastWeek()
     const QDate to = RotaRulesEngine::addCalendarDays(from, 6);
     const QList<ServiceUserModel> clients = m_state->clients;
     const QList<EmployeeModel> staff = m_state->staff;
-    try {
-        RotaLoadedRota last = co_await rotaLoadForAllClients(sources, clients, from, to, staff, false);
-        if (last.assignments.isEmpty())
-            last = co_await rotaLoadForAllClients(sources, clients, from, to, staff, true);
-        if (!self)
-            co_return;
-        if (last.assignments.isEmpty()) {
-            SnackBar::show(self, u"Last week has no saved rota to copy"_s, SnackBar::Kind::neutral, 4000);
-        } else {
-            RotaAssignments copy;
-            for (auto it = last.assignments.cbegin(); it != last.assignments.cend(); ++it) {
-                if (!it.value())
-                    continue;
-                if (const auto moved = RotaLoadLogic::shiftSlotKeyByDays(it.key()))
-                    copy.insert(*moved, it.value());
-            }
-            if (!self->m_state->isDraftMode)
-                self->m_state->isDraftMode = true;
-            self->pushUndoSnapshot();
-            RotaAssignments next = self->m_state->assignments;
-            for (auto it = copy.cbegin(); it != copy.cend(); ++it)
-                next.insert(it.key(), it.value());
-            self->replaceAssignments(next);
-            SnackBar::show(self,
-                           u"Copied "_s + QString::number(copy.size())
-                               + u" assignments from last week into the DRAFT — review and publish when ready"_s,
-                           SnackBar::Kind::warning);
-        }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Error copying last week's rota"_s, error);
-        if (self)
-            SnackBar::show(self, u"Failed to copy last week's rota: "_s + rotaErrorText(error), SnackBar::Kind::error);
-    }
+    const std::function<QCoro::Task<void>()> copy = [this, sources, clients, from, to, staff] {
+        return copyWeekBefore(sources, clients, from, to, staff);
+    };
+    co_await ScreenAction::run(this, copy,
+                               ScreenAction::Report{.logText = u"Error copying last week's rota"_s,
+                                                    .messagePrefix = u"Failed to copy last week's rota: "_s});
     if (self) {
         self->m_state->isLoading = false;
         self->refresh();
+    }
+}
+
+QCoro::Task<void> RotaScreen::copyWeekBefore(RotaSources sources, QList<ServiceUserModel> clients, QDate from, QDate to,
+                                             QList<EmployeeModel> staff)
+{
+    QPointer<RotaScreen> self(this);
+    RotaWindowRead last = co_await RotaPlannerLoad::clientsRota(sources, clients, from, to, staff, false);
+    if (last.assignments.isEmpty())
+        last = co_await RotaPlannerLoad::clientsRota(sources, clients, from, to, staff, true);
+    if (!self)
+        co_return;
+    if (last.assignments.isEmpty()) {
+        SnackBar::show(self, u"Last week has no saved rota to copy"_s, SnackBar::Kind::neutral, 4000);
+    } else {
+        RotaAssignments copy;
+        for (auto it = last.assignments.cbegin(); it != last.assignments.cend(); ++it) {
+            if (!it.value())
+                continue;
+            if (const auto moved = RotaLoadLogic::shiftSlotKeyByDays(it.key()))
+                copy.insert(*moved, it.value());
+        }
+        if (!self->m_state->isDraftMode)
+            self->m_state->isDraftMode = true;
+        self->pushUndoSnapshot();
+        RotaAssignments next = self->m_state->assignments;
+        for (auto it = copy.cbegin(); it != copy.cend(); ++it)
+            next.insert(it.key(), it.value());
+        self->replaceAssignments(next);
+        SnackBar::show(self,
+                       u"Copied "_s + QString::number(copy.size())
+                           + u" assignments from last week into the DRAFT — review and publish when ready"_s,
+                       SnackBar::Kind::warning);
     }
 }

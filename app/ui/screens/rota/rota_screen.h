@@ -12,7 +12,8 @@
 #include "app/ui/layout/leave_question.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/layout/shell_screen.h"
-#include "app/ui/screens/rota/rota_sources.h"
+#include "app/services/rota_publish/rota_planner_load.h"
+#include "app/services/rota_publish/rota_sources.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -204,6 +205,13 @@ private:
     QStringList slotsTouchedBy(const QSet<QString> &workers) const;
     void startLoad();
     QCoro::Task<void> initialDataLoad();
+    /// The window read: the state takes it, the grid is laid out and the legal rules' loads start.
+    void showLoaded(const RotaRoster &roster, const RotaWindowRead &read);
+    /// A failed read: the banner and the message bar say so.
+    void showLoadFailure(const QString &userText);
+    /// Reads the week from..to (Live, else Draft) and copies its assignments a week on into the draft.
+    QCoro::Task<void> copyWeekBefore(RotaSources sources, QList<ServiceUserModel> clients, QDate from, QDate to,
+                                     QList<EmployeeModel> staff);
     QCoro::Task<void> loadRightToWork(quint64 generation);
     QCoro::Task<void> loadAdjustments(quint64 generation);
     QCoro::Task<void> loadSponsorships(quint64 generation);

@@ -3,14 +3,14 @@
 #include "app/services/core/shift_type_vocabulary.h"
 #include "app/services/core/time_text.h"
 #include "app/services/rota_api/rota_api_sites.h"
+#include "app/ui/dialogs/shift_pattern_dialog.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/tile_row_delegate.h"
-#include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/confirm_dialog.h"
-#include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/shift_type_presentation.h"
@@ -19,7 +19,6 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
@@ -107,83 +106,6 @@ ShiftPatternWrites ShiftPatternWrites::shared()
     return w;
 }
 
-// --- the pattern dialog -----------------------------------------------------------------------------
-
-RotaShiftPatternDialog::RotaShiftPatternDialog(const std::optional<ShiftPattern> &pattern, QWidget *parent)
-    : QDialog(parent)
-    , m_pattern(pattern)
-{
-    setObjectName(u"rotaShiftPatternDialog"_s);
-    const QString title = pattern ? u"Edit Shift Pattern"_s : u"Add Shift"_s;
-    setWindowTitle(title);
-    setMinimumWidth(400);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(8);
-    auto *heading = new QLabel(title, this);
-    heading->setObjectName(u"rotaShiftPatternTitle"_s);
-    heading->setProperty("role", u"dialogTitle"_s);
-    layout->addWidget(heading);
-    m_name =
-        FormField::add(layout, {.label = u"Name (e.g. AM, PM, Night)"_s, .name = u"rotaPatternName"_s}, this)->edit();
-    m_name->setPlaceholderText(u"Short code preferred"_s);
-    auto *times = new QHBoxLayout();
-    times->setSpacing(12);
-    auto *startField =
-        new FormField(new QLineEdit(), {.label = u"Start (HH:MM)"_s, .name = u"rotaPatternStart"_s}, this);
-    auto *endField = new FormField(new QLineEdit(), {.label = u"End (HH:MM)"_s, .name = u"rotaPatternEnd"_s}, this);
-    m_start = startField->edit();
-    m_end = endField->edit();
-    times->addWidget(startField, 1);
-    times->addWidget(endField, 1);
-    layout->addLayout(times);
-    m_name->setText(pattern ? pattern->name() : QString());
-    m_start->setText(pattern ? pattern->startTime() : u"08:00"_s);
-    m_end->setText(pattern ? pattern->endTime() : u"20:00"_s);
-
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    m_cancel = new QPushButton(u"Cancel"_s, this);
-    m_cancel->setObjectName(u"rotaPatternCancel"_s);
-    m_cancel->setProperty("variant", u"text"_s);
-    m_save = new QPushButton(u"Save"_s, this);
-    m_save->setObjectName(u"rotaPatternSave"_s);
-    m_save->setProperty("variant", u"filled"_s);
-    m_save->setDefault(true);
-    m_spinner = new BusySpinner(m_save, 18);
-    m_spinner->hide();
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, &RotaShiftPatternDialog::saveRequested);
-}
-
-RotaShiftPatternDialog::~RotaShiftPatternDialog() = default;
-
-QString RotaShiftPatternDialog::nameText() const
-{
-    return m_name->text();
-}
-QString RotaShiftPatternDialog::startText() const
-{
-    return m_start->text();
-}
-QString RotaShiftPatternDialog::endText() const
-{
-    return m_end->text();
-}
-
-void RotaShiftPatternDialog::setSaving(bool saving)
-{
-    for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_start, m_end, m_cancel, m_save})
-        w->setEnabled(!saving);
-    m_save->setText(saving ? QString() : u"Save"_s);
-    m_spinner->move((m_save->width() - m_spinner->width()) / 2, (m_save->height() - m_spinner->height()) / 2);
-    m_spinner->setVisible(saving);
-}
-
 // --- the shift-pattern tab --------------------------------------------------------------------------
 
 RotaShiftPatternsTab::RotaShiftPatternsTab(QWidget *parent, ShiftPatternWrites writes)
@@ -241,14 +163,14 @@ void RotaShiftPatternsTab::showShiftEditDialog(const std::optional<ShiftPattern>
 {
     if (m_dialog)
         return;
-    auto *dialog = new RotaShiftPatternDialog(pattern, window());
+    auto *dialog = ShiftPatternDialog::rotaForm(pattern, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog = dialog;
-    connect(dialog, &RotaShiftPatternDialog::saveRequested, this, [this, dialog] { savePattern(dialog); });
+    connect(dialog, &ShiftPatternDialog::saveRequested, this, [this, dialog] { savePattern(dialog); });
     dialog->open();
 }
 
-QCoro::Task<void> RotaShiftPatternsTab::savePattern(QPointer<RotaShiftPatternDialog> dialog)
+QCoro::Task<void> RotaShiftPatternsTab::savePattern(QPointer<ShiftPatternDialog> dialog)
 {
     QPointer<RotaShiftPatternsTab> self(this);
     if (!dialog)
@@ -265,42 +187,35 @@ QCoro::Task<void> RotaShiftPatternsTab::savePattern(QPointer<RotaShiftPatternDia
     // A new pattern gets its id from the server; an edited one keeps its id, colour and shift type.
     const ShiftPattern pattern = old ? patternWith(old->id(), name, *start, *end, old->colorValue(), old->shiftType())
                                      : patternWith({}, name, *start, *end, newPatternColor, u"standard"_s);
-    std::exception_ptr failure;
-    try {
-        if (old)
-            co_await m_writes.update(pattern);
-        else
-            co_await m_writes.create(pattern);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::function<QCoro::Task<void>()> save = [this, edited = old.has_value(), pattern] {
+        return writePattern(edited, pattern);
+    };
+    const bool saved = co_await ScreenAction::run(this, save,
+                                                  ScreenAction::Report{.logText = u"Could not save a shift pattern"_s,
+                                                                       .messagePrefix = u"Failed to save shift: "_s});
     if (dialog)
         dialog->close();
-    if (!self)
-        co_return;
-    if (failure) {
-        SnackBar::show(this, u"Failed to save shift: "_s + teamscreens::serverDetailOr(failure), SnackBar::Kind::error,
-                       4000);
-        co_return;
-    }
-    Q_EMIT reloadRequested();
+    if (self && saved)
+        Q_EMIT reloadRequested();
+}
+
+QCoro::Task<void> RotaShiftPatternsTab::writePattern(bool edited, ShiftPattern pattern)
+{
+    if (edited)
+        co_await m_writes.update(std::move(pattern));
+    else
+        co_await m_writes.create(std::move(pattern));
 }
 
 QCoro::Task<void> RotaShiftPatternsTab::deleteShiftPattern(QString patternId)
 {
     QPointer<RotaShiftPatternsTab> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(this, deleteQuestion());
-    if (!self || !confirmed)
-        co_return;
-    try {
-        co_await m_writes.remove(patternId);
-    } catch (...) {
-        if (self)
-            SnackBar::show(self, u"Failed to delete shift: "_s + teamscreens::serverDetailOr(std::current_exception()),
-                           SnackBar::Kind::error, 4000);
-        co_return;
-    }
-    if (self)
+    const std::function<QCoro::Task<void>()> removal = [this, patternId] { return m_writes.remove(patternId); };
+    const bool deleted =
+        co_await ScreenAction::confirmThenRun(this, deleteQuestion(), removal,
+                                              ScreenAction::Report{.logText = u"Could not delete a shift pattern"_s,
+                                                                   .messagePrefix = u"Failed to delete shift: "_s});
+    if (self && deleted)
         Q_EMIT reloadRequested();
 }
 

@@ -5,8 +5,8 @@
 
 #include "app/models/shift_pattern.h"
 #include "app/models/compliance/training_model.h"
+#include "app/ui/dialogs/shift_pattern_dialog.h"
 
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -21,8 +21,7 @@ class Task;
 }
 template<typename T>
 class RecordTableModel;
-class BusySpinner;
-class QLineEdit;
+
 class QListView;
 class QPushButton;
 
@@ -34,37 +33,6 @@ struct ShiftPatternWrites
     std::function<QCoro::Task<void>(QString)> remove;
 
     static ShiftPatternWrites shared();
-};
-
-/// "Add Shift" / "Edit Shift Pattern": name, start and end. It only holds the inputs; the tab checks and
-/// saves them and closes it.
-class RotaShiftPatternDialog final : public QDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(RotaShiftPatternDialog)
-
-public:
-    RotaShiftPatternDialog(const std::optional<ShiftPattern> &pattern, QWidget *parent);
-    ~RotaShiftPatternDialog() override;
-
-    const std::optional<ShiftPattern> &pattern() const { return m_pattern; }
-    QString nameText() const;
-    QString startText() const;
-    QString endText() const;
-    /// Disables the fields and both buttons; "Save" shows a small progress circle.
-    void setSaving(bool saving);
-
-Q_SIGNALS:
-    void saveRequested();
-
-private:
-    std::optional<ShiftPattern> m_pattern;
-    QLineEdit *m_name;
-    QLineEdit *m_start;
-    QLineEdit *m_end;
-    QPushButton *m_cancel;
-    QPushButton *m_save;
-    BusySpinner *m_spinner;
 };
 
 class RotaShiftPatternsTab final : public QWidget
@@ -83,18 +51,19 @@ public:
     QCoro::Task<void> deleteShiftPattern(QString patternId);
 
     QListView *view() const { return m_view; }
-    RotaShiftPatternDialog *dialog() const { return m_dialog; }
+    ShiftPatternDialog *dialog() const { return m_dialog; }
 
 Q_SIGNALS:
     void reloadRequested();
 
 private:
-    QCoro::Task<void> savePattern(QPointer<RotaShiftPatternDialog> dialog);
+    QCoro::Task<void> savePattern(QPointer<ShiftPatternDialog> dialog);
+    QCoro::Task<void> writePattern(bool edited, ShiftPattern pattern);
 
     ShiftPatternWrites m_writes;
     QListView *m_view;
     RecordTableModel<ShiftPattern> *m_model;
-    QPointer<RotaShiftPatternDialog> m_dialog;
+    QPointer<ShiftPatternDialog> m_dialog;
 };
 
 class RotaTrainingTab final : public QWidget

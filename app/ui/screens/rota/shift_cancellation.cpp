@@ -6,6 +6,8 @@
 #include "app/ui/screens/rota/open_shift_offers.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
+#include "app/ui/screens/rota/rota_task_answers.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QButtonGroup>
@@ -94,20 +96,40 @@ QString cancellationSummary(const CancelShiftResult &result, const QString &staf
              "register."_s;
 }
 
-namespace {
+// Named, not anonymous: a coroutine frame holds its closure.
+namespace shift_cancellation_detail {
 
-QString ownText(const std::exception_ptr &error)
+std::optional<QDateTime> cancellationUtc(const std::optional<UkWallClock> &t)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return u"Unknown error"_s;
+    if (!t)
+        return std::nullopt;
+    return ukWallClockToUtc(*t);
 }
 
-} // namespace
+/// Records the decision on the shift; a success says what was recorded and reloads the rota.
+QCoro::Task<void> recordCancellation(QPointer<RotaScreen> screen, CancelShiftDecision decision, QString shiftId,
+                                     QString staffName)
+{
+    screen->setBusy(true);
+    auto result = std::make_shared<CancelShiftResult>();
+    const std::function<QCoro::Task<void>()> cancel = [result, decision, shiftId] {
+        return rotatask::keep(
+            result, OpenShiftOffers::calls().cancelShift(decision.kind, cancellationUtc(decision.newStart),
+                                                         cancellationUtc(decision.newEnd), decision.reason, shiftId));
+    };
+    const bool done = co_await ScreenAction::run(
+        screen, cancel, OpenShiftOffers::problemReport(screen, u"Could not record the shift change"_s, {}));
+    if (!screen)
+        co_return;
+    if (!done) {
+        screen->setBusy(false);
+        co_return;
+    }
+    SnackBar::show(screen, cancellationSummary(*result, staffName), SnackBar::Kind::success, 6000);
+    co_await screen->reload();
+}
+
+} // namespace shift_cancellation_detail
 
 QCoro::Task<void> showCancelShiftDialog(QPointer<RotaScreen> screen, QString slotId, QString clientId)
 {
@@ -132,23 +154,16 @@ QCoro::Task<void> showCancelShiftDialog(QPointer<RotaScreen> screen, QString slo
         it != screen->state().assignments.cend() && it.value())
         staffName = it.value()->name();
 
-    OpenShiftOffers::Calls &calls = OpenShiftOffers::calls();
-    QString shiftId;
-    try {
-        const QMap<QString, QString> ids = co_await calls.shiftIds(clientId, calls.siteIdOf(clientId), *day);
-        if (!screen)
-            co_return;
-        if (!ids.contains(slotId)) {
-            OpenShiftOffers::showProblem(screen, u"This shift isn't published yet, so there is no notice to record. "
-                                                 "Publish the rota first, or remove the assignment from the draft."_s);
-            co_return;
-        }
-        shiftId = ids.value(slotId);
-    } catch (...) {
-        OpenShiftOffers::showProblem(screen,
-                                     u"Could not reach the scheduling service: "_s + ownText(std::current_exception()));
+    const std::optional<QMap<QString, QString>> ids =
+        co_await OpenShiftOffers::publishedShiftIds(screen, clientId, *day);
+    if (!screen || !ids)
+        co_return;
+    if (!ids->contains(slotId)) {
+        OpenShiftOffers::showProblem(screen, u"This shift isn't published yet, so there is no notice to record. "
+                                             "Publish the rota first, or remove the assignment from the draft."_s);
         co_return;
     }
+    const QString shiftId = ids->value(slotId);
     // The change ends in a reload: unsaved edits are given up only when the user says so.
     if (!screen || !co_await screen->askDiscardUnsaved() || !screen)
         co_return;
@@ -158,27 +173,7 @@ QCoro::Task<void> showCancelShiftDialog(QPointer<RotaScreen> screen, QString slo
     QObject::connect(dialog, &QDialog::finished, screen, [screen, dialog, shiftId, staffName](int) {
         if (!screen || !dialog->decision())
             return;
-        [](QPointer<RotaScreen> s, CancelShiftDecision d, QString id, QString name) -> QCoro::Task<void> {
-            const auto utc = [](const std::optional<UkWallClock> &t) -> std::optional<QDateTime> {
-                if (!t)
-                    return std::nullopt;
-                return ukWallClockToUtc(*t);
-            };
-            s->setBusy(true);
-            try {
-                const CancelShiftResult result =
-                    co_await OpenShiftOffers::calls().cancelShift(d.kind, utc(d.newStart), utc(d.newEnd), d.reason, id);
-                if (!s)
-                    co_return;
-                SnackBar::show(s, cancellationSummary(result, name), SnackBar::Kind::success, 6000);
-                co_await s->reload();
-            } catch (...) {
-                if (!s)
-                    co_return;
-                s->setBusy(false);
-                OpenShiftOffers::showProblem(s, OpenShiftOffers::failureText(std::current_exception()));
-            }
-        }(screen, *dialog->decision(), shiftId, staffName);
+        shift_cancellation_detail::recordCancellation(screen, *dialog->decision(), shiftId, staffName);
     });
     dialog->open();
 }

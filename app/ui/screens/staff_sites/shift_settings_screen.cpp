@@ -17,7 +17,7 @@
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/staff_sites/client_assignments_dialog.h"
-#include "app/ui/screens/staff_sites/shift_pattern_dialog.h"
+#include "app/ui/dialogs/shift_pattern_dialog.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/empty_state.h"

@@ -4,7 +4,7 @@
 
 #include "app/models/shift_pattern.h"
 #include "app/ui/screens/staff_sites/client_assignments_dialog.h"
-#include "app/ui/screens/staff_sites/shift_pattern_dialog.h"
+#include "app/ui/dialogs/shift_pattern_dialog.h"
 #include "app/ui/layout/shell_screen.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "app/ui/screens/rota/rota_sources.h"
+#include "app/services/rota_publish/rota_sources.h"
 
 #include "app/base/app_clock.h"
 #include "app/models/worker_checks/adjustment_models.h"

@@ -1,7 +1,14 @@
-// The "Add Shift" / "Edit Shift" dialog of the shift patterns screen: name, start, end, unpaid break and
-// shift type. It only holds the inputs; the screen checks and saves them while the dialog stays open
-// (saving state, break error) and closes it.
+// The shift-pattern dialog, in the two forms its places show. The shift patterns screen's "Add Shift" /
+// "Edit Shift": name, start, end, unpaid break and shift type, each with a hint line. The rota sidebar's
+// "Add Shift" / "Edit Shift Pattern": a name and the two times side by side. It only holds the inputs; the
+// place that opened it checks and saves them while it stays open (saving state, field and break errors)
+// and closes it.
+//
+//     auto *dialog = new ShiftPatternDialog(pattern, breakMinutes, offeredTypes, window()); // the screen's
+//     auto *dialog = ShiftPatternDialog::rotaForm(pattern, window());                       // the sidebar's
 #pragma once
+
+#include "app/models/shift_pattern.h"
 
 #include <QDialog>
 #include <QString>
@@ -15,7 +22,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class ShiftPattern;
+class QVBoxLayout;
 
 /// The longest pattern name the rota server keeps.
 constexpr int maxPatternNameLength = 100;
@@ -37,16 +44,22 @@ class ShiftPatternDialog final : public QDialog
     Q_DISABLE_COPY_MOVE(ShiftPatternDialog)
 
 public:
-    /// `pattern` none: a new pattern. `breakMinutes`: the pattern's stored break, none when it has none.
+    /// The shift patterns screen's form. `pattern` none: a new pattern. `breakMinutes`: the pattern's stored
+    /// break, none when it has none.
     ShiftPatternDialog(const std::optional<ShiftPattern> &pattern, std::optional<int> breakMinutes,
                        const QStringList &offeredShiftTypes, QWidget *parent);
+    /// The rota sidebar's form (no break, no shift type): `pattern` none for a new one.
+    static ShiftPatternDialog *rotaForm(const std::optional<ShiftPattern> &pattern, QWidget *parent);
     ~ShiftPatternDialog() override;
 
+    /// The pattern being edited; none for a new one.
+    const std::optional<ShiftPattern> &pattern() const { return m_pattern; }
     bool isNew() const { return !m_patternId; }
     const std::optional<QString> &patternId() const { return m_patternId; }
     QString nameText() const;
     QString startText() const;
     QString endText() const;
+    /// The break and the shift type; empty in the rota sidebar's form.
     QString breakText() const;
     QString shiftTypeKey() const;
     /// Whether the user changed the break input since the dialog opened.
@@ -63,8 +76,13 @@ Q_SIGNALS:
     void saveRequested();
 
 private:
+    enum class Form { settings, rota };
+    ShiftPatternDialog(Form form, const std::optional<ShiftPattern> &pattern, std::optional<int> breakMinutes,
+                       const QStringList &offeredShiftTypes, QWidget *parent);
+    void addBreakAndType(QVBoxLayout *layout, std::optional<int> breakMinutes, const QStringList &offeredShiftTypes);
     void showDescription();
 
+    std::optional<ShiftPattern> m_pattern;
     std::optional<QString> m_patternId;
     FormField *m_nameField;
     FormField *m_startField;
@@ -72,10 +90,10 @@ private:
     QLineEdit *m_name;
     QLineEdit *m_start;
     QLineEdit *m_end;
-    QLineEdit *m_break;
-    FormField *m_breakField;
-    QComboBox *m_type;
-    QLabel *m_description;
+    QLineEdit *m_break = nullptr;
+    FormField *m_breakField = nullptr;
+    QComboBox *m_type = nullptr;
+    QLabel *m_description = nullptr;
     QPushButton *m_cancel;
     QPushButton *m_save;
     BusySpinner *m_spinner;
