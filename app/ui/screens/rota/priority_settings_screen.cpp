@@ -2,6 +2,7 @@
 
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/rota/scheduling_rules.h"
 #include "app/services/logger_service.h"
@@ -787,7 +788,7 @@ QCoro::Task<void> PrioritySettingsScreen::printPriorities()
         if (!self)
             co_return;
         co_await m_source.printReport(prioritiesReport(m_blockConfigs, m_scoreConfigs, organization),
-                                      u"rota-priorities-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s);
+                                      u"rota-priorities-"_s + teamscreens::todayText(DateText::IsoDay) + u".pdf"_s);
     } catch (...) {
         if (self)
             SnackBar::show(
