@@ -610,13 +610,8 @@ QCoro::Task<void> EmployeesScreen::openDrivingLicence(EmployeeModel employee)
 
 void EmployeesScreen::openPlaceholder(const QString &title, const QString &icon)
 {
-    auto *page = new PlaceholderScreen(title, icon);
-    page->setMayLiveOutsideShell(true);
-    page->setParent(window(), Qt::Window);
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    page->setWindowTitle(title);
-    page->resize(qMin(900, window()->width()), qMin(640, window()->height()));
-    page->show();
+    // A page over the register with the way back, as the records that exist open.
+    PageOver::open(this, new PlaceholderScreen(title, icon), u"Staff Management"_s);
 }
 
 QCoro::Task<void> EmployeesScreen::confirmDelete(EmployeeModel employee)
