@@ -11,6 +11,7 @@
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_load.h"
 #include "tests/support/wait_until.h"
+#include "tools/screenshots/demo_tours.h"
 #include "tools/screenshots/screenshot_support.h"
 
 #include <QDir>
@@ -55,46 +56,7 @@ TEST(TimesheetsScreenshots, WritesPicturesWhenAsked)
         MainLayout layout;
         layout.setGeometry(0, 0, 1280, 720);
         layout.show();
-        layout.navigateTo(AppScreen::timesheets);
-        TimesheetsScreen *screen = screenshots::waitForChild<TimesheetsScreen>(layout);
-        ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return screen->timesheetPane()->load()->state() != ScreenLoad::State::loading; }, 8000));
-        ASSERT_GT(screen->timesheetPane()->model()->rowCount(), 0);
-        screenshots::settle(800);
-        screenshots::save(layout, u"timesheets"_s, suffix);
-
-        screen->tabs()->setCurrentIndex(1);
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return screen->payPane()->load()->state() != ScreenLoad::State::loading; }, 8000));
-        screenshots::settle(600);
-        screenshots::save(layout, u"timesheets_pay_records"_s, suffix);
-        screen->tabs()->setCurrentIndex(0);
-
-        // The detail of a timesheet that still needs hours, then its hours dialog.
-        const auto rows = screen->timesheetPane()->model()->records();
-        const auto needing = std::find_if(rows.begin(), rows.end(),
-                                          [](const TimesheetPeriod &p) { return p.entriesNeedingAttention > 0; });
-        const TimesheetPeriod chosen = needing == rows.end() ? rows.first() : *needing;
-        auto *detail = new TimesheetDetailDialog(chosen.id, TimesheetsSource::shared(), &layout);
-        detail->open();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return detail->timesheet().has_value(); }, 8000));
-        screenshots::settle(600);
-        screenshots::saveWithDialogs(layout, u"timesheet_detail"_s, suffix);
-        const auto &entries = detail->timesheet()->entries;
-        const auto missing =
-            std::find_if(entries.begin(), entries.end(), [](const TimesheetEntry &e) { return e.needsManualEntry; });
-        if (missing != entries.end()) {
-            detail->adjust(*missing);
-            auto *adjust = screenshots::waitForChild<AdjustHoursDialog>(layout);
-            ASSERT_NE(adjust, nullptr);
-            screenshots::settle(600);
-            screenshots::saveWithDialogs(layout, u"timesheet_adjust_hours"_s, suffix);
-            adjust->reject();
-            screenshots::settle(100);
-        }
-        detail->reject();
-        screenshots::settle(100);
+        screenshots::timesheetsTour(layout, screenshots::pictureVisit(suffix));
     });
 
     // The printed reports, as files, when asked for.

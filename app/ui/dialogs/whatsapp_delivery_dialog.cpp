@@ -1,4 +1,7 @@
 #include "app/ui/dialogs/whatsapp_delivery_dialog.h"
+
+#include "app/services/core/date_text.h"
+
 #include "app/ui/widgets/dialog_await.h"
 
 #include "app/services/core/sector_vocabulary.h"
@@ -117,7 +120,7 @@ QWidget *whatsAppDeliveryBody(const WhatsAppDeliveryLog &log, QWidget *parent)
         heading->setProperty("role", u"semibold"_s);
         blockLayout->addWidget(heading);
         QString line =
-            QLocale::c().toString(entry.createdAt.toLocalTime(), u"d MMM, HH:mm"_s) + u" · "_s + entry.eventType;
+            DateText::format(entry.createdAt.toLocalTime(), DateText::DayMonthTime) + u" · "_s + entry.eventType;
         if (entry.detail && !entry.detail->isEmpty())
             line += u" · "_s + *entry.detail;
         QLabel *details = deliveryParagraph(line, block, u"whatsappEntryDetails"_s);

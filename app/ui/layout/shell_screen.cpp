@@ -93,6 +93,12 @@ void ShellScreen::refresh()
 {
     const bool expanded = ScreenSizeOf::of(this) == ScreenSize::expanded;
     const bool hasTitle = !m_title.isEmpty();
+    // A page opened over a destination carries its way back in this bar (PageOver::addBackButton): the bar
+    // stays in every size, or the Back button would go with it.
+    if (m_titleBar->findChild<QToolButton *>(QStringLiteral("pageBackButton"), Qt::FindDirectChildrenOnly)) {
+        m_titleBar->setVisible(true);
+        return;
+    }
     m_titleBar->setVisible(expanded && hasTitle);
     if (expanded || !hasTitle)
         return;

@@ -1,6 +1,7 @@
 #include "app/ui/widgets/date_choice_button.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 
@@ -57,7 +58,7 @@ void DateChoiceButton::refresh()
     if (m_wording)
         setText(m_wording(m_date));
     else
-        setText(m_date ? m_date->toString(u"dd/MM/yyyy"_s) : u"Not set"_s);
+        setText(m_date ? DateText::format(*m_date, DateText::NumericDay) : u"Not set"_s);
     ShellTheme::setStyleProperty(this, "empty", !m_date.has_value());
 }
 

@@ -1,5 +1,7 @@
 #include "app/ui/widgets/date_picker_dialog.h"
 
+#include "app/services/core/date_text.h"
+
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -92,9 +94,9 @@ DatePickerDialog::DatePickerDialog(const Options &options, QWidget *parent)
     initial = std::clamp(initial, minimum, maximum);
 
     pickerTypedBox(m_typed, m_typedError, layout, name);
-    m_typed->setPlaceholderText(u"d/M/yyyy"_s);
+    m_typed->setPlaceholderText(DateText::typedDayHint());
     m_typed->setAccessibleName(u"Date, as day/month/year"_s);
-    m_typed->setText(QLocale::c().toString(initial, u"dd/MM/yyyy"_s));
+    m_typed->setText(DateText::format(initial, DateText::NumericDay));
 
     m_calendar->setObjectName(name + u"Calendar"_s);
     // Digits typed go into the text box above, never the calendar's own pop-up date box (which read
@@ -115,7 +117,7 @@ DatePickerDialog::DatePickerDialog(const Options &options, QWidget *parent)
         const QDate day = m_calendar->selectedDate();
         if (DatePickerDialog::parseUkDate(m_typed->text()) != day) {
             const QSignalBlocker quiet(m_typed);
-            m_typed->setText(QLocale::c().toString(day, u"dd/MM/yyyy"_s));
+            m_typed->setText(DateText::format(day, DateText::NumericDay));
         }
         m_typedError->hide();
         m_ok->setEnabled(true);
@@ -149,8 +151,8 @@ void DatePickerDialog::typedChanged()
     if (!day)
         error = u"Type the date as day/month/year, e.g. 5/3/1987"_s;
     else if (*day < m_calendar->minimumDate() || *day > m_calendar->maximumDate())
-        error = u"Choose a date from %1 to %2"_s.arg(QLocale::c().toString(m_calendar->minimumDate(), u"dd/MM/yyyy"_s),
-                                                     QLocale::c().toString(m_calendar->maximumDate(), u"dd/MM/yyyy"_s));
+        error = u"Choose a date from %1 to %2"_s.arg(DateText::format(m_calendar->minimumDate(), DateText::NumericDay),
+                                                     DateText::format(m_calendar->maximumDate(), DateText::NumericDay));
     m_typedError->setText(error);
     m_typedError->setVisible(!error.isEmpty() && !m_typed->text().trimmed().isEmpty());
     m_ok->setEnabled(error.isEmpty());
@@ -200,9 +202,9 @@ TimePickerDialog::TimePickerDialog(const Options &options, QWidget *parent)
     pickerFrameTop(this, layout, options.title);
     pickerTypedBox(m_typed, m_typedError, layout, name);
     const QTime initial = options.initial.isValid() ? options.initial : QTime(0, 0);
-    m_typed->setPlaceholderText(u"HH:mm"_s);
+    m_typed->setPlaceholderText(DateText::pattern(DateText::Time));
     m_typed->setAccessibleName(u"Time, as hours:minutes"_s);
-    m_typed->setText(initial.toString(u"HH:mm"_s));
+    m_typed->setText(DateText::format(initial, DateText::Time));
     m_typed->setMinimumWidth(m_typed->fontMetrics().horizontalAdvance(u"00:00"_s) * 4);
     pickerButtons(this, layout, m_ok, name);
     connect(m_ok, &QPushButton::clicked, this, &TimePickerDialog::confirm);

@@ -1,6 +1,7 @@
 #include "app/ui/widgets/document_attachments_panel.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/reports/file_delivery_service.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
@@ -390,7 +391,7 @@ std::pair<QString, QString> DocumentAttachmentsPanel::retentionLine(const Docume
         return {u"On legal hold — retained regardless of its retention date"_s, u"error"_s};
     if (!document.retainUntil)
         return {u"Retention starts when this person leaves — kept until then"_s, u"subdued"_s};
-    return {u"Retain until "_s + document.retainUntil->date().toString(u"dd/MM/yyyy"_s) + u" · "_s
+    return {u"Retain until "_s + DateText::format(document.retainUntil->date(), DateText::NumericDay) + u" · "_s
                 + document.retentionLabel,
             u"subdued"_s};
 }

@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -76,7 +77,7 @@ QCoro::Task<void> printWithLetterhead(QPointer<QWidget> mounted, PdfReportReques
 
 QString ScreenAction::datedFileName(const QString &stem)
 {
-    return stem + u'-' + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
+    return stem + u'-' + DateText::format(AppClock::today(), DateText::IsoDay) + u".pdf"_s;
 }
 
 bool ScreenAction::isRunning(const QObject *busyButton)

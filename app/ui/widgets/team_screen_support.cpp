@@ -23,9 +23,9 @@ std::optional<QString> serverDetail(const std::exception_ptr &error)
     return rotaapi::refusalDetail(error);
 }
 
-QString todayText(const QString &format)
+QString todayText(DateText::Style style)
 {
-    return QLocale::c().toString(AppClock::today(), format);
+    return DateText::format(AppClock::today(), style);
 }
 
 QListView *makeTileList(const QString &objectName, QWidget *parent)

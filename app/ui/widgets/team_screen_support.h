@@ -2,6 +2,7 @@
 // name, and the list view their tile rows sit in.
 #pragma once
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/report_types.h"
 
 #include <QString>
@@ -19,8 +20,8 @@ namespace teamscreens {
 QString serverDetailOr(const std::exception_ptr &error, const QString &fallback = {});
 /// A refusal's own words for people when the failure is a refusal by the rota server; none otherwise.
 std::optional<QString> serverDetail(const std::exception_ptr &error);
-/// Today's local date in `format` ("yyyyMMdd", "yyyy-MM-dd").
-QString todayText(const QString &format);
+/// Today's local date in `style` (`DateText::CompactDay`, `DateText::IsoDay`).
+QString todayText(DateText::Style style);
 /// A list view for tile rows: no frame, per-pixel scrolling, rows of their own heights.
 QListView *makeTileList(const QString &objectName, QWidget *parent = nullptr);
 /// An untitled report section of `rows` (built outside coroutines: the compiler mishandles aggregate

@@ -1,5 +1,6 @@
 #include "app/ui/widgets/uk_date_edit.h"
 
+#include "app/services/core/date_text.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 
 #include <QKeyEvent>
@@ -19,9 +20,16 @@ bool typedForm(const QString &text)
 
 } // namespace
 
-UkDateEdit::UkDateEdit(QWidget *parent) : QDateEdit(parent) {}
+// Month names in UK English whatever the machine's locale.
+UkDateEdit::UkDateEdit(QWidget *parent) : QDateEdit(parent)
+{
+    setLocale(DateText::editLocale());
+}
 
-UkDateEdit::UkDateEdit(QDate date, QWidget *parent) : QDateEdit(date, parent) {}
+UkDateEdit::UkDateEdit(QDate date, QWidget *parent) : QDateEdit(date, parent)
+{
+    setLocale(DateText::editLocale());
+}
 
 QValidator::State UkDateEdit::typedState(const QString &text) const
 {

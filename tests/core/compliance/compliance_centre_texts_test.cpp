@@ -1,39 +1,10 @@
 #include "app/services/core/compliance/compliance_centre_texts.h"
-
-#include <QLocale>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 namespace TAVRIN_UNIT {
-
-TEST(ComplianceCentreTexts, DatesAreUkEnglishWhateverTheLocale)
-{
-    const QLocale before;
-    struct Case
-    {
-        QDate date;
-        DateSkeleton skeleton;
-        QString shown;
-    };
-    const Case cases[] = {
-        {QDate(2026, 12, 17), DateSkeleton::yMMMMd, u"17 December 2026"_s},
-        {QDate(2026, 4, 17), DateSkeleton::yMMMd, u"17 Apr 2026"_s},
-        {QDate(2025, 1, 5), DateSkeleton::yMMMd, u"5 Jan 2025"_s},
-        {QDate(2025, 3, 1), DateSkeleton::yMMMMd, u"1 March 2025"_s},
-        {QDate(2024, 9, 30), DateSkeleton::yMMMd, u"30 Sept 2024"_s},
-    };
-    for (const QLocale &machine :
-         {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates)}) {
-        QLocale::setDefault(machine);
-        for (const Case &c : cases)
-            EXPECT_EQ(compliancetexts::skeletonDate(c.date, c.skeleton), c.shown)
-                << c.date.toString(Qt::ISODate).toStdString();
-    }
-    QLocale::setDefault(before);
-}
 
 TEST(ComplianceCentreTexts, EveryRetainedRegisterHasALabel)
 {

@@ -60,7 +60,6 @@ TEST(ReportFormat, TextFormatters)
 TEST(ReportFormat, DatesInEnglish)
 {
     const QDate d(2026, 3, 5);
-    EXPECT_EQ(reportDate(d), u"05 Mar 2026"_s);
     EXPECT_EQ(shortDate(d), u"05 Mar"_s);
     EXPECT_EQ(screenDate(d), u"5 Mar 2026"_s);
     EXPECT_EQ(screenDayMonth(d), u"5 Mar"_s);

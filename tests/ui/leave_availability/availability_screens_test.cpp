@@ -3,6 +3,7 @@
 // failed load, printing), the request dialog (months, recipients, note, outcome, a failed send), and the
 // list with its subtitles, badges, the company lock dialog and the overview.
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/layout/page_over.h"
 #include "app/ui/screens/leave_availability/availability_dialogs.h"
 #include "app/ui/screens/leave_availability/availability_grid_model.h"
 #include "app/ui/screens/leave_availability/availability_grid_screen.h"
@@ -13,6 +14,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/staff_list_widget.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 #include "tests/ui/leave_availability/fake_availability_source.h"
 
 #include <QAction>
@@ -618,6 +620,32 @@ TEST_F(AvailabilityScreensTest, TheOverviewCountsSubmissionsAndUnavailableSlots)
     dialog->openRow(1);
     EXPECT_EQ(opened, QList<QString>{u"e2"_s});
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// "Sync all availability" lists everyone; a row opens that person's grid as a page over the list, with the way
+// back, not as a window of its own.
+TEST_F(AvailabilityScreensTest, AnOverviewRowOpensTheGridAsAPageOverTheList)
+{
+    auto *screen = new ShiftAvailabilityListScreen(nullptr, &source, QDate(2025, 11, 15));
+    show(screen);
+    settle();
+    screen->openOverview();
+    AvailabilityOverviewDialog *dialog = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return (dialog = screen->findChild<AvailabilityOverviewDialog *>()) && dialog->isVisible(); }));
+    settle();
+    dialog->openRow(1);
+    PageOver *over = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (over = PageOver::current(screen)) != nullptr; }));
+    auto *page = qobject_cast<AvailabilityGridScreen *>(over->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isWindow());
+    EXPECT_EQ(page->window(), screen->window());
+    auto *back = page->findChild<QToolButton *>(u"pageBackButton"_s);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    back->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen) == nullptr; }));
 }
 
 } // namespace TAVRIN_UNIT

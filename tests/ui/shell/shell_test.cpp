@@ -15,6 +15,7 @@
 #include "app/ui/layout/leave_question.h"
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/layout/page_over.h"
+#include "app/ui/layout/shell_screen.h"
 #include "app/ui/layout/nav_rail.h"
 #include "app/ui/theme/shell_theme.h"
 #include "platform/cloud/cloud_options.h"
@@ -848,6 +849,38 @@ TEST_F(ShellFixture, TheShownScreenIsAskedBeforeNavigationAndSignOut)
     layout.handleDashboardNavigate(DashboardNavigation{AppScreen::dashboard, {}, {}, {}});
     ASSERT_TRUE(testsupport::waitUntil([&] { return layout.shownScreen() == AppScreen::dashboard; }));
     ScreenRegistry::unregisterScreen(AppScreen::customRotaView);
+}
+
+// A screen opened as a page over a destination (a linked admin screen, a staff member's grid) carries its
+// way back in its own bar: that bar stays at every width, where a destination's bar gives way to the app bar.
+TEST_F(ShellFixture, APageOverADestinationKeepsItsBackButtonAtEveryWidth)
+{
+    ScreenRegistry::registerScreen(AppScreen::rota, [](const ScreenContext &, QWidget *parent) -> QWidget * {
+        return new QLabel(u"Rota probe"_s, parent);
+    });
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, false));
+    MainLayout layout;
+    layout.resize(1280, 720);
+    layout.show();
+    layout.navigateTo(AppScreen::rota);
+    QWidget *host = layout.currentScreen();
+    ASSERT_NE(host, nullptr);
+    QPointer<ShellScreen> page = new ShellScreen;
+    page->setMayLiveOutsideShell(true);
+    page->setScreenTitle(u"Records & Retention"_s);
+    PageOver::addBackButton(page);
+    auto task = PageOver::openWithOwnBar(host, page);
+    for (const int width : {500, 700, 1280, 500}) {
+        layout.resize(width, 720);
+        QCoreApplication::processEvents();
+        auto *back = page->findChild<QToolButton *>(u"pageBackButton"_s);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->isVisible()) << width;
+        EXPECT_TRUE(page->ownTitleBar()->isVisible()) << width;
+    }
+    page->findChild<QToolButton *>(u"pageBackButton"_s)->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !page; }));
+    ScreenRegistry::unregisterScreen(AppScreen::rota);
 }
 
 TEST(ShellPageOver, CoversTheHostUntilBackAndThenResumes)

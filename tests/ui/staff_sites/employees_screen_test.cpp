@@ -6,6 +6,7 @@
 #include "app/ui/screens/staff_sites/employee_dialog.h"
 #include "app/ui/screens/staff_sites/employees_screen.h"
 #include "app/ui/layout/page_over.h"
+#include "app/ui/layout/placeholder_screen.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
@@ -192,6 +193,23 @@ TEST_F(EmployeesScreenTest, TheCalendarButtonOpensThatPersonsAvailabilityGrid)
     ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen.get()) != nullptr; }));
     PageOver::current(screen.get())->closePage();
     ScreenRegistry::unregisterScreen(AppScreen::shiftAvailability);
+}
+
+// A record whose screen is not built in this program opens as a page over the register with the way back,
+// never as a window of its own.
+TEST_F(EmployeesScreenTest, ARecordNotBuiltHereOpensAsAPageOverTheRegister)
+{
+    auto screen = make();
+    EmployeesScreen::setConnectInstructionsPageFactory({});
+    screen->openConnectInstructions();
+    PageOver *over = PageOver::current(screen.get());
+    ASSERT_NE(over, nullptr);
+    ASSERT_NE(qobject_cast<PlaceholderScreen *>(over->page()), nullptr);
+    EXPECT_FALSE(over->page()->isWindow());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<PlaceholderScreen *>(top), nullptr);
+    over->closePage();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(screen.get()) == nullptr; }));
 }
 
 TEST_F(EmployeesScreenTest, DeleteOutcomes)

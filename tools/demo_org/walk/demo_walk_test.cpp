@@ -1,14 +1,17 @@
 // A walk through the demo organisation at 1280 x 720, reading what a person would read on the way: every
 // destination of the main layout, the notes log's dialogs, a note of every kind and the history of an
-// edited one, the compliance centre's opt-out dialog and its evidence page on each tab. It fails on a
-// visible text (labels, buttons, titles, tooltips, the text roles of visible rows, the message bar; never
-// what was typed) that holds an ISO timestamp, a snake_case word, a name ending in "Exception" or "Error",
-// "::", "{" or "}" — a stored code or a developer's text that reached a screen. File names with an
-// extension are allowed, and so are the map and list values of a note's history.
+// edited one, the compliance centre's opt-out dialog and its evidence page on each tab, and every page and
+// dialog the screenshot writers open on the demo organisation (their tours, tools/screenshots/demo_tours.h:
+// rota, staff, leave, availability, timesheets, admin settings). It fails on a visible text (labels,
+// buttons, titles, tooltips, the text roles of visible rows, the message bar; never what was typed) that
+// holds an ISO timestamp, a snake_case or camelCase word, a name ending in "Exception" or "Error", "::",
+// "{" or "}", an HTTP status on its own, or a US date ("December 17, 2026", "Apr 17", "12/17/2026") — a
+// stored code or a developer's text that reached a screen. File names with an extension are allowed, and
+// so are the map and list values of a note's history.
 //
 // Run by ctest as demo_walk (cmake/check_demo_walk.cmake fills a fresh demo folder first); by hand, with
 // TAVRIN_SCREENSHOT_DIR, TAVRIN_DEMO_DATA, TAVRIN_DEMO_EMAIL, TAVRIN_ORG_PASSWORD and QT_QPA_PLATFORM=offscreen
-// set: build/tools/tavrin-demo-walk.
+// set: build/tools/tavrin-demo-walk (and TAVRIN_WALK_TEXTS=<file> to have every text read written there).
 #include "app/base/app_clock.h"
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/layout/page_over.h"
@@ -22,6 +25,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/wait_until.h"
+#include "tools/screenshots/demo_tours.h"
 #include "tools/screenshots/screenshot_support.h"
 
 #include <QAbstractButton>
@@ -29,6 +33,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -58,9 +64,18 @@ QString walkFault(const QString &text)
         uR"([\w.+-]+@[\w-]+(\.[\w-]+)+|https?://\S+|[\w./\\-]+\.[A-Za-z][A-Za-z0-9]{1,4}\b)"_s);
     QString rest = text;
     rest.replace(allowed, u" "_s);
+    // Product names written in camel case are words.
+    static const QRegularExpression names(uR"(\b(macOS|iOS|iPhone|iPad)\b)"_s);
+    rest.replace(names, u" "_s);
+    static const QString month =
+        u"(Jan(uary)?|Feb(ruary)?|Mar(ch)?|Apr(il)?|May|June?|July?|Aug(ust)?|Sept?(ember)?|Oct(ober)?|Nov(ember)?|Dec(ember)?)"_s;
     static const QList<std::pair<QRegularExpression, QString>> faults = {
         {QRegularExpression(uR"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2})"_s), u"an ISO timestamp"_s},
         {QRegularExpression(uR"(\b[a-z][a-z0-9]*(_[a-z0-9]+)+\b)"_s), u"a snake_case word"_s},
+        {QRegularExpression(uR"(\b[a-z]+[0-9]*[A-Z][A-Za-z0-9]*\b)"_s), u"a camelCase word"_s},
+        {QRegularExpression(u"\\b"_s + month + uR"(\s+\d{1,2}(,|\b(?!:)))"_s), u"a US date"_s},
+        {QRegularExpression(uR"(\b(0?[1-9]|1[0-2])/(1[3-9]|2\d|3[01])(/\d{2,4})?\b)"_s), u"a US date"_s},
+        {QRegularExpression(uR"(\b(HTTP|[Ss]tatus)\s*[1-5]\d\d\b|\([45]\d\d\))"_s), u"a bare status"_s},
         {QRegularExpression(uR"(\b[A-Za-z]\w*(Exception|Error)\b)"_s), u"a developer's type name"_s},
         {QRegularExpression(uR"(::)"_s), u"\"::\""_s},
         {QRegularExpression(uR"([{}])"_s), u"a brace"_s},
@@ -172,9 +187,28 @@ protected:
             for (const QString &text : visibleTexts(top)) {
                 ++m_read;
                 fault(where, text);
+                keep(where, text);
             }
         }
         ++m_places;
+    }
+
+    /// With TAVRIN_WALK_TEXTS naming a file, every text read is added to it ("place<TAB>text", once per
+    /// place), to look over by eye what the patterns cannot judge.
+    static void keep(const QString &where, const QString &text)
+    {
+        static const QString path = qEnvironmentVariable("TAVRIN_WALK_TEXTS");
+        static QSet<QString> kept;
+        if (path.isEmpty())
+            return;
+        QString line = where + u'\t' + text;
+        line.replace(u'\n', u" / "_s);
+        if (kept.contains(line))
+            return;
+        kept.insert(line);
+        QFile file(path);
+        if (file.open(QIODevice::Append | QIODevice::Text))
+            file.write(line.toUtf8() + '\n');
     }
 
     void fault(const QString &where, const QString &text)
@@ -199,6 +233,29 @@ protected:
             },
             ms);
         screenshots::settle(250);
+    }
+
+    /// A tour's visit that reads every stop once its loads are done.
+    screenshots::TourVisit readingVisit()
+    {
+        return [this](const screenshots::TourStop &stop) {
+            settleLoads(*stop.shown->window());
+            read(stop.name);
+        };
+    }
+
+    /// Runs `tour` on a main layout at 1280 x 720, reading every stop.
+    template<typename Tour>
+    void walkTour(Tour tour)
+    {
+        MainLayout layout;
+        layout.setGeometry(0, 0, 1280, 720);
+        layout.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
+        tour(layout, readingVisit());
+        screenshots::closeDialogs(50);
+        EXPECT_GT(m_places, 2);
+        expectNoFaults();
     }
 
     void expectNoFaults() const
@@ -339,6 +396,40 @@ TEST_F(DemoWalk, ComplianceEvidenceAndItsDialogReadAsWords)
     expectNoFaults();
 }
 
+// The pages and dialogs the screenshot writers open, on their tours.
+TEST_F(DemoWalk, RotaSidebarPickerPrioritiesAndCustomViewReadAsWords)
+{
+    walkTour(screenshots::rotaActionsTour);
+}
+
+TEST_F(DemoWalk, StaffRegisterAndEmployeeDialogsReadAsWords)
+{
+    walkTour(screenshots::employeesTour);
+}
+
+TEST_F(DemoWalk, LeavePagesAndDialogsReadAsWords)
+{
+    const std::optional<EmployeeModel> who = screenshots::leaveTourPerson();
+    ASSERT_TRUE(who.has_value());
+    walkTour(
+        [&](MainLayout &layout, const screenshots::TourVisit &visit) { screenshots::leaveTour(layout, *who, visit); });
+}
+
+TEST_F(DemoWalk, AvailabilityPagesAndDialogsReadAsWords)
+{
+    walkTour(screenshots::availabilityTour);
+}
+
+TEST_F(DemoWalk, TimesheetsAndTheirDialogsReadAsWords)
+{
+    walkTour(screenshots::timesheetsTour);
+}
+
+TEST_F(DemoWalk, AdminSettingsAndTheirDialogsReadAsWords)
+{
+    walkTour(screenshots::adminSettingsTour);
+}
+
 TEST(DemoWalkTexts, FaultsAreFoundAndAllowedTextsPass)
 {
     const QList<std::pair<QString, bool>> cases = {
@@ -354,6 +445,20 @@ TEST(DemoWalkTexts, FaultsAreFoundAndAllowedTextsPass)
         {u"Write to first_last@example.com"_s, false},
         {u"Near Miss · Medication Error"_s, false},
         {u"P3-P6 Warning (Group/Hours)"_s, false},
+        {u"As at December 17, 2026"_s, true},
+        {u"Apr 17, 2026 - Jun 1, 2026"_s, true},
+        {u"Due Dec 17"_s, true},
+        {u"Filed 12/17/2026"_s, true},
+        {u"As at 17 December 2026"_s, false},
+        {u"17 Sept 2026 — 16 Dec 2026"_s, false},
+        {u"December 2026 · 3 absences"_s, false},
+        {u"Dec 2026, 14:05"_s, false},
+        {u"03/09/2026"_s, false},
+        {u"Type: giveAway"_s, true},
+        {u"Works on macOS and iPhone"_s, false},
+        {u"The server answered (409)"_s, true},
+        {u"HTTP 500"_s, true},
+        {u"409 hours worked"_s, false},
     };
     for (const auto &[text, faulty] : cases)
         EXPECT_EQ(!walkFault(text).isEmpty(), faulty) << text.toStdString();

@@ -1,15 +1,8 @@
 #include "app/services/core/compliance/compliance_centre_texts.h"
 
-#include <QLocale>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
-
-QString compliancetexts::skeletonDate(const QDate &date, DateSkeleton skeleton)
-{
-    static const QLocale english(QLocale::English, QLocale::UnitedKingdom);
-    return english.toString(date, skeleton == DateSkeleton::yMMMd ? u"d MMM yyyy"_s : u"d MMMM yyyy"_s);
-}
 
 QString compliancetexts::plural(qint64 count, const QString &one, const QString &many)
 {

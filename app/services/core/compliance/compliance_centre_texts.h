@@ -1,5 +1,5 @@
-// Small texts of the compliance centre that need no widgets: its dates (day, month and year in UK
-// English whatever the machine's locale), the default period of its reports, plurals,
+// Small texts of the compliance centre that need no widgets (its dates are `DateText`'s, `British`): the default
+// period of its reports, plurals,
 // the labels of night-work instruments and retained registers, and whole-or-decimal hours.
 #pragma once
 
@@ -8,14 +8,7 @@
 #include <QPair>
 #include <QString>
 
-enum class DateSkeleton {
-    yMMMd, ///< 5 Jan 2025
-    yMMMMd ///< 5 January 2025
-};
-
 namespace compliancetexts {
-
-QString skeletonDate(const QDate &date, DateSkeleton skeleton);
 
 /// "worker" for 1, else "workers" (and so on for any pair).
 QString plural(qint64 count, const QString &one, const QString &many);

@@ -6,6 +6,7 @@
 #include "app/models/compliance/fair_work_agency_pack.h"
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/compliance/compliance_centre_texts.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/compliance_register_rows.h"
 #include "app/services/core/worker_checks/credential_catalogue.h"
 #include "app/services/core/uk_wall_clock.h"
@@ -154,7 +155,7 @@ QList<PdfReportSection> buildCqcReportSections(const CqcInspectionReport &report
         {u"Report"_s,
          {{u"Not CQC-accredited notice"_s, report.notCqcAccreditedNotice}, {u"Disclaimer"_s, report.disclaimer}}},
         {u"Compliance records (as of "_s
-             + compliancetexts::skeletonDate(report.complianceRecords.asOf.date(), DateSkeleton::yMMMd) + u")"_s,
+             + DateText::format(report.complianceRecords.asOf.date(), DateText::Day, DateText::British) + u")"_s,
          {{u"By status"_s, evidenceCounts(report.complianceRecords.countsByStatus)},
           {u"By type"_s, evidenceCounts(report.complianceRecords.countsByType)}}},
         {u"Staffing coverage"_s,

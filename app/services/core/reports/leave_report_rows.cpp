@@ -3,6 +3,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/leave/annual_leave_record.h"
 #include "app/models/staff_request_models.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/report_format.h"
 
 #include <algorithm>
@@ -39,12 +40,12 @@ QList<ReportRow> buildLeaveReportRows(const QList<TimeOffRequestModel> &requests
     QList<ReportRow> rows;
     for (const TimeOffRequestModel &r : sorted)
         rows.append({name ? name(r.staffId) : r.staffId, reportfmt::leaveTypeLabel(r.leaveType),
-                     reportfmt::reportDate(reportfmt::localDate(r.startDate)),
-                     reportfmt::reportDate(reportfmt::localDate(r.endDate)),
+                     DateText::format(reportfmt::localDate(r.startDate), DateText::DayPadded),
+                     DateText::format(reportfmt::localDate(r.endDate), DateText::DayPadded),
                      reportfmt::formatReportNumber(r.rangeDayCount()),
                      r.paidDays ? reportfmt::formatReportNumber(*r.paidDays) : u"-"_s, statusText(r.status),
-                     reportfmt::reportDate(reportfmt::localDate(r.requestedAt)),
-                     r.decidedAt ? reportfmt::reportDate(reportfmt::localDate(*r.decidedAt)) : u"-"_s,
+                     DateText::format(reportfmt::localDate(r.requestedAt), DateText::DayPadded),
+                     r.decidedAt ? DateText::format(reportfmt::localDate(*r.decidedAt), DateText::DayPadded) : u"-"_s,
                      reportfmt::orDash(r.note), reportfmt::orDash(r.responseNote)});
     return rows;
 }

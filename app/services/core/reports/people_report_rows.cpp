@@ -8,6 +8,7 @@
 #include "app/models/shift_type_models.h"
 #include "app/models/site_model.h"
 #include "app/models/compliance/training_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/report_format.h"
 #include "app/services/core/money.h"
 #include "app/services/core/rota/scheduling_rules.h"
@@ -28,7 +29,7 @@ namespace {
 
 QString optionalDate(const std::optional<QDateTime> &at)
 {
-    return at ? reportDate(localDate(*at)) : u"-"_s;
+    return at ? DateText::format(localDate(*at), DateText::DayPadded) : u"-"_s;
 }
 
 /// Hours rounded to two decimals: "9h" when whole, "8.50h" otherwise.
@@ -91,7 +92,8 @@ QList<ReportRow> buildStaffReportRows(const QList<EmployeeModel> &employees, con
             formatReportNumber(e.contractHours()),
             formatReportNumber(e.minHours()) + u" / "_s + formatReportNumber(e.maxHours()),
             optionalDate(e.startDate()),
-            e.serviceEndDate() ? u"LEFT "_s + reportDate(localDate(*e.serviceEndDate())) : u"Still employed"_s,
+            e.serviceEndDate() ? u"LEFT "_s + DateText::format(localDate(*e.serviceEndDate()), DateText::DayPadded)
+                               : u"Still employed"_s,
             orDash(siteNames.value(e.id(), e.placeOfService())),
             orDash(e.email()),
             orDash(e.phone()),

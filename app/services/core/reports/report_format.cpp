@@ -1,5 +1,7 @@
 #include "app/services/core/reports/report_format.h"
 
+#include "app/services/core/date_text.h"
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -10,11 +12,6 @@ namespace {
 
 const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char *const weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-
-QString two(int n)
-{
-    return u"%1"_s.arg(n, 2, 10, QChar(u'0'));
-}
 
 QString capitaliseFirst(const QString &piece)
 {
@@ -90,7 +87,7 @@ QString formatDateRangeLabel(const QDate &first, const QDate &last)
     if (first == last)
         return shortDate(first);
     if (first.year() != last.year())
-        return reportDate(first) + u" - "_s + reportDate(last);
+        return DateText::format(first, DateText::DayPadded) + u" - "_s + DateText::format(last, DateText::DayPadded);
     return shortDate(first) + u" - "_s + shortDate(last);
 }
 
@@ -146,46 +143,29 @@ QString weekdayAbbreviation(const QDate &date)
     return QString::fromLatin1(weekdays[date.dayOfWeek() - 1]);
 }
 
-QString reportDate(const QDate &date)
-{
-    if (!date.isValid())
-        return {};
-    return two(date.day()) + u' ' + monthAbbreviation(date.month()) + u' ' + QString::number(date.year());
-}
-
 QString shortDate(const QDate &date)
 {
-    if (!date.isValid())
-        return {};
-    return two(date.day()) + u' ' + monthAbbreviation(date.month());
+    return DateText::format(date, DateText::DayMonthPadded);
 }
 
 QString screenDate(const QDate &date)
 {
-    if (!date.isValid())
-        return {};
-    return QString::number(date.day()) + u' ' + monthAbbreviation(date.month()) + u' ' + QString::number(date.year());
+    return DateText::format(date, DateText::Day);
 }
 
 QString screenDayMonth(const QDate &date)
 {
-    if (!date.isValid())
-        return {};
-    return QString::number(date.day()) + u' ' + monthAbbreviation(date.month());
+    return DateText::format(date, DateText::DayMonth);
 }
 
 QString dayAndDate(const QDate &date)
 {
-    if (!date.isValid())
-        return {};
-    return weekdayAbbreviation(date) + u' ' + shortDate(date);
+    return DateText::format(date, DateText::WeekdayDayMonthPadded);
 }
 
 QString screenTime(const QTime &time)
 {
-    if (!time.isValid())
-        return {};
-    return two(time.hour()) + u':' + two(time.minute());
+    return DateText::format(time, DateText::Time);
 }
 
 QDate localDate(const QDateTime &at)

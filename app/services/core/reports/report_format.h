@@ -37,8 +37,6 @@ QList<ReportRow> numberedItemRows(const QStringList &items, const QString &empty
 /// "minRestHours" -> "Min rest hours".
 QString prettyParam(const QString &key);
 
-/// "dd MMM yyyy" (05 Mar 2026).
-QString reportDate(const QDate &date);
 /// "dd MMM" (05 Mar).
 QString shortDate(const QDate &date);
 /// "d MMM yyyy" (5 Mar 2026).

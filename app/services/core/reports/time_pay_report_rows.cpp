@@ -1,6 +1,7 @@
 #include "app/services/core/reports/time_pay_report_rows.h"
 
 #include "app/models/attendance/timesheet_records.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/report_format.h"
 #include "app/services/core/timesheet_format.h"
 
@@ -66,8 +67,9 @@ QList<PdfReportSection> buildPayRecordSections(const QList<PayRecord> &records)
     sections.reserve(groups.size());
     for (const QList<const PayRecord *> &group : std::as_const(groups)) {
         const PayRecord &first = *group.front();
-        PdfReportSection section{
-            reportfmt::reportDate(first.periodStart) + u" - "_s + reportfmt::reportDate(first.periodEnd), {}};
+        PdfReportSection section{DateText::format(first.periodStart, DateText::DayPadded) + u" - "_s
+                                     + DateText::format(first.periodEnd, DateText::DayPadded),
+                                 {}};
         section.rows.reserve(group.size());
         for (const PayRecord *r : group) {
             section.rows.append(

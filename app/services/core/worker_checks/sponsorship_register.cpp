@@ -1,5 +1,6 @@
 #include "app/services/core/worker_checks/sponsorship_register.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/money.h"
 #include "app/services/core/reports/report_format.h"
 
@@ -35,7 +36,7 @@ namespace SponsorshipRegister {
 
 QString day(const QDate &date)
 {
-    return reportfmt::reportDate(date);
+    return DateText::format(date, DateText::DayPadded);
 }
 
 QString money(qint64 pence)

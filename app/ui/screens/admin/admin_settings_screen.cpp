@@ -1,6 +1,7 @@
 #include "app/ui/screens/admin/admin_settings_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/office_staff_rows.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -452,7 +453,7 @@ QCoro::Task<void> AdminSettingsScreen::printAccounts()
         request.organization = organization;
         request.landscape = true;
         request.emptyMessage = u"No office accounts."_s;
-        const QString fileName = u"office-accounts-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s;
+        const QString fileName = u"office-accounts-"_s + teamscreens::todayText(DateText::IsoDay) + u".pdf"_s;
         co_await source->printReport(std::move(request), fileName);
     } catch (const std::exception &e) {
         LoggerService::error(u"Could not print the accounts"_s, QString::fromUtf8(e.what()));

@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
@@ -589,8 +590,8 @@ QCoro::Task<void> NoteTypesScreen::printCatalogue()
         request.sections = {PdfReportSection{QString(), reportrows::buildNoteTypeReportRows(types)}};
         request.landscape = true;
         request.emptyMessage = u"No note types configured."_s;
-        co_await m_source.printReport(std::move(request),
-                                      u"note-types-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
+        co_await m_source.printReport(
+            std::move(request), u"note-types-"_s + DateText::format(AppClock::today(), DateText::IsoDay) + u".pdf"_s);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,5 +1,6 @@
 #include "app/ui/screens/bulk_data/bulk_connect_instructions_screen.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
@@ -303,7 +304,7 @@ bool BulkConnectInstructionsScreen::hasDeparted(const EmployeeModel &employee, c
 QString BulkConnectInstructionsScreen::subtitleFor(const EmployeeModel &employee) const
 {
     if (hasDeparted(employee, m_today))
-        return u"Left on "_s + employee.serviceEndDate()->toLocalTime().date().toString(u"d MMM yyyy"_s)
+        return u"Left on "_s + DateText::format(employee.serviceEndDate()->toLocalTime().date(), DateText::Day)
                + u" — cannot be sent a code"_s;
     if (hasEmail(employee))
         return employee.email()->trimmed();

@@ -2,6 +2,7 @@
 
 #include "app/services/core/care_notes/handover_note_detail_rows.h"
 #include "app/services/core/care_notes/handover_note_display.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/handover_note_report_rows.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/page_over.h"
@@ -37,7 +38,7 @@ constexpr int kAuditLabelColumn = 140;
 
 QString auditTime(const QDateTime &at)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), u"dd MMM yyyy HH:mm"_s);
+    return DateText::format(at.toLocalTime(), DateText::DateTimePadded, DateText::British);
 }
 
 /// Paints the history cards (no widget per entry) and measures them with the same steps.
@@ -293,10 +294,11 @@ QCoro::Task<void> HandoverNoteAuditScreen::printHistory()
     request.subtitle =
         entries.isEmpty() ? u"No changes recorded — this note has not been edited"_s
                           : QString::number(entries.size()) + u" change"_s + (entries.size() == 1 ? QString() : u"s"_s);
-    request.sections.append({QString(), buildHandoverNoteAuditRows(entries, u"d MMM yyyy, HH:mm"_s)});
+    request.sections.append(
+        {QString(), buildHandoverNoteAuditRows(entries, DateText::pattern(DateText::DateTimeComma))});
     request.emptyMessage = u"No changes recorded. This note has not been edited since it was written."_s;
     const QString fileName =
-        u"note-edit-history-"_s + m_source.now().toLocalTime().date().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
+        u"note-edit-history-"_s + DateText::format(m_source.now().toLocalTime().date(), DateText::IsoDay) + u".pdf"_s;
     co_await ScreenAction::printReport(
         this, std::move(request), fileName, auditPrinter(&m_source),
         {.logText = u"Could not print a note's edit history"_s, .messagePrefix = u"Could not print the history - "_s},

@@ -8,6 +8,7 @@
 #include "app/services/core/care_notes/handover_note_display.h"
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/child_entity_label.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/handover_note_report_rows.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"
@@ -59,7 +60,7 @@ constexpr int kDetailThumb = 110;
 
 QString detailTime(const QDateTime &at)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), u"dd MMM yyyy HH:mm"_s);
+    return DateText::format(at.toLocalTime(), DateText::DateTimePadded, DateText::British);
 }
 
 QString detailFailure(const std::exception_ptr &failure)
@@ -707,7 +708,7 @@ QCoro::Task<void> HandoverNoteDetailScreen::printNote()
     updatePrint();
     const HandoverNoteBundle b = *m_shown;
     const HandoverNoteModel &n = b.note;
-    const QString format = u"ddd d MMM yyyy, HH:mm"_s;
+    const QString format = DateText::pattern(DateText::WeekdayDateTime);
     const QString title = HandoverNoteDisplay::typeLabelForNote(n);
     PdfReportRequest request;
     request.title = title;
@@ -735,7 +736,7 @@ QCoro::Task<void> HandoverNoteDetailScreen::printNote()
         subtitle << u"DELETED"_s;
     request.subtitle = subtitle.join(u" · "_s);
     request.emptyMessage = u"This note has no recorded content."_s;
-    const QString fileName = u"note-"_s + n.createdAt.toLocalTime().date().toString(u"yyyy-MM-dd"_s) + u"-"_s
+    const QString fileName = u"note-"_s + DateText::format(n.createdAt.toLocalTime().date(), DateText::IsoDay) + u"-"_s
                              + detailIdPart(n.id) + u".pdf"_s;
     co_await ScreenAction::printReport(
         this, std::move(request), fileName, detailPrinter(&m_source),

@@ -5,6 +5,7 @@
 #include "app/services/core/care_notes/handover_note_draft.h"
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/child_entity_label.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
@@ -102,7 +103,7 @@ bool editorWritableKind(HandoverNoteType kind)
 
 QString editorTime(const QDateTime &at)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), u"dd MMM yyyy HH:mm"_s);
+    return DateText::format(at.toLocalTime(), DateText::DateTimePadded, DateText::British);
 }
 
 // A stored value written out as the form shows it: a text as it is, a number without a needless ".0".

@@ -3,6 +3,7 @@
 #include "app/models/organization_model.h"
 #include "app/services/core/care_notes/handover_note_display.h"
 #include "app/services/core/care_notes/handover_print_pack.h"
+#include "app/services/core/date_text.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/services/core/care_notes/note_type_catalogue.h"
@@ -85,9 +86,9 @@ QCoro::Task<hlog::NotesDelivery> fetchHandoverNotes(HandoverNotesSource *source,
     co_return delivery;
 }
 
-QString ukTime(const QDateTime &time, const QString &pattern)
+QString ukTime(const QDateTime &time, DateText::Style style)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(time.toLocalTime(), pattern);
+    return DateText::format(time.toLocalTime(), style, DateText::British);
 }
 
 QString submissionLine(bool autoSubmitted, const std::optional<QDateTime> &submittedAt)
@@ -653,7 +654,7 @@ HandoverLogRow HandoverNotesScreen::noteRow(const HandoverNoteModel &note, Row::
         } else if (!note.followUpNextDueAt) {
             row.chip = u"Due"_s;
         } else {
-            row.chip = ukTime(*note.followUpNextDueAt, u"dd MMM"_s);
+            row.chip = ukTime(*note.followUpNextDueAt, DateText::DayMonthPadded);
         }
     }
     return row;
@@ -675,7 +676,7 @@ HandoverLogRow HandoverNotesScreen::completionRow(const ChecklistCompletionModel
         row.title = c.staffName.value_or(u"Unknown staff member"_s) + u" \u00b7 "_s + c.checklistName + u" \u00b7 "_s
                     + QString::number(c.tickedItems) + u"/"_s + QString::number(c.totalItems);
         if (c.lastTickedAt)
-            row.title += u" \u00b7 "_s + ukTime(*c.lastTickedAt, u"HH:mm"_s);
+            row.title += u" \u00b7 "_s + ukTime(*c.lastTickedAt, DateText::Time);
         if (c.siteName)
             row.lines << *c.siteName;
         if (const QString s = submissionLine(c.autoSubmitted, c.submittedAt); !s.isEmpty())
@@ -687,7 +688,7 @@ HandoverLogRow HandoverNotesScreen::completionRow(const ChecklistCompletionModel
     if (row.expanded)
         for (const ChecklistCompletionItemModel &item : c.items)
             row.items << (item.ticked ? u"1"_s : u"0"_s) + u'\t' + item.text + u'\t'
-                             + (item.tickedAt ? ukTime(*item.tickedAt, u"HH:mm"_s) : QString());
+                             + (item.tickedAt ? ukTime(*item.tickedAt, DateText::Time) : QString());
     return row;
 }
 
@@ -706,9 +707,8 @@ HandoverLogRow HandoverNotesScreen::taskRow(const TaskOccurrenceModel &t) const
         row.title = u"Task \u00b7 "_s + t.taskName + u" \u00b7 "_s + QString::number(t.tickedItems) + u"/"_s
                     + QString::number(t.totalItems);
         if (const auto at = t.completedAt ? t.completedAt : t.submittedAt)
-            row.title += u" \u00b7 "_s + ukTime(*at, u"HH:mm"_s);
-        row.lines << u"Due "_s
-                         + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(t.dueAt.date(), u"d MMM yyyy"_s);
+            row.title += u" \u00b7 "_s + ukTime(*at, DateText::Time);
+        row.lines << u"Due "_s + DateText::format(t.dueAt.date(), DateText::Day, DateText::British);
         if (const QString s = submissionLine(t.autoSubmitted, t.submittedAt); !s.isEmpty())
             row.lines << s;
         if (!t.id.isEmpty())
@@ -979,8 +979,8 @@ QCoro::Task<void> HandoverNotesScreen::printNotes()
         request.emptyMessage = u"No handover notes or checklist completions in this date range."_s;
         request.landscape = true;
     }
-    const QString fileName =
-        (byClient ? u"notes-by-client-"_s : u"notes-"_s) + m_source.now().date().toString(u"yyyyMMdd"_s) + u".pdf"_s;
+    const QString fileName = (byClient ? u"notes-by-client-"_s : u"notes-"_s)
+                             + DateText::format(m_source.now().date(), DateText::CompactDay) + u".pdf"_s;
     try {
         request.sections = co_await handoverprint::rowsOnWorker(byClient, notes, completions, tasks, signatures,
                                                                 std::move(staffNames), std::move(clientNames));

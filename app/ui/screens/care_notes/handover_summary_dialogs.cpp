@@ -1,6 +1,7 @@
 #include "app/ui/screens/care_notes/handover_summary_dialogs.h"
 
 #include "app/models/care_notes/handover_note_summary.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/report_window.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
@@ -179,7 +180,7 @@ QDialog *openScopeDialog(QWidget *screen, const QList<ServiceUserModel> &clients
 
 QString summaryTime(const QDateTime &at)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), u"dd MMM yyyy HH:mm"_s);
+    return DateText::format(at.toLocalTime(), DateText::DateTimePadded, DateText::British);
 }
 
 } // namespace handover_summary_ui

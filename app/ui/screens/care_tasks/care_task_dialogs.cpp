@@ -4,6 +4,7 @@
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/core/care_tasks/task_checklist_texts.h"
+#include "app/services/core/date_text.h"
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -168,7 +169,7 @@ TaskTemplateDialog::TaskTemplateDialog(std::optional<TaskTemplateModel> task, Ta
     m_anchorButton = new DateChoiceButton(u"taskAnchorDate"_s, this);
     m_anchorButton->setBounds(QDate(2020, 1, 1), QDate(2100, 1, 1));
     m_anchorButton->setWording(
-        [](const std::optional<QDate> &d) { return d ? QLocale::c().toString(*d, u"d MMM yyyy"_s) : QString(); });
+        [](const std::optional<QDate> &d) { return d ? DateText::format(*d, DateText::Day) : QString(); });
     m_anchorButton->setDate(m_anchor);
     connect(m_anchorButton, &DateChoiceButton::dateChanged, this, [this] {
         if (m_anchorButton->date())

@@ -2,6 +2,7 @@
 
 #include "app/models/care_notes/sample_checklist_model.h"
 #include "app/models/organization_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/core/care_tasks/task_checklist_texts.h"
 #include "app/services/core/organisation_sector.h"
@@ -580,7 +581,7 @@ void ChecklistsScreen::refreshCompletionDetail()
     QList<caretasks::TickRow> items;
     for (const ChecklistCompletionItemModel &item : c.items)
         items.append({item.text, item.ticked,
-                      item.tickedAt ? QLocale::c().toString(item.tickedAt->toLocalTime(), u"HH:mm"_s) : QString()});
+                      item.tickedAt ? DateText::format(item.tickedAt->toLocalTime(), DateText::Time) : QString()});
     const caretasks::RecordDetail detail{
         .title = c.checklistName,
         .subtitle = completionWhoAndWhere(c) + u'\n' + completionShiftLine(c),

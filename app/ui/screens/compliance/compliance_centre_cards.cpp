@@ -2,6 +2,7 @@
 
 #include "app/models/care_notes/document_records.h"
 #include "app/services/core/compliance/compliance_centre_texts.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/theme/button_text.h"
@@ -21,7 +22,6 @@
 
 using namespace Qt::StringLiterals;
 using compliancetexts::plural;
-using compliancetexts::skeletonDate;
 
 namespace {
 
@@ -193,7 +193,8 @@ QList<CardLine> centreNightRow(const NightDefinitionOption &night)
 
 QString centrePeriod(const QDate &from, const QDate &to)
 {
-    return skeletonDate(from, DateSkeleton::yMMMd) + u" to "_s + skeletonDate(to, DateSkeleton::yMMMd);
+    return DateText::format(from, DateText::Day, DateText::British) + u" to "_s
+           + DateText::format(to, DateText::Day, DateText::British);
 }
 
 QString centreIndeterminateReason(const TravelTimeNmwRow &row)
@@ -627,7 +628,7 @@ void Schedule3Card::update(const ComplianceCentreState &state)
     if (s != 0) {
         lines.append({QString::number(c) + u" of "_s + QString::number(s), u"centreHeadline"_s});
         lines.append({u"staff files hold evidence of every Schedule 3 item, as at "_s
-                          + skeletonDate(status.asAt.date(), DateSkeleton::yMMMMd)
+                          + DateText::format(status.asAt.date(), DateText::LongDay, DateText::British)
                           + u". Leavers are left out — a former worker’s file is not a live gap."_s,
                       u"centreLarge"_s});
     } else {
@@ -892,12 +893,12 @@ void RetentionCard::update(const ComplianceCentreState &state)
     QList<CardLine> lines;
     if (state.dashboard)
         for (const RetentionStatusRow &row : state.dashboard->retentionStatus)
-            lines.append(
-                {compliancetexts::retentionTableLabel(row.table) + u": "_s + QString::number(row.rowCount) + u" "_s
-                     + plural(row.rowCount, u"record"_s, u"records"_s)
-                     + (row.earliestRecordAt
-                            ? u", earliest "_s + skeletonDate(row.earliestRecordAt->date(), DateSkeleton::yMMMd)
-                            : QString()),
-                 kSmall, lines.isEmpty() ? 0 : 4});
+            lines.append({compliancetexts::retentionTableLabel(row.table) + u": "_s + QString::number(row.rowCount)
+                              + u" "_s + plural(row.rowCount, u"record"_s, u"records"_s)
+                              + (row.earliestRecordAt ? u", earliest "_s
+                                                            + DateText::format(row.earliestRecordAt->date(),
+                                                                               DateText::Day, DateText::British)
+                                                      : QString()),
+                          kSmall, lines.isEmpty() ? 0 : 4});
     m_lines->setLines(lines);
 }

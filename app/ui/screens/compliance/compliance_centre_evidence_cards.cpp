@@ -5,6 +5,7 @@
 #include "app/models/compliance/evidence_pack_records.h"
 #include "app/models/compliance/fair_work_agency_pack.h"
 #include "app/services/core/compliance/compliance_centre_texts.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/evidence_register_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -115,8 +116,8 @@ QString EvidencePackCard::rangeText() const
 
 void EvidencePackCard::showRange()
 {
-    m_rangeLabel->setText(compliancetexts::skeletonDate(m_range.first, DateSkeleton::yMMMd) + u" — "_s
-                          + compliancetexts::skeletonDate(m_range.second, DateSkeleton::yMMMd));
+    m_rangeLabel->setText(DateText::format(m_range.first, DateText::Day, DateText::British) + u" — "_s
+                          + DateText::format(m_range.second, DateText::Day, DateText::British));
 }
 
 void EvidencePackCard::setExporting(bool exporting)
@@ -317,8 +318,8 @@ void CqcReportCard::setBusy(bool busy)
 
 void CqcReportCard::refresh()
 {
-    m_rangeLabel->setText(compliancetexts::skeletonDate(m_range.first, DateSkeleton::yMMMd) + u" — "_s
-                          + compliancetexts::skeletonDate(m_range.second, DateSkeleton::yMMMd));
+    m_rangeLabel->setText(DateText::format(m_range.first, DateText::Day, DateText::British) + u" — "_s
+                          + DateText::format(m_range.second, DateText::Day, DateText::British));
     m_export->setText(m_busy ? u"Exporting…"_s : u"Export"_s);
     for (QPushButton *button : {m_change, m_export, m_print})
         button->setEnabled(!m_busy);
@@ -330,9 +331,9 @@ void CqcReportCard::refresh()
     m_narrativeText->setText(m_narrative.value_or(QString()));
     m_narrativeTime->setVisible(m_narrativeAt.has_value());
     if (m_narrativeAt)
-        m_narrativeTime->setText(u"Generated "_s
-                                 + QLocale(QLocale::English, QLocale::UnitedKingdom)
-                                       .toString(m_narrativeAt->toLocalTime(), u"dd MMM yyyy HH:mm"_s));
+        m_narrativeTime->setText(
+            u"Generated "_s
+            + DateText::format(m_narrativeAt->toLocalTime(), DateText::DateTimePadded, DateText::British));
 }
 
 QCoro::Task<void> CqcReportCard::pickRange()
@@ -396,8 +397,8 @@ QCoro::Task<void> CqcReportCard::printReport()
     if (read && report) {
         PdfReportRequest request;
         request.title = u"CQC Inspection Report"_s;
-        request.subtitle = compliancetexts::skeletonDate(report->fromDate.date(), DateSkeleton::yMMMd) + u" — "_s
-                           + compliancetexts::skeletonDate(report->toDate.date(), DateSkeleton::yMMMd);
+        request.subtitle = DateText::format(report->fromDate.date(), DateText::Day, DateText::British) + u" — "_s
+                           + DateText::format(report->toDate.date(), DateText::Day, DateText::British);
         request.headers = {u"Field"_s, u"Value"_s};
         request.sections = evidencerows::buildCqcReportSections(*report, m_narrativeAt, m_narrative);
         request.landscape = false;
@@ -406,7 +407,8 @@ QCoro::Task<void> CqcReportCard::printReport()
             request.generatedAt = report->generatedAt;
         co_await evidenceoutput::print(
             this, std::move(request),
-            u"cqc-inspection-report-"_s + report->fromDate.date().toString(u"yyyyMMdd"_s) + u".pdf"_s, failure);
+            u"cqc-inspection-report-"_s + DateText::format(report->fromDate.date(), DateText::CompactDay) + u".pdf"_s,
+            failure);
     }
     if (self)
         setBusy(false);

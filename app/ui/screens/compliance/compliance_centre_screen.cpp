@@ -7,6 +7,7 @@
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/services/core/compliance/compliance_centre_texts.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
@@ -364,7 +365,7 @@ void ComplianceCentreScreen::showState()
     if (!m_state.dashboard)
         return;
     const ComplianceDashboard &dashboard = *m_state.dashboard;
-    m_asAt->setText(u"As at "_s + compliancetexts::skeletonDate(dashboard.asOf.date(), DateSkeleton::yMMMMd));
+    m_asAt->setText(u"As at "_s + DateText::format(dashboard.asOf.date(), DateText::LongDay, DateText::British));
     m_completeness->update(m_state);
     m_extendedLiability->update(m_state);
     m_schedule3->update(m_state);

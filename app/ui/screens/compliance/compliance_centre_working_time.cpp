@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/services/core/compliance/compliance_centre_texts.h"
+#include "app/services/core/date_text.h"
 #include "app/ui/theme/button_text.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
@@ -37,7 +38,7 @@ QString wtOneDecimal(double value)
 
 QString wtCardDate(const QDate &date)
 {
-    return compliancetexts::skeletonDate(date, DateSkeleton::yMMMd);
+    return DateText::format(date, DateText::Day, DateText::British);
 }
 
 /// The figure line, the unmeasured-shifts warning and the rationale of one assessed worker.
@@ -474,7 +475,7 @@ void WtrOptOutDialog::setOptedOut(bool optedOut)
 void WtrOptOutDialog::refresh()
 {
     m_dateTitle->setText(m_isOptedOut ? u"Date signed"_s : u"Date the opt-out ended"_s);
-    m_dateValue->setText(m_date ? compliancetexts::skeletonDate(*m_date, DateSkeleton::yMMMMd)
+    m_dateValue->setText(m_date ? DateText::format(*m_date, DateText::LongDay, DateText::British)
                                 : u"Not set — today's date will be recorded"_s);
     m_explanation->setText(m_isOptedOut ? u"Recording an opt-out clears any previous end date — a fresh opt-out is "
                                           u"not still-ended."_s

@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/services/core/compliance/compliance_centre_texts.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/organisation_field_conversions.h"
 #include "app/services/core/reports/evidence_register_rows.h"
 #include "app/services/core/reports/report_window.h"
@@ -53,14 +54,14 @@ QString evOneDecimal(double value)
 
 QString evCardDate(const QDate &date)
 {
-    return compliancetexts::skeletonDate(date, DateSkeleton::yMMMd);
+    return DateText::format(date, DateText::Day, DateText::British);
 }
 
 /// A local instant as "5 Jan 2026 14:05".
 QString evCardStamp(const QDateTime &instant)
 {
     const QDateTime local = instant.toLocalTime();
-    return evCardDate(local.date()) + u' ' + local.time().toString(u"HH:mm"_s);
+    return evCardDate(local.date()) + u' ' + DateText::format(local.time(), DateText::Time);
 }
 
 QString evMinutes(qint64 minutes)
@@ -705,9 +706,9 @@ QCoro::Task<void> ComplianceEvidenceScreen::printCurrentTab()
         co_return;
     QPointer<ComplianceEvidenceScreen> self(this);
     setPrinting(true);
-    const QString date = AppClock::today().toString(u"yyyy-MM-dd"_s);
+    const QString date = DateText::format(AppClock::today(), DateText::IsoDay);
     const QString rangeText =
-        m_range.first.toString(u"d MMM yyyy"_s) + u" - "_s + m_range.second.toString(u"d MMM yyyy"_s);
+        DateText::format(m_range.first, DateText::Day) + u" - "_s + DateText::format(m_range.second, DateText::Day);
     PdfReportRequest request;
     QString fileName;
     switch (currentTab()) {

@@ -1,6 +1,7 @@
 #include "app/ui/screens/compliance/contracts_list_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/money.h"
 #include "app/services/core/organisation_field_conversions.h"
 #include "app/services/core/reports/data_protection_report_rows.h"
@@ -49,7 +50,7 @@ constexpr int kContractPushWarningMs = 6000;
 
 QString contractEndWording(const std::optional<QDate> &day)
 {
-    return day ? day->toString(u"dd/MM/yyyy"_s) : u"Not Set (Indefinite)"_s;
+    return day ? DateText::format(*day, DateText::NumericDay) : u"Not Set (Indefinite)"_s;
 }
 
 QString contractMoney(double pounds)
@@ -113,7 +114,7 @@ QString contracts::statusLine(const EmployeeModel &employee)
 
 QString contracts::documentName(const QString &name, const QDate &day)
 {
-    return u"contract-"_s + dpui::fileNamePart(name) + u'-' + day.toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
+    return u"contract-"_s + dpui::fileNamePart(name) + u'-' + DateText::format(day, DateText::IsoDay) + u".pdf"_s;
 }
 
 // --- the contract manager -------------------------------------------------------------------------------
@@ -313,8 +314,8 @@ QCoro::Task<void> ContractManager::print()
     // its holiday unit (hours or days).
     const ScreenAction::Printer printer = [source = &m_source, opened = m_opened](PdfReportRequest r, QString name) {
         const QString unit = r.organization ? r.organization->holidayUnit() : u"days"_s;
-        r.sections = {PdfReportSection{
-            QString(), reportrows::buildContractParticularsRows(opened, u"d MMM yyyy"_s, contractMoney, unit)}};
+        r.sections = {PdfReportSection{QString(), reportrows::buildContractParticularsRows(
+                                                      opened, DateText::pattern(DateText::Day), contractMoney, unit)}};
         return contractPrinter(source)(std::move(r), std::move(name));
     };
     co_await ScreenAction::printReport(

@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/data_protection_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -41,7 +42,7 @@ constexpr int kDpDisposalRowsShown = 50;
 
 QString dpLongDate(const QDate &day)
 {
-    return day.toString(u"d MMMM yyyy"_s);
+    return DateText::format(day, DateText::LongDay);
 }
 
 QString dpLongDate(const QDateTime &at)
@@ -76,8 +77,8 @@ QCoro::Task<void> printWithDisposals(DataProtectionSource *source, QPointer<QWid
     log.title = u"Care Record Disposals"_s;
     log.subtitle = QString::number(count) + (count == 1 ? u" record"_s : u" records"_s) + u" disposed of"_s;
     log.headers = {u"Disposed"_s, u"Record type"_s, u"Record dated"_s, u"Reason"_s, u"Note"_s, u"Record id"_s};
-    log.sections = {
-        PdfReportSection{QString(), reportrows::buildCareRecordDisposalRows(disposals->rows, u"d MMM yyyy"_s)}};
+    log.sections = {PdfReportSection{
+        QString(), reportrows::buildCareRecordDisposalRows(disposals->rows, DateText::pattern(DateText::Day))}};
     log.organization = organisation;
     log.landscape = true;
     log.emptyMessage = u"No care records have been disposed of."_s;
@@ -117,7 +118,7 @@ QString dataprotection::policySubtitle(const QList<PolicyDocument> &history)
 {
     QStringList parts{QString::number(history.size()) + (history.size() == 1 ? u" version"_s : u" versions"_s)};
     if (const auto current = currentVersion(history))
-        parts << u"current version adopted "_s + current->adoptedAt.toLocalTime().toString(u"d MMM yyyy"_s);
+        parts << u"current version adopted "_s + DateText::format(current->adoptedAt.toLocalTime(), DateText::Day);
     return parts.join(u" · "_s);
 }
 
@@ -422,13 +423,14 @@ QCoro::Task<void> DataProtectionScreen::print()
     refreshActions();
     const QList<PolicyDocument> history = m_history;
     const std::optional<CareRecordDisposalReport> disposals = m_disposals;
-    const QString day = AppClock::today().toString(u"yyyy-MM-dd"_s);
+    const QString day = DateText::format(AppClock::today(), DateText::IsoDay);
     PdfReportRequest request;
     request.title = u"Data Protection Policy History"_s;
     request.subtitle = dataprotection::policySubtitle(history);
     request.headers = {u"Version"_s,    u"Adopted"_s,    u"Adopted by"_s,
                        u"Review due"_s, u"Superseded"_s, u"Content fingerprint"_s};
-    request.sections = {PdfReportSection{QString(), reportrows::buildPolicyHistoryRows(history, u"d MMM yyyy"_s)}};
+    request.sections = {
+        PdfReportSection{QString(), reportrows::buildPolicyHistoryRows(history, DateText::pattern(DateText::Day))}};
     request.landscape = true;
     request.emptyMessage = u"No policy has been adopted yet."_s;
     DataProtectionSource *source = &m_source;

@@ -1,6 +1,7 @@
 #include "app/ui/screens/compliance/live_in_agreements_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/data_protection_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -39,7 +40,7 @@ namespace {
 
 QString liveInDay(const QDate &day)
 {
-    return day.toString(u"dd/MM/yyyy"_s);
+    return DateText::format(day, DateText::NumericDay);
 }
 
 /// 1 January five years before and after the current year.
@@ -422,12 +423,12 @@ QCoro::Task<void> LiveInAgreementsScreen::print()
     request.subtitle = liveinagreements::printSubtitle(m_staffName, agreements, now.date());
     request.headers = {u"Agreed on"_s, u"Effective from"_s, u"Effective to"_s, u"Agreed daily average"_s,
                        u"Notes"_s,     u"Status"_s};
-    request.sections = {
-        PdfReportSection{QString(), reportrows::buildLiveInAgreementRows(agreements, u"dd MMM yyyy"_s, now)}};
+    request.sections = {PdfReportSection{
+        QString(), reportrows::buildLiveInAgreementRows(agreements, DateText::pattern(DateText::DayPadded), now)}};
     request.landscape = false;
     request.emptyMessage = u"No live-in agreement has been recorded for this worker."_s;
     const QString fileName = u"live-in-agreements-"_s + dpui::fileNamePart(m_staffName) + u'-'
-                             + now.date().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
+                             + DateText::format(now.date(), DateText::IsoDay) + u".pdf"_s;
     co_await ScreenAction::printReport(this, std::move(request), fileName, ScreenAction::printerOf(m_source),
                                        {.logText = u"Could not print the live-in agreements"_s,
                                         .messagePrefix = u"Could not print the agreements - "_s});

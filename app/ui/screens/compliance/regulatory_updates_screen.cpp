@@ -3,6 +3,7 @@
 #include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
 #include "app/services/core/compliance/regulatory_change_feed.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/data_protection_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
@@ -31,7 +32,7 @@ namespace {
 
 QString regulatoryLongDate(const QDateTime &at)
 {
-    return at.date().toString(u"d MMMM yyyy"_s);
+    return DateText::format(at.date(), DateText::LongDay);
 }
 
 } // namespace
@@ -147,7 +148,7 @@ QWidget *RegulatoryUpdatesScreen::noticeCard(int index)
 
 QString RegulatoryUpdatesScreen::printFileName() const
 {
-    return u"regulatory-updates-"_s + m_asOf.date().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
+    return u"regulatory-updates-"_s + DateText::format(m_asOf.date(), DateText::IsoDay) + u".pdf"_s;
 }
 
 QCoro::Task<void> RegulatoryUpdatesScreen::print()

@@ -1,5 +1,6 @@
 #include "app/ui/screens/compliance/retention_screen.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/data_protection_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -343,7 +344,7 @@ QString RetentionScreen::printSubtitle() const
     if (!m_schedule)
         return {};
     const RetentionSchedule &s = *m_schedule;
-    QStringList parts{u"As at "_s + s.asOf.date().toString(u"d MMM yyyy"_s),
+    QStringList parts{u"As at "_s + DateText::format(s.asOf.date(), DateText::Day),
                       retentionCount(s.totalDocuments, u"document"_s),
                       QString::number(s.dueNow) + u" due for disposal now"_s,
                       QString::number(s.awaitingAnchor) + u" awaiting a retention anchor"_s};

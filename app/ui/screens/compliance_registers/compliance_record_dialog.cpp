@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/services/core/compliance_registers/compliance_register_display.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/worker_checks/credential_catalogue.h"
 #include "app/services/rota_api/register_failure_text.h"
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
@@ -105,7 +106,8 @@ ComplianceRecordDialog::ComplianceRecordDialog(std::optional<ComplianceRecordMod
     m_issue = new DateChoiceButton(u"crIssue"_s, content);
     m_issue->setIcon(ShellIcons::icon(u"calendar_month"_s, ShellTheme::current().subdued, 18));
     m_issue->setBounds(pickerBounds(today, 3650, 365, issued, issued));
-    m_issue->setWording([](const std::optional<QDate> &d) { return d ? d->toString(u"dd MMMM yyyy"_s) : QString(); });
+    m_issue->setWording(
+        [](const std::optional<QDate> &d) { return d ? DateText::format(*d, DateText::LongDayPadded) : QString(); });
     m_issue->setDate(issued);
     form->addWidget(m_issue);
 
@@ -160,7 +162,7 @@ void ComplianceRecordDialog::refreshExpiry()
         complianceregister::kindNeverExpires(ComplianceRecordType::fromWire(m_type->currentData().toString()));
     m_expiry->setWording([neverExpires](const std::optional<QDate> &d) {
         if (d)
-            return d->toString(u"dd MMMM yyyy"_s);
+            return DateText::format(*d, DateText::LongDayPadded);
         return neverExpires ? u"Does not expire"_s : u"No expiry date recorded — add one"_s;
     });
     m_clearExpiry->setVisible(m_expiry->date().has_value() && !m_saving);

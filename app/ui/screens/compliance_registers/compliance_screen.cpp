@@ -1,6 +1,7 @@
 #include "app/ui/screens/compliance_registers/compliance_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/services/core/compliance_registers/compliance_register_display.h"
@@ -93,7 +94,7 @@ QDate ukToday()
 
 QString dayText(const QDateTime &at)
 {
-    return at.date().toString(u"dd MMM yyyy"_s);
+    return DateText::format(at.date(), DateText::DayPadded);
 }
 
 /// "Superseded 03 Mar 2026 by Amy Hart: Renewed" (or "Withdrawn ..."); empty for a current record.
@@ -103,7 +104,7 @@ QString endedLine(const ComplianceRecordModel &r)
     if (h.isCurrent())
         return {};
     QString line = (h.isWithdrawn() ? u"Withdrawn "_s : u"Superseded "_s)
-                   + ukWallClockOf(*h.endedAt).date().toString(u"dd MMM yyyy"_s);
+                   + DateText::format(ukWallClockOf(*h.endedAt).date(), DateText::DayPadded);
     if (h.endedBy && !h.endedBy->isEmpty())
         line += u" by "_s + *h.endedBy;
     if (h.endedReason && !h.endedReason->isEmpty())
@@ -371,7 +372,7 @@ QCoro::Task<void> ComplianceScreen::print()
                        u"Issued"_s, u"Expires"_s, u"Status"_s, u"Notes"_s};
     request.sections = {PdfReportSection{
         QString(), reportrows::buildComplianceRecordRows(
-                       records, u"dd MMM yyyy"_s, names,
+                       records, DateText::pattern(DateText::DayPadded), names,
                        [today](const ComplianceRecordModel &r) {
                            return ComplianceDisplay::statusLabel(complianceregister::levelOf(r, today));
                        },

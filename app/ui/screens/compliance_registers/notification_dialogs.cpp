@@ -3,6 +3,7 @@
 #include "app/base/app_clock.h"
 #include "app/services/core/care_notes/handover_note_display.h"
 #include "app/services/core/compliance_registers/notification_register.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "app/ui/screens/compliance_registers/notifications_register_source.h"
 #include "app/ui/widgets/discard_guard.h"
@@ -97,7 +98,7 @@ RaiseNotificationDialog::RaiseNotificationDialog(NotificationsRegisterSource &so
         m_noteBox->addItem(u"Not from a note"_s, QString());
         for (const HandoverNoteModel &note : std::as_const(m_notes))
             m_noteBox->addItem(HandoverNoteDisplay::typeLabelForNote(note) + u" · "_s
-                                   + note.createdAt.toLocalTime().toString(u"dd MMM"_s),
+                                   + DateText::format(note.createdAt.toLocalTime(), DateText::DayMonthPadded),
                                note.id);
         connect(m_noteBox, &QComboBox::activated, this, [this](int index) {
             const QString id = m_noteBox->itemData(index).toString();
@@ -275,7 +276,7 @@ RecordFilingDialog::RecordFilingDialog(const RegulatoryNotification &notificatio
 
 void RecordFilingDialog::refresh()
 {
-    m_filedOn->setText(u"Filed on "_s + ukWallClockOf(m_filedAt).date().toString(u"d MMM yyyy"_s));
+    m_filedOn->setText(u"Filed on "_s + DateText::format(ukWallClockOf(m_filedAt).date(), DateText::Day));
 }
 
 void RecordFilingDialog::setFiledDay(const QDate &ukDay)

@@ -3,6 +3,7 @@
 #include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
 #include "app/services/core/compliance_registers/notification_register.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/compliance_register_rows.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "app/services/logger_service.h"
@@ -66,7 +67,7 @@ QLabel *pageText(const QString &text, const QString &role, QWidget *parent, cons
 /// "dd MMM yyyy, HH:mm" of a UK wall-clock reading, as held.
 QString dateTimeText(const UkWallClock &reading)
 {
-    return QDateTime(reading.date(), reading.time(), Qt::UTC).toString(u"dd MMM yyyy, HH:mm"_s);
+    return DateText::format(QDateTime(reading.date(), reading.time(), Qt::UTC), DateText::DateTimeCommaPadded);
 }
 
 QString identifiedText(const UkWallClock &reading)
@@ -179,8 +180,8 @@ QCoro::Task<void> printWithCandour(NotificationsRegisterSource *source, QPointer
                       u"Enquiries offered"_s,
                       u"Identified"_s,
                       u"Notes"_s};
-    second.sections = {
-        PdfReportSection{QString(), reportrows::buildDutyOfCandourRows(candour, u"dd MMM yyyy HH:mm"_s)}};
+    second.sections = {PdfReportSection{
+        QString(), reportrows::buildDutyOfCandourRows(candour, DateText::pattern(DateText::DateTimePadded))}};
     second.organization = organisation;
     second.landscape = true;
     second.emptyMessage = u"No duty-of-candour records."_s;
@@ -371,8 +372,8 @@ void RegulatoryNotificationsScreen::rebuild()
         boardColumn->setContentsMargins(0, 8, 0, 0);
         auto *heading = new QHBoxLayout();
         heading->addWidget(pageText(u"Deadlines"_s, u"strong"_s, board), 1);
-        heading->addWidget(
-            pageText(u"As at "_s + m_board->asAt.toString(u"dd MMM yyyy"_s), u"note"_s, board, u"regnotif-as-at"_s));
+        heading->addWidget(pageText(u"As at "_s + DateText::format(m_board->asAt, DateText::DayPadded), u"note"_s,
+                                    board, u"regnotif-as-at"_s));
         boardColumn->addLayout(heading);
         if (m_board->isEmpty())
             boardColumn->addWidget(
@@ -627,15 +628,16 @@ QCoro::Task<void> RegulatoryNotificationsScreen::print()
     const QList<RegulatoryNotification> notifications = m_notifications;
     const QList<DutyOfCandourRecord> candour = m_candour ? m_candour->records : QList<DutyOfCandourRecord>();
     const QDateTime nowUtc = AppClock::nowUtc();
-    const QString day = AppClock::today().toString(u"yyyy-MM-dd"_s);
+    const QString day = DateText::format(AppClock::today(), DateText::IsoDay);
     PdfReportRequest request;
     request.title = u"Statutory Notifications"_s;
     request.subtitle = notificationregister::printSummary(notifications, candour.size(), nowUtc);
     request.headers = {u"Type"_s,        u"Authority"_s, u"Event"_s,   u"Identified (aware)"_s, u"Deadline"_s,
                        u"Status"_s,      u"Submitted"_s, u"Channel"_s, u"Reference"_s,          u"Decision / reason"_s,
                        u"Retain until"_s};
-    request.sections = {PdfReportSection{
-        QString(), reportrows::buildRegulatoryNotificationRows(notifications, u"dd MMM yyyy HH:mm"_s, nowUtc)}};
+    request.sections = {
+        PdfReportSection{QString(), reportrows::buildRegulatoryNotificationRows(
+                                        notifications, DateText::pattern(DateText::DateTimePadded), nowUtc)}};
     request.landscape = true;
     request.emptyMessage = u"No statutory notifications recorded."_s;
     NotificationsRegisterSource *source = &m_source;

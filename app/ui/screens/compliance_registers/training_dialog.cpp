@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/services/core/compliance_registers/compliance_register_display.h"
+#include "app/services/core/date_text.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/register_failure_text.h"
@@ -60,7 +61,7 @@ public:
             layout->addWidget(trainingCaption(caption, u"semibold"_s, this));
             auto *edit = new UkDateEdit(day, this);
             edit->setObjectName(name);
-            edit->setDisplayFormat(u"dd MMM yyyy"_s);
+            edit->setDisplayFormat(DateText::editFormat(DateText::DayPadded));
             edit->setCalendarPopup(true);
             edit->setDateRange(first, latest);
             layout->addWidget(edit);

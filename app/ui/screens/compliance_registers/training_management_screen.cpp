@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/services/core/compliance_registers/compliance_register_display.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -191,6 +192,6 @@ QCoro::Task<void> TrainingManagementScreen::print()
     request.emptyMessage = u"No training sessions scheduled."_s;
     const ScreenAction::Printer printer = ScreenAction::printerOf(m_source);
     co_await ScreenAction::printReport(
-        this, request, u"Training_"_s + AppClock::today().toString(u"yyyyMMdd"_s) + u".pdf"_s, printer,
+        this, request, u"Training_"_s + DateText::format(AppClock::today(), DateText::CompactDay) + u".pdf"_s, printer,
         {.logText = u"Could not print the training list"_s, .messagePrefix = u"Error generating PDF: "_s}, m_print);
 }

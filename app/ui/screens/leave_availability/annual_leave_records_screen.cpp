@@ -2,6 +2,7 @@
 
 #include "app/models/organization_model.h"
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/money.h"
 #include "app/services/core/reports/leave_report_rows.h"
 #include "app/services/logger_service.h"
@@ -97,12 +98,12 @@ namespace {
 
 QString dateText(const QDate &d)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(d, u"dd MMM yyyy"_s);
+    return DateText::format(d, DateText::DayPadded, DateText::British);
 }
 
 QString timestampText(const QDateTime &at)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), u"dd MMM yyyy HH:mm"_s);
+    return DateText::format(at.toLocalTime(), DateText::DateTimePadded, DateText::British);
 }
 
 QString hoursText(double hours)

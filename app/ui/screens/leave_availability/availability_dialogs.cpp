@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/availability_dialogs.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/availability_request_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -378,7 +379,8 @@ QCoro::Task<void> AvailabilityOverviewDialog::print()
     request.organization = m_organisation;
     request.emptyMessage = u"No staff on record."_s;
     AvailabilitySource *source = &m_source;
-    const QString file = u"Availability_Overview_"_s + selectedMonth().toString(u"yyyyMM"_s) + u".pdf"_s;
+    const QString file =
+        u"Availability_Overview_"_s + DateText::format(selectedMonth(), DateText::CompactMonth) + u".pdf"_s;
     const std::function<QCoro::Task<void>()> print = [source, request, file] {
         return source->printReport(request, file);
     };

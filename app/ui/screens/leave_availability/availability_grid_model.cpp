@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/availability_grid_model.h"
 
+#include "app/services/core/date_text.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/theme/shell_icons.h"
@@ -67,7 +68,7 @@ QModelIndex AvailabilityGridModel::indexOfCellId(const QString &cellId) const
     if (!cellId.startsWith(kCellIdPrefix))
         return {};
     const QString key = cellId.mid(kCellIdPrefix.size());
-    const QDate day = QDate::fromString(key.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QDate day = DateText::parse(key.left(10), DateText::IsoDay);
     const QString patternId = key.mid(11);
     const int row = int(m_days.indexOf(day));
     if (row < 0)
@@ -99,7 +100,7 @@ QVariant AvailabilityGridModel::data(const QModelIndex &index, int role) const
     if (index.column() == 0) {
         switch (role) {
         case Qt::DisplayRole:
-            return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(day, QStringLiteral("dd ddd"));
+            return DateText::format(day, DateText::DayNumberWeekday, DateText::British);
         case TodayRole:
             return day == m_today;
         default:

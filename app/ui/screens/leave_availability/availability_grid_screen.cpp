@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/availability_grid_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/availability_request_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -474,7 +475,7 @@ QCoro::Task<void> AvailabilityGridScreen::warnOfHeldShifts(QStringList turnedOff
             for (const ShiftPattern &p : std::as_const(m_patterns))
                 if (p.id() == shift.patternId)
                     patternName = p.name();
-            QString line = QLocale(QLocale::English).toString(shift.day, u"ddd d MMM"_s) + u" "_s + patternName;
+            QString line = DateText::format(shift.day, DateText::WeekdayDayMonth) + u" "_s + patternName;
             if (!shift.clientName.trimmed().isEmpty())
                 line += u" at "_s + shift.clientName.trimmed();
             lines << line;
@@ -587,8 +588,8 @@ QCoro::Task<void> AvailabilityGridScreen::print()
         PdfReportSection{QString(), reportrows::buildAvailabilityRows(currentCells(), days, leaveOn, m_patterns)}};
     request.organization = m_organisation;
     request.emptyMessage = u"No availability on record for "_s + monthLabel(m_selectedMonth) + u"."_s;
-    const QString file =
-        safeFileName(u"Availability_"_s, name(), u"_"_s + m_selectedMonth.toString(u"yyyyMM"_s) + u".pdf"_s);
+    const QString file = safeFileName(u"Availability_"_s, name(),
+                                      u"_"_s + DateText::format(m_selectedMonth, DateText::CompactMonth) + u".pdf"_s);
     AvailabilitySource *source = &m_source;
     const std::function<QCoro::Task<void>()> print = [source, request, file] {
         return source->printReport(request, file);

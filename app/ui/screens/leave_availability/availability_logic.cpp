@@ -1,31 +1,22 @@
 #include "app/ui/screens/leave_availability/availability_logic.h"
 
 #include "app/models/staff_request_models.h"
+#include "app/services/core/date_text.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
 
 namespace availabilitylogic {
 
-namespace {
-
-QLocale availabilityLocale()
-{
-    return QLocale(QLocale::English, QLocale::UnitedKingdom);
-}
-
-} // namespace
-
 QString monthKey(const QDate &day)
 {
-    return day.toString(QStringLiteral("yyyy-MM"));
+    return DateText::format(day, DateText::IsoMonth);
 }
 
 QString dayKey(const QDate &day)
 {
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
+    return DateText::format(day, DateText::IsoDay);
 }
 
 QString cellKey(const QDate &day, const QString &patternId)
@@ -48,7 +39,7 @@ QStringList cellsTurnedOff(const AvailabilityGrid &stored, const AvailabilityGri
 
 QString monthLabel(const QDate &month)
 {
-    return availabilityLocale().toString(month, QStringLiteral("MMMM yyyy"));
+    return DateText::format(month, DateText::MonthYear, DateText::British);
 }
 
 std::optional<QDate> parseMonthKey(const QString &key)
@@ -128,7 +119,7 @@ QString submittedMonthsLabel(QStringList keys)
         const QDate first(year, month, 1);
         if (!yearOk || !monthOk || !first.isValid())
             continue;
-        names << availabilityLocale().toString(first, QStringLiteral("MMM"));
+        names << DateText::format(first, DateText::MonthAbbreviation, DateText::British);
     }
     QString out = names.join(QStringLiteral(", "));
     if (keys.size() > 4)
@@ -170,7 +161,7 @@ CopyForwardPlan planCopyForward(const QDate &sourceMonth, const AvailabilityMont
         const qsizetype cut = it.key().indexOf(QLatin1Char('_'));
         if (cut < 0)
             continue;
-        const QDate day = QDate::fromString(it.key().left(cut), QStringLiteral("yyyy-MM-dd"));
+        const QDate day = DateText::parse(it.key().left(cut), DateText::IsoDay);
         if (!day.isValid())
             continue;
         byDay[day.day()].insert(it.key().mid(cut + 1), it.value());

@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/timesheet_format.h"
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
@@ -95,7 +96,7 @@ bool summaryIsNeutral(const HolidayPayCalculation &c)
 
 QString dayMonthYear(const QDateTime &at)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime().date(), u"d MMM yyyy"_s);
+    return DateText::format(at.toLocalTime().date(), DateText::Day, DateText::British);
 }
 
 } // namespace

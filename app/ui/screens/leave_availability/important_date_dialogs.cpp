@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/important_date_dialogs.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 
@@ -307,7 +308,7 @@ void ImportantDateDialog::setDate(const QDate &date)
     m_date = date;
     if (m_end && *m_end < date)
         m_end.reset();
-    m_dateButton->setText(QLocale(QLocale::English, QLocale::UnitedKingdom).toString(date, u"dd MMM yyyy"_s));
+    m_dateButton->setText(DateText::format(date, DateText::DayPadded, DateText::British));
 }
 
 void ImportantDateDialog::pickDate()

@@ -4,6 +4,7 @@
 #include "app/models/organization_model.h"
 #include "app/models/staff_client_results.h"
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/important_date_report_rows.h"
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
@@ -46,10 +47,10 @@ QString dateRangeLabel(const std::optional<QDate> &start, const std::optional<QD
 {
     if (!start)
         return {};
-    const QLocale c = QLocale::c();
     if (!end)
-        return c.toString(*start, u"dd/MM/yyyy"_s);
-    return c.toString(*start, u"dd/MM"_s) + u" - "_s + c.toString(*end, u"dd/MM/yyyy"_s);
+        return DateText::format(*start, DateText::NumericDay);
+    return DateText::format(*start, DateText::NumericDayMonth) + u" - "_s
+           + DateText::format(*end, DateText::NumericDay);
 }
 
 QString reportFileName(const QString &clientName, const QDate &today)
@@ -57,7 +58,7 @@ QString reportFileName(const QString &clientName, const QDate &today)
     static const QRegularExpression unsafe(u"[^A-Za-z0-9]+"_s);
     QString name = clientName;
     name.replace(unsafe, u"_"_s);
-    return u"Important_Dates_"_s + name + u"_"_s + QLocale::c().toString(today, u"yyyyMMdd"_s) + u".pdf"_s;
+    return u"Important_Dates_"_s + name + u"_"_s + DateText::format(today, DateText::CompactDay) + u".pdf"_s;
 }
 
 QString reportSubtitle(const QString &clientName, qsizetype count)
@@ -149,20 +150,20 @@ namespace {
 
 QString managerDateBadgeMonth(const ImportantDateModel &d)
 {
-    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
-    const QString start = english.toString(d.date().date(), u"MMM"_s);
-    return d.endDate() ? start + u"-"_s + english.toString(d.endDate()->date(), u"MMM"_s) : start;
+    const QString start = DateText::format(d.date().date(), DateText::MonthAbbreviation, DateText::British);
+    return d.endDate()
+               ? start + u"-"_s + DateText::format(d.endDate()->date(), DateText::MonthAbbreviation, DateText::British)
+               : start;
 }
 
 QString managerDateLines(const ImportantDateModel &d)
 {
-    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
     QStringList lines;
     if (!d.type().trimmed().isEmpty())
         lines << d.type().trimmed();
     if (d.endDate())
-        lines << u"Range: "_s + english.toString(d.date().date(), u"dd MMM"_s) + u" - "_s
-                     + english.toString(d.endDate()->date(), u"dd MMM yyyy"_s);
+        lines << u"Range: "_s + DateText::format(d.date().date(), DateText::DayMonthPadded, DateText::British)
+                     + u" - "_s + DateText::format(d.endDate()->date(), DateText::DayPadded, DateText::British);
     if (!d.description().trimmed().isEmpty())
         lines << d.description().trimmed();
     lines << (d.assignedStaffIds().isEmpty()
@@ -204,7 +205,7 @@ ImportantDatesManagerScreen::ImportantDatesManagerScreen(ServiceUserModel client
                                               this));
 
     m_model->setRoleData(TileRoles::avatar, [](const ImportantDateModel &d) {
-        return QVariant(QLocale::c().toString(d.date().date(), u"dd"_s));
+        return QVariant(DateText::format(d.date().date(), DateText::DayNumber));
     });
     m_model->setRoleData(TileRoles::accent,
                          [](const ImportantDateModel &d) { return QVariant(managerDateBadgeMonth(d)); });

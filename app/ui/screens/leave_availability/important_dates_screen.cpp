@@ -3,6 +3,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/staff_client_results.h"
 #include "app/services/core/child_entity_label.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
@@ -50,11 +51,10 @@ QString importantDatesEmptyText()
 
 QString embeddedCardTitle(const ImportantDateModel &d)
 {
-    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
     if (d.endDate())
-        return d.type() + u" - "_s + english.toString(d.date().date(), u"dd MMM"_s) + u" to "_s
-               + english.toString(d.endDate()->date(), u"dd MMM yyyy"_s);
-    return d.type() + u" - "_s + english.toString(d.date().date(), u"dd MMM yyyy"_s);
+        return d.type() + u" - "_s + DateText::format(d.date().date(), DateText::DayMonthPadded, DateText::British)
+               + u" to "_s + DateText::format(d.endDate()->date(), DateText::DayPadded, DateText::British);
+    return d.type() + u" - "_s + DateText::format(d.date().date(), DateText::DayPadded, DateText::British);
 }
 
 QString embeddedCardLines(const ImportantDateModel &d)

@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/leave_calendar_grid.h"
 
 #include "app/models/employee_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/rota/assignment_validation.h"
 #include "app/ui/theme/shell_theme.h"
 
@@ -101,8 +102,7 @@ QList<TimeOffRequestModel> requestsOfMonth(const QList<TimeOffRequestModel> &req
 
 QStringList leaveReportRow(const TimeOffRequestModel &r, const std::function<QString(const QString &)> &nameOf)
 {
-    const QLocale c = QLocale::c();
-    const auto day = [&c](const QDateTime &at) { return c.toString(at.date(), u"d MMM yyyy"_s); };
+    const auto day = [](const QDateTime &at) { return DateText::format(at.date(), DateText::Day); };
     const auto number = [](double v) { return QString::number(v, 'g', 6); };
     const bool annual = !isSick(r) && leaveLabel(r.leaveType) == u"Holiday"_s;
     return {nameOf(r.staffId),
@@ -112,15 +112,15 @@ QStringList leaveReportRow(const TimeOffRequestModel &r, const std::function<QSt
             number(r.rangeDayCount()),
             annual && r.paidDays ? number(*r.paidDays) : QString(),
             r.status == TimeOffRequestStatus::approved ? u"Approved"_s : u"Pending"_s,
-            c.toString(r.requestedAt.toLocalTime().date(), u"d MMM yyyy"_s),
-            r.decidedAt ? c.toString(r.decidedAt->toLocalTime().date(), u"d MMM yyyy"_s) : QString(),
+            DateText::format(r.requestedAt.toLocalTime().date(), DateText::Day),
+            r.decidedAt ? DateText::format(r.decidedAt->toLocalTime().date(), DateText::Day) : QString(),
             r.note,
             r.responseNote};
 }
 
 QString leaveReportSubtitle(const QDate &month, qsizetype count)
 {
-    return QLocale::c().toString(month, u"MMMM yyyy"_s) + u" · "_s + QString::number(count)
+    return DateText::format(month, DateText::MonthYear) + u" · "_s + QString::number(count)
            + (count == 1 ? u" absence"_s : u" absences"_s);
 }
 

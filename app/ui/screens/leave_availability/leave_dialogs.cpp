@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
 #include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/date_choice_button.h"
@@ -34,10 +35,10 @@ QLabel *dialogTitle(const QString &text, QWidget *parent)
 
 QString rangeText(const QDate &start, const QDate &end)
 {
-    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
     const qint64 days = inclusiveRangeDayCount(start, end);
-    return english.toString(start, u"dd MMM yyyy"_s) + u" — "_s + english.toString(end, u"dd MMM yyyy"_s) + u" ("_s
-           + QString::number(days) + (days == 1 ? u" day)"_s : u" days)"_s);
+    return DateText::format(start, DateText::DayPadded, DateText::British) + u" — "_s
+           + DateText::format(end, DateText::DayPadded, DateText::British) + u" ("_s + QString::number(days)
+           + (days == 1 ? u" day)"_s : u" days)"_s);
 }
 
 std::pair<QDate, QDate> pickerSpan(const QDate &today, const std::optional<std::pair<QDate, QDate>> &current)

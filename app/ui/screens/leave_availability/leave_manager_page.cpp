@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/leave_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -50,9 +51,8 @@ namespace {
 
 QString tileTitle(const TimeOffRequestModel &r)
 {
-    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
-    return english.toString(r.startDate.date(), u"dd MMM yyyy"_s) + u" — "_s
-           + english.toString(r.endDate.date(), u"dd MMM yyyy"_s);
+    return DateText::format(r.startDate.date(), DateText::DayPadded, DateText::British) + u" — "_s
+           + DateText::format(r.endDate.date(), DateText::DayPadded, DateText::British);
 }
 
 HelpTopic leaveHelpTopic()
@@ -511,9 +511,9 @@ void LeaveManagerPage::refreshBanner()
     m_banner->setVisible(missing.has_value());
     if (!missing)
         return;
-    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
-    m_bannerText->setText(u"The leave year "_s + english.toString(missing->start, u"dd MMM yyyy"_s) + u" — "_s
-                          + english.toString(missing->end, u"dd MMM yyyy"_s)
+    m_bannerText->setText(u"The leave year "_s
+                          + DateText::format(missing->start, DateText::DayPadded, DateText::British) + u" — "_s
+                          + DateText::format(missing->end, DateText::DayPadded, DateText::British)
                           + u" has ended and this staff member has no statutory leave record for it. Regulation 16B "
                             "has applied since 6 April 2026 and records are produced on demand, not automatically."_s);
 }

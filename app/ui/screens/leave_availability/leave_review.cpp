@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/leave_review.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/logger_service.h"
 #include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
@@ -76,9 +77,8 @@ QCoro::Task<LeaveConflictPreview> fetchLeaveConflictPreview(QString requestId, L
 
 QString shiftLine(const LeaveShiftConflict &shift)
 {
-    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
-    QString line = english.toString(shift.startsAt.toLocalTime(), u"ddd d MMM, HH:mm"_s) + u"-"_s
-                   + english.toString(shift.endsAt.toLocalTime(), u"HH:mm"_s);
+    QString line = DateText::format(shift.startsAt.toLocalTime(), DateText::WeekdayDayMonthTime, DateText::British)
+                   + u"-"_s + DateText::format(shift.endsAt.toLocalTime(), DateText::Time, DateText::British);
     const QString site = shift.siteName.value_or(QString()).trimmed();
     if (!site.isEmpty())
         line += u" at "_s + site;

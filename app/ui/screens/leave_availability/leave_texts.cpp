@@ -2,6 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/rota/assignment_validation.h"
 #include "app/services/core/rota/shift_length.h"
 
@@ -119,7 +120,7 @@ QList<DayCoverageWarning> thinDays(const QList<DayCoverageWarning> &days)
 namespace {
 QString dayMonth(const QDate &day)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(day, u"d MMM"_s);
+    return DateText::format(day, DateText::DayMonth, DateText::British);
 }
 } // namespace
 
@@ -160,7 +161,7 @@ QString leaveReportFileName(const QString &name, const QDate &today)
     QString safe = name;
     safe.replace(spaces, u"_"_s);
     safe.remove(unsafe);
-    return u"Leave_"_s + safe + u"_"_s + QLocale::c().toString(today, u"yyyyMMdd"_s) + u".pdf"_s;
+    return u"Leave_"_s + safe + u"_"_s + DateText::format(today, DateText::CompactDay) + u".pdf"_s;
 }
 
 QString requestBadge(int count)

@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/profile_request_texts.h"
 
 #include "app/models/staff_request_models.h"
+#include "app/services/core/date_text.h"
 
 #include <QLocale>
 
@@ -12,7 +13,7 @@ namespace {
 
 QString profileDate(const QDateTime &instant)
 {
-    return QLocale::c().toString(instant.toLocalTime().date(), u"d MMM yyyy"_s);
+    return DateText::format(instant.toLocalTime().date(), DateText::Day);
 }
 
 } // namespace

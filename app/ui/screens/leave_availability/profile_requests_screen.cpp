@@ -2,6 +2,7 @@
 
 #include "app/models/organization_model.h"
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/availability_request_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -77,7 +78,8 @@ PdfReportRequest profileReport(const QList<ProfileEditRequestModel> &requests, c
     request.subtitle = profilerequests::reportSubtitle(requests.size(), status, more);
     request.headers = {u"Staff"_s,  u"Requested"_s, u"Asked for"_s, u"Approved as"_s,
                        u"Status"_s, u"Decided"_s,   u"Admin note"_s};
-    request.sections << PdfReportSection{QString(), reportrows::buildProfileEditRequestRows(requests, u"d MMM yyyy"_s)};
+    request.sections << PdfReportSection{
+        QString(), reportrows::buildProfileEditRequestRows(requests, DateText::pattern(DateText::Day))};
     request.landscape = true;
     request.organization = organization;
     request.emptyMessage = u"No profile change requests."_s;

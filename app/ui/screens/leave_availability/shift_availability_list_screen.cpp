@@ -199,19 +199,13 @@ void ShiftAvailabilityListScreen::openLockDialog()
 
 void ShiftAvailabilityListScreen::openOverview()
 {
-    QPointer<QWidget> anchor(window());
-    AvailabilitySource *source = &m_source;
-    const QDate today = m_today;
+    // A row opens the person's grid as a page over the list, as the list's own rows do.
+    QPointer<ShiftAvailabilityListScreen> self(this);
     auto *dialog = new AvailabilityOverviewDialog(
         m_source,
-        [anchor, source, today](const EmployeeModel &employee) {
-            auto *page = new AvailabilityGridScreen({.employee = employee, .source = source, .today = today});
-            if (anchor) {
-                page->setParent(anchor, Qt::Window);
-                page->resize(anchor->size());
-            }
-            page->setAttribute(Qt::WA_DeleteOnClose);
-            page->show();
+        [self](const EmployeeModel &employee) {
+            if (self)
+                self->showGrid(employee);
         },
         this, m_today);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

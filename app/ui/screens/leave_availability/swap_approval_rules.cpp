@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/swap_approval_rules.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/rota/slot_id.h"
 
 #include <QDate>
@@ -80,7 +81,7 @@ QString slotLabel(const QString &date, const QString &slotId, const std::optiona
 {
     QStringList parts;
     const QDate day = QDate::fromString(date, Qt::ISODate);
-    parts << (date.size() == 10 && day.isValid() ? QLocale::c().toString(day, u"ddd, dd MMM yyyy"_s) : date);
+    parts << (date.size() == 10 && day.isValid() ? DateText::format(day, DateText::WeekdayCommaDay) : date);
     const bool hasPattern = patternName && !patternName->isEmpty();
     const bool hasSite = siteName && !siteName->isEmpty();
     if (hasPattern)

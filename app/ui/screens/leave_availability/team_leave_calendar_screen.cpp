@@ -2,6 +2,7 @@
 
 #include "app/models/organization_model.h"
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -151,7 +152,7 @@ PdfReportRequest calendarReport(const QDate &month, const QList<TimeOffRequestMo
     request.sections << section;
     request.landscape = false;
     request.organization = organization;
-    request.emptyMessage = u"Nobody is booked off in "_s + QLocale::c().toString(month, u"MMMM yyyy"_s) + u"."_s;
+    request.emptyMessage = u"Nobody is booked off in "_s + DateText::format(month, DateText::MonthYear) + u"."_s;
     return request;
 }
 
@@ -412,7 +413,7 @@ QString TeamLeaveCalendarScreen::nameOf(const QString &staffId) const
 
 void TeamLeaveCalendarScreen::redraw()
 {
-    m_monthLabel->setText(QLocale::c().toString(m_month, u"MMMM yyyy"_s));
+    m_monthLabel->setText(DateText::format(m_month, DateText::MonthYear));
     QHash<QString, QString> firstNames;
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it)
         firstNames.insert(it.key(), calendarFirstWord(it.value()));
@@ -470,7 +471,7 @@ void TeamLeaveCalendarScreen::showDaySheet(const QDate &day)
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(u"Who is off"_s);
     auto *layout = new QVBoxLayout(sheet);
-    auto *title = new QLabel(QLocale::c().toString(day, u"dddd dd MMMM yyyy"_s), sheet);
+    auto *title = new QLabel(DateText::format(day, DateText::LongWeekdayDay), sheet);
     title->setObjectName(u"leaveDaySheetDate"_s);
     title->setProperty("role", u"bold"_s);
     layout->addWidget(title);
@@ -530,7 +531,7 @@ QCoro::Task<void> TeamLeaveCalendarScreen::printMonth()
             co_return;
         PdfReportRequest request = calendarReport(month, absences, names, organization);
         co_await m_source.printReport(std::move(request),
-                                      u"leave-calendar-"_s + QLocale::c().toString(month, u"yyyy-MM"_s) + u".pdf"_s);
+                                      u"leave-calendar-"_s + DateText::format(month, DateText::IsoMonth) + u".pdf"_s);
     } catch (...) {
         error = LoggerService::describeForUser(std::current_exception());
     }

@@ -1,6 +1,7 @@
 #include "app/ui/screens/notifications/notification_tile_delegate.h"
 
 #include "app/models/notification_model.h"
+#include "app/services/core/date_text.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/notifications/notification_kind.h"
 #include "app/ui/screens/notifications/notification_list_model.h"
@@ -55,7 +56,7 @@ NotificationTileDelegate::NotificationTileDelegate(QAbstractItemView *view) : QS
 
 QString NotificationTileDelegate::timeText(const QDateTime &createdAt)
 {
-    return QLocale::c().toString(createdAt.toLocalTime(), u"dd MMM, HH:mm"_s);
+    return DateText::format(createdAt.toLocalTime(), DateText::DayMonthTimePadded);
 }
 
 NotificationTileDelegate::Geometry NotificationTileDelegate::layout(const QStyleOptionViewItem &option,

@@ -3,6 +3,7 @@
 #include "app/base/app_clock.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/compliance_status.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/logger_service.h"
 #include "app/ui/layout/placeholder_screen.h"
@@ -33,18 +34,18 @@ namespace {
 constexpr int dashPullDistance = 80;
 
 /// Dates in English whatever the machine's locale.
-QString dashDate(const QDate &date, const QString &format)
+QString dashDate(const QDate &date, DateText::Style style)
 {
-    return QLocale::c().toString(date, format);
+    return DateText::format(date, style);
 }
 
 QString dashDay(const QDateTime &dateTime)
 {
-    return dashDate(dateTime.toLocalTime().date(), u"ddd, dd MMM"_s);
+    return dashDate(dateTime.toLocalTime().date(), DateText::WeekdayCommaDayMonth);
 }
 QString dashDayYear(const QDate &date)
 {
-    return dashDate(date, u"ddd, dd MMM yyyy"_s);
+    return dashDate(date, DateText::WeekdayCommaDay);
 }
 
 QString dashUnavailableLine()
@@ -490,8 +491,8 @@ void DashboardScreen::showLeave()
     int n = 0;
     for (const TimeOffRequestModel &request : DashboardService::computePendingTimeOffRequests(m_pending)) {
         rows.append({request.id + u'\n' + QString::number(n++), names.value(request.staffId, u"Unknown"_s),
-                     dashDate(request.startDate.toLocalTime().date(), u"dd MMM"_s) + u" \u2014 "_s
-                         + dashDate(request.endDate.toLocalTime().date(), u"dd MMM yyyy"_s),
+                     dashDate(request.startDate.toLocalTime().date(), DateText::DayMonthPadded) + u" \u2014 "_s
+                         + dashDate(request.endDate.toLocalTime().date(), DateText::DayPadded),
                      target});
     }
     m_leaveCard->setRows(rows, u"No pending time off requests."_s);

@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/models/employee_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/report_format.h"
 #include "app/services/live/live_value.h"
 #include "app/services/org_directory/org_directory.h"
@@ -175,7 +176,7 @@ void LeaveBalancesTab::exportCsv()
         SnackBar::show(this, u"No leave balances to export."_s);
         return;
     }
-    const QString fileName = u"leave-balances-"_s + AppClock::today().toString(u"yyyy-MM"_s) + u".csv"_s;
+    const QString fileName = u"leave-balances-"_s + DateText::format(AppClock::today(), DateText::IsoMonth) + u".csv"_s;
     QList<CsvRow> records;
     for (const ReportRow &row : reportsrows::buildLeaveBalanceReportRows(m_rows))
         records.append(reportstab::csvRecord(row));
@@ -195,7 +196,7 @@ void LeaveBalancesTab::print()
     request.sections = {PdfReportSection{QString(), reportsrows::buildLeaveBalanceReportRows(m_rows)}};
     request.organization = *m_organisation;
     request.emptyMessage = u"No employees to report on."_s;
-    const QString fileName = u"leave-balances-"_s + AppClock::today().toString(u"yyyy-MM"_s) + u".pdf"_s;
+    const QString fileName = u"leave-balances-"_s + DateText::format(AppClock::today(), DateText::IsoMonth) + u".pdf"_s;
     ReportsSource *source = &m_source;
     const std::function<QCoro::Task<void>()> task = [source, request, fileName] {
         return source->printReport(request, fileName);

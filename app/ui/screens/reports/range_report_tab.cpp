@@ -1,6 +1,7 @@
 #include "app/ui/screens/reports/range_report_tab.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/reports_screen_rows.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/reports/report_range_dialog.h"
@@ -107,7 +108,7 @@ void RangeReportTab::refreshControls()
 
 QString RangeReportTab::fileName(const QString &stem, const QString &extension) const
 {
-    return stem + u'-' + m_range.first.toString(u"yyyy-MM-dd"_s) + u'.' + extension;
+    return stem + u'-' + DateText::format(m_range.first, DateText::IsoDay) + u'.' + extension;
 }
 
 void RangeReportTab::startExport(const Export &job)

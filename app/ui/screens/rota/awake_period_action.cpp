@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/awake_period_action.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/shift_type_vocabulary.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_rota.h"
@@ -109,7 +110,7 @@ QCoro::Task<void> open(RotaScreen *screen, QString slotId, QString clientId, Loo
         co_return;
     const QPointer<RotaScreen> guarded(screen);
     const QStringList parts = slotId.split(u'_');
-    const QDate date = parts.size() >= 2 ? QDate::fromString(parts[1], u"yyyy-MM-dd"_s) : QDate();
+    const QDate date = parts.size() >= 2 ? DateText::parse(parts[1], DateText::IsoDay) : QDate();
     if (!date.isValid()) {
         problem(screen, u"This slot's date couldn't be read, so the shift can't be identified to the scheduling "
                         "service."_s);

@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/candidate_picker_entries.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/rota/adjustment_rules.h"
 #include "app/services/core/rota/auto_scheduler.h"
 #include "app/services/core/rota/shift_length.h"
@@ -24,14 +25,14 @@ QDate slotDateOr(const QString &slotId, const QDate &fallback)
     const QStringList parts = slotId.split(u'_');
     if (parts.size() < 2)
         return fallback;
-    const QDate date = QDate::fromString(parts[1], u"yyyy-MM-dd"_s);
+    const QDate date = DateText::parse(parts[1], DateText::IsoDay);
     return date.isValid() ? date : fallback;
 }
 
 QDate weekOf(const QString &slotId, const QDate &weekStart)
 {
     const QStringList parts = slotId.split(u'_');
-    const QDate date = parts.size() >= 2 ? QDate::fromString(parts[1], u"yyyy-MM-dd"_s) : QDate();
+    const QDate date = parts.size() >= 2 ? DateText::parse(parts[1], DateText::IsoDay) : QDate();
     const int bucket = date.isValid() ? AutoScheduler::weekBucketFor(date, weekStart) : 0;
     return addCalendarDays(weekStart, qint64(bucket) * 7);
 }
@@ -84,7 +85,7 @@ QList<AdjustmentBlock> adjustmentBlocksFor(const CandidatePickerInputs &in, cons
     const QStringList parts = in.slotId.split(u'_');
     if (parts.size() < 3)
         return {};
-    const QDate date = QDate::fromString(parts[1], u"yyyy-MM-dd"_s);
+    const QDate date = DateText::parse(parts[1], DateText::IsoDay);
     if (!date.isValid())
         return {};
     const QString patternId = parts[2];
@@ -133,7 +134,7 @@ QList<CandidateEntry> buildCandidatePickerEntries(const CandidatePickerInputs &i
     slot.clientBranchId = clientBranch;
     slot.shiftPatternId = parts ? parts->shiftPatternId : QString();
     slot.day = day;
-    slot.dayText = parts ? parts->dayText : day.toString(u"yyyy-MM-dd"_s);
+    slot.dayText = parts ? parts->dayText : DateText::format(day, DateText::IsoDay);
     slot.slotId = in.slotId;
 
     // One pass over the rota gives every staff member's own slots.

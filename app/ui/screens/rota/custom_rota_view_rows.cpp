@@ -3,6 +3,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/services/core/date_text.h"
 
 #include <QHash>
 
@@ -31,7 +32,7 @@ QList<CustomRotaRow> customRotaRows(const RotaAssignments &assignments, const QL
         const QStringList parts = it.key().split(u'_');
         if (parts.size() < 3)
             continue;
-        const QDate date = QDate::fromString(parts[1], u"yyyy-MM-dd"_s);
+        const QDate date = DateText::parse(parts[1], DateText::IsoDay);
         if (!date.isValid() || date < filters.start || date > filters.end)
             continue;
         if ((filters.staffId && *filters.staffId != staff.id()) || (filters.clientId && *filters.clientId != parts[0])

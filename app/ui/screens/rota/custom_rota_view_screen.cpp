@@ -1,6 +1,7 @@
 #include "app/ui/screens/rota/custom_rota_view_screen.h"
 
 #include "app/services/core/child_entity_label.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/rota_pdf_service.h"
@@ -92,12 +93,11 @@ public:
         const QRectF dateBox(cardRect.left() + 12, cardRect.top(), 44, cardRect.height());
         painter->setPen(c.text);
         painter->setFont(bold);
-        const QLocale english(QLocale::English, QLocale::UnitedKingdom);
         painter->drawText(dateBox.adjusted(0, 8, 0, -cardRect.height() / 2), Qt::AlignHCenter | Qt::AlignBottom,
-                          english.toString(date, u"ddd"_s));
+                          DateText::format(date, DateText::Weekday, DateText::British));
         painter->setFont(option.font);
         painter->drawText(dateBox.adjusted(0, cardRect.height() / 2, 0, -8), Qt::AlignHCenter | Qt::AlignTop,
-                          english.toString(date, u"dd"_s));
+                          DateText::format(date, DateText::DayNumber, DateText::British));
 
         const QRectF bar(cardRect.right() - 16, cardRect.center().y() - 20, 4, 40);
         painter->fillRect(bar, QColor::fromRgba(QRgb(index.data(customColorRole).toLongLong())));
@@ -125,8 +125,7 @@ QDateEdit *dateTile(const QString &objectName, const QDate &date, QWidget *paren
     edit->setObjectName(objectName);
     edit->setCalendarPopup(true);
     edit->setDateRange(firstPickable, lastPickable);
-    edit->setDisplayFormat(u"dd MMM yyyy"_s);
-    edit->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    edit->setDisplayFormat(DateText::editFormat(DateText::DayPadded));
     return edit;
 }
 

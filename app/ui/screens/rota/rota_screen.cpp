@@ -1,6 +1,7 @@
 #include "app/ui/screens/rota/rota_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/rota/conflict_report.h"
 #include "app/services/core/rota/rest_periods.h"
 #include "app/services/core/rota/rota_grid_logic.h"
@@ -643,8 +644,8 @@ void RotaScreen::refresh()
     ui.refresh->setVisible(!s.isDraftMode);
     ui.printButton->setVisible(!s.isPrinting);
     ui.printSpinner->setVisible(s.isPrinting);
-    ui.caption->setText((s.isDraftMode ? u"DRAFT: "_s : QString()) + u"Week of "_s
-                        + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(s.weekStart, u"d MMM yyyy"_s));
+    ui.caption->setText((s.isDraftMode ? u"DRAFT: "_s : QString())
+                        + DateText::format(s.weekStart, DateText::WeekHeading, DateText::British));
     ShellTheme::setStyleProperty(ui.caption, "draft", s.isDraftMode);
     ui.appBar->setVisible(expanded);
     refreshBanners();
@@ -766,10 +767,10 @@ void RotaScreen::refreshShellAppBar()
     const QList<QDate> dates = windowedDates();
     QString title;
     if (dates.size() == 1)
-        title = QLocale::c().toString(dates.first(), u"ddd dd MMM"_s);
+        title = DateText::format(dates.first(), DateText::WeekdayDayMonthPadded);
     else if (!dates.isEmpty())
-        title = QLocale::c().toString(dates.first(), u"dd MMM"_s) + u" - "_s
-                + QLocale::c().toString(dates.last(), u"dd MMM"_s);
+        title = DateText::format(dates.first(), DateText::DayMonthPadded) + u" - "_s
+                + DateText::format(dates.last(), DateText::DayMonthPadded);
     const Ui::ShellMark mark{m_state->history.canRedo(), m_state->history.canUndo(), m_state->isLoading, title, size};
     if (m_ui->lastShell == mark)
         return;
@@ -1625,7 +1626,7 @@ QDateEdit *rotaDateField(QDialog *dialog, const QString &name, QDate value)
     auto *edit = new UkDateEdit(value, dialog);
     edit->setObjectName(name);
     edit->setCalendarPopup(true);
-    edit->setDisplayFormat(u"dd/MM/yyyy"_s);
+    edit->setDisplayFormat(DateText::editFormat(DateText::NumericDay));
     edit->setDateRange(QDate(2023, 1, 1), QDate(2030, 1, 1));
     return edit;
 }

@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/rota_tabs.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/shift_type_vocabulary.h"
 #include "app/services/core/time_text.h"
 #include "app/services/rota_api/rota_api_sites.h"
@@ -237,9 +238,8 @@ RotaTrainingTab::RotaTrainingTab(QWidget *parent)
     connect(add, &QToolButton::clicked, this, &RotaTrainingTab::trainingManagementRequested);
     column->addWidget(dividerLine(this));
     m_model->setRoleData(TileRoles::subtitle, [](const TrainingModel &t) {
-        const QLocale english(QLocale::English, QLocale::UnitedKingdom);
         return QVariant(QString::number(t.assignedStaffIds().size()) + u" Assigned\n"_s
-                        + english.toString(t.date().toLocalTime().date(), u"dd MMM"_s));
+                        + DateText::format(t.date().toLocalTime().date(), DateText::DayMonthPadded, DateText::British));
     });
     setUpList(m_view, u"rotaTrainingList"_s);
     m_view->setModel(m_model);

@@ -1,6 +1,7 @@
 #include "app/ui/screens/rota/shift_cancellation.h"
 
 #include "app/models/rota/pre_publish_checks.h"
+#include "app/services/core/date_text.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/screens/rota/open_shift_offers.h"
@@ -193,7 +194,8 @@ namespace {
 
 QString shown(const UkWallClock &t)
 {
-    return QLocale::c().toString(t.date(), u"ddd dd MMM"_s) + u", "_s + t.time().toString(u"HH:mm"_s);
+    return DateText::format(t.date(), DateText::WeekdayDayMonthPadded) + u", "_s
+           + DateText::format(t.time(), DateText::Time);
 }
 
 } // namespace

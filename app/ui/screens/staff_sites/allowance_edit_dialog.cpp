@@ -1,6 +1,7 @@
 #include "app/ui/screens/staff_sites/allowance_edit_dialog.h"
 
 #include "app/services/core/allowance_amount.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/money.h"
 #include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/divider_line.h"
@@ -24,7 +25,7 @@ namespace {
 
 QString allowanceDialogDate(const QDate &date)
 {
-    return QLocale::c().toString(date, u"d MMM yyyy"_s);
+    return DateText::format(date, DateText::Day);
 }
 
 } // namespace
@@ -67,7 +68,7 @@ AllowanceEditDialog::AllowanceEditDialog(const ShiftTypeAllowance &allowance, QW
     m_date = new UkDateEdit(today, this);
     m_date->setObjectName(u"allowanceDate"_s);
     m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(u"d MMM yyyy"_s);
+    m_date->setDisplayFormat(DateText::editFormat(DateText::Day));
     m_date->setLocale(QLocale::c());
     m_date->setMinimumDate(QDate(today.year() - 2, 1, 1));
     m_date->setMaximumDate(QDate(today.year() + 2, 1, 1));

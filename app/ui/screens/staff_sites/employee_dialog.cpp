@@ -1,5 +1,6 @@
 #include "app/ui/screens/staff_sites/employee_dialog.h"
 
+#include "app/services/core/date_text.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/uk_date_edit.h"
 
@@ -95,7 +96,7 @@ QWidget *employeeRow(const QList<QWidget *> &fields, bool wide, int gap, QWidget
 
 QString employeeDateText(const std::optional<QDate> &date)
 {
-    return date ? QLocale::c().toString(*date, u"dd/MM/yyyy"_s) : QString();
+    return date ? DateText::format(*date, DateText::NumericDay) : QString();
 }
 
 /// A picked picture re-encoded as JPEG at quality 85 (none when it is not a picture we can read).
@@ -515,7 +516,7 @@ void EmployeeDialog::build()
     connect(addRange, &QPushButton::clicked, this, [this] { pickRange(); });
     m_holidayModel = new RecordTableModel<QDate>(
         [](const QDate &day) { return day.toString(Qt::ISODate); },
-        {{u"Holiday"_s, [](const QDate &day) { return QVariant(QLocale::c().toString(day, u"ddd, dd MMM yyyy"_s)); }}},
+        {{u"Holiday"_s, [](const QDate &day) { return QVariant(DateText::format(day, DateText::WeekdayCommaDay)); }}},
         this);
     m_holidayList = new QListView(content);
     m_holidayList->setObjectName(u"holidayList"_s);
@@ -862,7 +863,7 @@ QCoro::Task<void> EmployeeDialog::pickRange()
     auto *to = new UkDateEdit(today, dialog);
     for (QDateEdit *edit : {from, to}) {
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat(u"dd/MM/yyyy"_s);
+        edit->setDisplayFormat(DateText::editFormat(DateText::NumericDay));
         edit->setDateRange(today, today.addDays(365));
     }
     layout->addWidget(new QLabel(u"From"_s, dialog));

@@ -1,6 +1,7 @@
 #include "app/ui/screens/staff_sites/employees_screen.h"
 
 #include "app/services/bulk_data/bulk_delete_service.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/organisation_sector.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/staff_role_options.h"
@@ -153,7 +154,7 @@ public:
             employeeHoursLine(e),
             u"Groups: "_s + (e.assignedGroups().isEmpty() ? u"None"_s : e.assignedGroups().join(u", "_s)),
             u"DOB: "_s
-                + (e.dateOfBirth() ? QLocale::c().toString(EmployeeForm::storedDate(*e.dateOfBirth()), u"dd/MM/yyyy"_s)
+                + (e.dateOfBirth() ? DateText::format(EmployeeForm::storedDate(*e.dateOfBirth()), DateText::NumericDay)
                                    : u"N/A"_s)};
         for (const QString &line : lines) {
             p->drawText(QRect(left, y, right - left, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -609,13 +610,8 @@ QCoro::Task<void> EmployeesScreen::openDrivingLicence(EmployeeModel employee)
 
 void EmployeesScreen::openPlaceholder(const QString &title, const QString &icon)
 {
-    auto *page = new PlaceholderScreen(title, icon);
-    page->setMayLiveOutsideShell(true);
-    page->setParent(window(), Qt::Window);
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    page->setWindowTitle(title);
-    page->resize(qMin(900, window()->width()), qMin(640, window()->height()));
-    page->show();
+    // A page over the register with the way back, as the records that exist open.
+    PageOver::open(this, new PlaceholderScreen(title, icon), u"Staff Management"_s);
 }
 
 QCoro::Task<void> EmployeesScreen::confirmDelete(EmployeeModel employee)
@@ -741,7 +737,7 @@ QCoro::Task<void> EmployeesScreen::printStaffReport()
                        u"Left"_s, u"Site"_s, u"Email"_s,      u"Phone"_s,        u"Status"_s};
     request.sections = {PdfReportSection{QString(), reportrows::buildStaffReportRows(shown, siteNames)}};
     request.emptyMessage = u"No staff match the current filters."_s;
-    const QString fileName = u"Staff_Details_"_s + m_source.today().toString(u"yyyyMMdd"_s) + u".pdf"_s;
+    const QString fileName = u"Staff_Details_"_s + DateText::format(m_source.today(), DateText::CompactDay) + u".pdf"_s;
     try {
         co_await m_source.printReport(std::move(request), fileName);
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
 #include "app/services/core/child_entity_label.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
@@ -265,6 +266,6 @@ std::function<QCoro::Task<void>()> GroupsScreen::printTask(QList<ServiceUserMode
         request.emptyMessage = u"No "_s + words.pluralLower() + u" yet."_s;
         request.landscape = false;
         co_await m_source.printReport(std::move(request),
-                                      u"Groups_"_s + teamscreens::todayText(u"yyyyMMdd"_s) + u".pdf"_s);
+                                      u"Groups_"_s + teamscreens::todayText(DateText::CompactDay) + u".pdf"_s);
     };
 }

@@ -4,6 +4,7 @@
 #include "app/models/organization_model.h"
 #include "app/models/service_user_model.h"
 #include "app/services/core/child_entity_label.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/shift_type_vocabulary.h"
 #include "app/services/core/text_notifier.h"
@@ -509,7 +510,7 @@ QCoro::Task<void> ShiftSettingsScreen::printPatterns()
     request.landscape = false;
     const ScreenAction::Printer printer = ScreenAction::printerOf(m_source);
     co_await ScreenAction::printReport(
-        this, request, u"shift-patterns-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s, printer,
+        this, request, u"shift-patterns-"_s + teamscreens::todayText(DateText::IsoDay) + u".pdf"_s, printer,
         {.logText = u"Could not print the shift patterns"_s,
          .messagePrefix = u"Could not print the shift patterns - "_s},
         m_print);

@@ -3,6 +3,7 @@
 #include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
 #include "app/services/core/allowance_amount.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/money.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/logger_service.h"
@@ -43,7 +44,7 @@ namespace {
 
 QString allowanceDate(const QDateTime &when)
 {
-    return QLocale::c().toString(when.date(), u"d MMM yyyy"_s);
+    return DateText::format(when.date(), DateText::Day);
 }
 
 QString allowancePounds(qint64 pence)
@@ -418,7 +419,7 @@ QCoro::Task<void> ShiftTypeAllowancesScreen::printRates()
         request.emptyMessage = u"No allowances configured."_s;
         request.landscape = false;
         co_await m_source.printReport(std::move(request),
-                                      u"shift-allowances-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s);
+                                      u"shift-allowances-"_s + teamscreens::todayText(DateText::IsoDay) + u".pdf"_s);
     } catch (...) {
         if (self)
             SnackBar::show(self,

@@ -3,6 +3,7 @@
 #include "app/models/organization_model.h"
 #include "app/models/site_model.h"
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -279,7 +280,8 @@ QCoro::Task<void> SitesScreen::printSites()
         request.sections = {PdfReportSection{QString(), reportrows::buildSiteRows(sites)}};
         request.emptyMessage = u"No sites recorded."_s;
         request.landscape = true;
-        co_await source.printReport(request, u"sites-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
+        co_await source.printReport(request,
+                                    u"sites-"_s + DateText::format(AppClock::today(), DateText::IsoDay) + u".pdf"_s);
     } catch (...) {
         const QString error = LoggerService::describeForUser(std::current_exception());
         LoggerService::error(u"Could not print the sites"_s, error);

@@ -2,6 +2,7 @@
 
 #include "app/models/organization_model.h"
 #include "app/services/core/child_entity_label.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/logger_service.h"
@@ -151,7 +152,7 @@ QCoro::Task<void> TeamLeadersScreen::printReport()
         const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
-        const QString date = teamscreens::todayText(u"yyyyMMdd"_s);
+        const QString date = teamscreens::todayText(DateText::CompactDay);
         PdfReportRequest request;
         request.organization = organization;
         request.landscape = false;

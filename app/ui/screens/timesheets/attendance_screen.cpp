@@ -1,6 +1,7 @@
 #include "app/ui/screens/timesheets/attendance_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -42,7 +43,7 @@ namespace {
 
 QString attendanceDay(const std::optional<QDate> &date)
 {
-    return date ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(*date, u"d MMM yyyy"_s) : QString();
+    return date ? DateText::format(*date, DateText::Day, DateText::British) : QString();
 }
 
 // One check-in row: the staff member, the shift, then the check-in and check-out side by side with their
@@ -418,7 +419,7 @@ QCoro::Task<void> AttendanceScreen::printReport()
 std::pair<PdfReportRequest, QString> AttendanceScreen::printRequest(bool checkedInTab) const
 {
     PdfReportRequest request;
-    const QString fileDate = m_range.start.toString(u"yyyy-MM-dd"_s);
+    const QString fileDate = DateText::format(m_range.start, DateText::IsoDay);
     QString fileName;
     if (checkedInTab) {
         const QList<ShiftCheckinRecord> visible = visibleRecords();

@@ -1,6 +1,7 @@
 #include "app/ui/screens/timesheets/awake_period_dialog.h"
 
 #include "app/services/core/awake_period_texts.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
@@ -25,7 +26,7 @@ namespace {
 QString awakeDialogTime(const QDateTime &instant)
 {
     const UkWallClock wall = ukWallClockOf(instant);
-    return wall.isValid() ? wall.time().toString(u"HH:mm"_s) : QString();
+    return wall.isValid() ? DateText::format(wall.time(), DateText::Time) : QString();
 }
 
 QLabel *awakeDialogLine(const QString &text, const QString &role, QWidget *parent)
@@ -63,7 +64,7 @@ AwakePeriodDialog::AwakePeriodDialog(bool callOuts, const QDate &shiftDate, cons
     m_date = new DateChoiceButton(u"awakeDateField"_s);
     m_date->setBounds(m_night.addDays(-365), m_night.addDays(365));
     m_date->setWording([](const std::optional<QDate> &d) {
-        return d ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(*d, u"d MMM yyyy"_s) : QString();
+        return d ? DateText::format(*d, DateText::Day, DateText::British) : QString();
     });
     m_date->setDate(m_night);
     connect(m_date, &DateChoiceButton::dateChanged, this, [this] {

@@ -1,5 +1,6 @@
 #include "app/ui/screens/timesheets/sleep_in_awake_periods_screen.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/core/awake_period_texts.h"
 #include "app/services/org_directory/org_directory.h"
@@ -283,11 +284,12 @@ QCoro::Task<void> SleepInAwakePeriodsScreen::printNight()
     request.title = m_night.callOuts ? u"Call-outs"_s : u"Awake Periods"_s;
     request.subtitle = awake_texts::printSubtitle(m_night.title, summary);
     request.headers = {u"Started"_s, u"Ended"_s, u"Minutes"_s, u"Working"_s, u"Reason"_s, u"Recorded by"_s};
-    request.sections = {{QString(), awake_texts::buildAwakePeriodRows(summary.periods, u"d MMM, HH:mm"_s)}};
+    request.sections = {
+        {QString(), awake_texts::buildAwakePeriodRows(summary.periods, DateText::pattern(DateText::DayMonthTime))}};
     request.emptyMessage = kNothingRecorded;
-    co_await ScreenAction::printReport(this, std::move(request),
-                                       u"awake-periods-"_s + m_night.date.toString(u"yyyy-MM-dd"_s) + u".pdf"_s,
-                                       ScreenAction::printerOf(m_source), printReportOfNight());
+    co_await ScreenAction::printReport(
+        this, std::move(request), u"awake-periods-"_s + DateText::format(m_night.date, DateText::IsoDay) + u".pdf"_s,
+        ScreenAction::printerOf(m_source), printReportOfNight());
 }
 
 ScreenAction::Report SleepInAwakePeriodsScreen::printReportOfNight()

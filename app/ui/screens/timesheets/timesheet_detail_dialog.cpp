@@ -1,5 +1,6 @@
 #include "app/ui/screens/timesheets/timesheet_detail_dialog.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/core/reports/time_pay_report_rows.h"
 #include "app/services/core/sector_vocabulary.h"
@@ -34,14 +35,13 @@ namespace {
 
 QString detailFullDay(const QDate &date)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(date, u"d MMM yyyy"_s);
+    return DateText::format(date, DateText::Day, DateText::British);
 }
 
 QString detailEntryTitle(const TimesheetEntry &e)
 {
-    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
-    return uk.toString(e.shiftStartsAt.date(), u"ddd d MMM"_s) + u' ' + e.shiftStartsAt.toString(u"HH:mm"_s) + u'–'
-           + e.shiftEndsAt.toString(u"HH:mm"_s);
+    return DateText::format(e.shiftStartsAt.date(), DateText::WeekdayDayMonth, DateText::British) + u' '
+           + DateText::format(e.shiftStartsAt, DateText::Time) + u'–' + DateText::format(e.shiftEndsAt, DateText::Time);
 }
 
 QString detailWorker()
@@ -328,7 +328,7 @@ QCoro::Task<void> TimesheetDetailDialog::printTimesheet()
     request.headers = {u"Date"_s,    u"Site"_s,     u"Shift type"_s, u"Scheduled"_s,
                        u"Break"_s,   u"Actual"_s,   u"Computed"_s,   u"Adjusted"_s,
                        u"Payable"_s, u"Variance"_s, u"Allowance"_s,  u"Reason / note"_s};
-    request.sections = {{QString(), buildTimesheetEntryRows(sheet.entries, u"ddd d MMM yyyy"_s,
+    request.sections = {{QString(), buildTimesheetEntryRows(sheet.entries, DateText::pattern(DateText::WeekdayDay),
                                                             EntryMoneyFormat::forCurrency(sheet.currency))}};
     request.landscape = true;
     request.emptyMessage = u"This timesheet has no entries."_s;

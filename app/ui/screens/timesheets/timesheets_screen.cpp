@@ -4,6 +4,7 @@
 #include "app/models/attendance/accounting_status.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/services/core/accounting_texts.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/time_pay_report_rows.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -55,7 +56,7 @@ QString screenBanner(const QString &what)
 
 QString screenFullDay(const std::optional<QDate> &date)
 {
-    return date ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(*date, u"d MMM yyyy"_s) : QString();
+    return date ? DateText::format(*date, DateText::Day, DateText::British) : QString();
 }
 
 QLabel *screenNote(const QString &text, const char *name, QWidget *parent)
@@ -167,9 +168,8 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
         {{u"Staff"_s,
           [](const PayListRow &r) {
               if (!r.record) {
-                  const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
-                  return QVariant(uk.toString(r.start, u"d MMM yyyy"_s) + u" – "_s
-                                  + uk.toString(r.end, u"d MMM yyyy"_s));
+                  return QVariant(DateText::format(r.start, DateText::Day, DateText::British) + u" – "_s
+                                  + DateText::format(r.end, DateText::Day, DateText::British));
               }
               return QVariant(timesheet_texts::staffNameOr(r.record->staffName));
           }}},
@@ -187,9 +187,8 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
         QString minutes = u"Standard "_s + TimesheetFormat::duration(r.standardMinutes);
         if (r.overtimeMinutes > 0)
             minutes += u" · Overtime "_s + TimesheetFormat::duration(r.overtimeMinutes);
-        const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
-        return QVariant(uk.toString(r.periodStart, u"d MMM"_s) + u" – "_s + uk.toString(r.periodEnd, u"d MMM"_s) + u'\n'
-                        + minutes);
+        return QVariant(DateText::format(r.periodStart, DateText::DayMonth, DateText::British) + u" – "_s
+                        + DateText::format(r.periodEnd, DateText::DayMonth, DateText::British) + u'\n' + minutes);
     });
     pay->setRoleData(TileRoles::accent, [](const PayListRow &row) {
         QStringList lines;
@@ -224,11 +223,10 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
             return QVariant();
         const AccountingStatus &s = **status;
         if (s.exported == true) // the date as the server sent it, not moved to local time
-            return QVariant(
-                u"Exported "_s
-                + (s.exportedAt
-                       ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(s.exportedAt->date(), u"d MMM"_s)
-                       : QString()));
+            return QVariant(u"Exported "_s
+                            + (s.exportedAt
+                                   ? DateText::format(s.exportedAt->date(), DateText::DayMonth, DateText::British)
+                                   : QString()));
         return QVariant(u"Export to "_s + accounting_texts::exportProviderName(s.provider));
     });
     pay->setRoleData(TileRoles::buttons, [this](const PayListRow &row) {
@@ -388,7 +386,7 @@ QCoro::Task<void> TimesheetsScreen::printReport()
 std::pair<PdfReportRequest, QString> TimesheetsScreen::printRequest(bool sheetsTab) const
 {
     PdfReportRequest request;
-    const QString fileDate = m_range.start.toString(u"yyyy-MM-dd"_s);
+    const QString fileDate = DateText::format(m_range.start, DateText::IsoDay);
     QString fileName;
     if (sheetsTab) {
         const QList<TimesheetPeriod> sheets = m_timesheets->model()->records();

@@ -1,6 +1,7 @@
 #include "app/ui/screens/worker_checks/adjustment_constraint_editor.h"
 
 #include "app/models/worker_checks/adjustment_models.h"
+#include "app/services/core/date_text.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
 
@@ -34,7 +35,7 @@ QLabel *editorText(const QString &text, const QString &role, QWidget *parent)
 
 QString editorDate(const QDate &day)
 {
-    return QLocale::c().toString(day, u"dd MMM yyyy"_s);
+    return DateText::format(day, DateText::DayPadded);
 }
 
 } // namespace

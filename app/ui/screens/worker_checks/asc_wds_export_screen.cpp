@@ -3,6 +3,7 @@
 #include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
 #include "app/models/worker_checks/asc_wds_record.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/worker_check_adjustment_rows.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/csv_export_service.h"
@@ -74,7 +75,7 @@ QCoro::Task<void> ascWdsDownloadAndShare(AscWdsExportSource *source, QPointer<QW
 
 QString exportAsAt(const QDate &day)
 {
-    return QLocale::c().toString(day, u"d MMM yyyy"_s);
+    return DateText::format(day, DateText::Day);
 }
 
 HelpTopic exportHelp()
@@ -169,7 +170,7 @@ QString ascwdsexport::generatedText(const QString &generatedAt)
     const QString text = generatedAt.trimmed();
     if (text.size() > 10 && text.at(10) == u'T')
         if (const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs); at.isValid())
-            return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), u"d MMM yyyy HH:mm"_s);
+            return DateText::format(at.toLocalTime(), DateText::DateTime, DateText::British);
     return generatedAt;
 }
 
@@ -586,11 +587,12 @@ QCoro::Task<void> AscWdsExportScreen::printCompleteness()
     request.sections = {PdfReportSection{QString(), reportrows::buildAscWdsCompletenessRows(report.workers)}};
     request.landscape = false;
     request.emptyMessage = u"No workers to report on."_s;
-    co_await ScreenAction::printReport(
-        this, std::move(request), u"asc-wds-completeness-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s,
-        ScreenAction::printerOf(m_source),
-        {.logText = u"AscWdsExportScreen: could not print the list"_s,
-         .messagePrefix = u"Could not print the list - "_s,
-         .kind = SnackBar::Kind::neutral,
-         .busy = busyHook()});
+    co_await ScreenAction::printReport(this, std::move(request),
+                                       u"asc-wds-completeness-"_s
+                                           + DateText::format(AppClock::today(), DateText::IsoDay) + u".pdf"_s,
+                                       ScreenAction::printerOf(m_source),
+                                       {.logText = u"AscWdsExportScreen: could not print the list"_s,
+                                        .messagePrefix = u"Could not print the list - "_s,
+                                        .kind = SnackBar::Kind::neutral,
+                                        .busy = busyHook()});
 }

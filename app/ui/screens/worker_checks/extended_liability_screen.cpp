@@ -1,6 +1,7 @@
 #include "app/ui/screens/worker_checks/extended_liability_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/worker_check_liability_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
@@ -817,7 +818,8 @@ QCoro::Task<void> ExtendedLiabilityScreen::printArrangements()
     request.title = u"Extended Liability Arrangements"_s;
     request.subtitle = lsreg::printSubtitle(held);
     request.headers = reportrows::extendedLiabilityHeaders();
-    request.sections = {PdfReportSection{QString(), reportrows::buildExtendedLiabilityRows(held, u"d MMM yyyy"_s)}};
+    request.sections = {
+        PdfReportSection{QString(), reportrows::buildExtendedLiabilityRows(held, DateText::pattern(DateText::Day))}};
     request.landscape = true;
     request.emptyMessage = u"No extended-liability arrangements recorded."_s;
     co_await ScreenAction::printReport(this, std::move(request), ScreenAction::datedFileName(u"extended-liability"_s),

@@ -3,6 +3,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
 #include "app/base/app_clock.h"
+#include "app/services/core/date_text.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_icons.h"
@@ -337,7 +338,7 @@ QCoro::Task<void> RightToWorkScreen::print()
                                              RightToWorkRegister::printedGapRows(*m_summary)};
     request.landscape = true;
     request.emptyMessage = u"No right-to-work checks recorded."_s;
-    const QString fileName = u"right-to-work-checks-"_s + today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
+    const QString fileName = u"right-to-work-checks-"_s + DateText::format(today(), DateText::IsoDay) + u".pdf"_s;
     co_await ScreenAction::printReport(this, std::move(request), fileName, ScreenAction::printerOf(m_source),
                                        {.logText = u"RightToWorkScreen: could not print the checks"_s,
                                         .messagePrefix = u"Could not print the checks - "_s,

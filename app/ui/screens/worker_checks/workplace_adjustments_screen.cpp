@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/reports/worker_check_adjustment_rows.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -48,7 +49,7 @@ namespace {
 
 QString adjustmentsDate(const QDate &day)
 {
-    return QLocale::c().toString(day, u"dd MMM yyyy"_s);
+    return DateText::format(day, DateText::DayPadded);
 }
 
 QLabel *adjustmentsText(const QString &text, const QString &role, QWidget *parent, const QString &name = QString())
@@ -130,7 +131,7 @@ QCoro::Task<void> adjustmentsPrint(WorkplaceAdjustmentsSource *source, QPointer<
                                    QList<WorkplaceAdjustment> adjustments, QList<AdjustmentConstraint> constraints,
                                    bool constraintsLoaded, QDate day)
 {
-    const QString stamp = day.toString(u"yyyy-MM-dd"_s);
+    const QString stamp = DateText::format(day, DateText::IsoDay);
     const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
     if (!self)
         co_return;
@@ -140,8 +141,8 @@ QCoro::Task<void> adjustmentsPrint(WorkplaceAdjustmentsSource *source, QPointer<
         wa::printSubtitle(adjustments, constraintsLoaded ? std::optional<qsizetype>(constraints.size()) : std::nullopt);
     reg.headers = {u"Staff"_s,       u"Summary"_s,    u"Requested on"_s,       u"Requested by"_s, u"Status"_s,
                    u"Decision on"_s, u"Review due"_s, u"Days since request"_s, u"Retain until"_s};
-    reg.sections = {
-        PdfReportSection{QString(), reportrows::buildWorkplaceAdjustmentRows(adjustments, u"dd MMM yyyy"_s)}};
+    reg.sections = {PdfReportSection{
+        QString(), reportrows::buildWorkplaceAdjustmentRows(adjustments, DateText::pattern(DateText::DayPadded))}};
     reg.organization = organisation;
     reg.landscape = true;
     reg.emptyMessage = u"No adjustment requests recorded."_s;

@@ -1,5 +1,6 @@
 #include "app/ui/widgets/worker_checks/right_to_work_check_wizard.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/worker_checks/right_to_work_labels.h"
 #include "app/services/core/worker_checks/right_to_work_scope.h"
 #include "app/ui/widgets/date_choice_button.h"
@@ -239,9 +240,11 @@ void RightToWorkCheckWizard::refreshShareCodeHelp()
     if (!help)
         return;
     const std::optional<QDate> generated = m_generatedOn->date();
-    help->setText(generated ? u"The code is valid for 90 days from this date — until "_s
-                                  + RightToWorkScope::shareCodeExpiresOn(*generated).toString(u"dd/MM/yyyy"_s) + u'.'
-                            : u"The code is valid for 90 days from the date it was generated."_s);
+    help->setText(generated
+                      ? u"The code is valid for 90 days from this date — until "_s
+                            + DateText::format(RightToWorkScope::shareCodeExpiresOn(*generated), DateText::NumericDay)
+                            + u'.'
+                      : u"The code is valid for 90 days from the date it was generated."_s);
     help->setVisible(true);
 }
 

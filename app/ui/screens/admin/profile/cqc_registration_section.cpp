@@ -1,5 +1,6 @@
 #include "app/ui/screens/admin/profile/cqc_registration_section.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/widgets/busy_spinner.h"
@@ -138,7 +139,7 @@ void CqcRegistrationSection::setCompact(bool compact)
 QString CqcRegistrationSection::asAtText(const QDateTime &fetchedAt)
 {
     const UkWallClock wall = ukWallClockOf(fetchedAt);
-    return u"As at "_s + QLocale::c().toString(QDateTime(wall.date(), wall.time()), u"dd MMM yyyy, HH:mm"_s);
+    return u"As at "_s + DateText::format(QDateTime(wall.date(), wall.time()), DateText::DateTimeCommaPadded);
 }
 
 void CqcRegistrationSection::clearDetails()
