@@ -84,6 +84,24 @@ HandoverNoteType handoverNoteTypeFromWire(const QString &text)
     return HandoverNoteType::unknown;
 }
 
+QString handoverNoteTypeWire(HandoverNoteType type)
+{
+    for (const auto &[wire, value] : kHandoverNoteTypes) {
+        if (value == type)
+            return wire.toString();
+    }
+    return u"unknown"_s;
+}
+
+QString handoverFollowUpFrequencyWire(HandoverFollowUpFrequency frequency)
+{
+    for (const auto &[wire, value] : kHandoverFrequencies) {
+        if (value == frequency)
+            return wire.toString();
+    }
+    return QString();
+}
+
 std::optional<HandoverFollowUpFrequency> handoverFollowUpFrequencyFromWire(const QString &text)
 {
     for (const auto &[wire, value] : kHandoverFrequencies) {

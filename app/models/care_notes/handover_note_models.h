@@ -24,11 +24,15 @@ enum class HandoverNoteType {
 
 /// The type a wire text names; unknown for any other text.
 HandoverNoteType handoverNoteTypeFromWire(const QString &text);
+/// The wire text of a type ("unknown" for unknown). Every layer reads and writes the types by this one table.
+QString handoverNoteTypeWire(HandoverNoteType type);
 
 enum class HandoverFollowUpFrequency { daily, every2Days, weekly, monthly };
 
 /// The frequency a wire text names; none for any other text (a frequency this program does not know).
 std::optional<HandoverFollowUpFrequency> handoverFollowUpFrequencyFromWire(const QString &text);
+/// The wire text of a follow-up repeat ("daily", "every_2_days", ...).
+QString handoverFollowUpFrequencyWire(HandoverFollowUpFrequency frequency);
 
 /// One colleague's countersignature of a handover note; no acknowledgement time means not yet signed.
 struct HandoverSignatureModel

@@ -91,6 +91,18 @@ QCoro::Task<QList<EmployeeModel>> OrgDirectory::fetchResolvedEmployees()
     co_return staff;
 }
 
+std::optional<QString> OrgDirectory::brokerClientIdOrNull(const QString &clientId) const
+{
+    try {
+        QString id = brokerClientId(clientId);
+        if (id.isEmpty())
+            return std::nullopt;
+        return id;
+    } catch (const RotaApiStateError &) {
+        return std::nullopt; // never resolved
+    }
+}
+
 std::optional<QString> OrgDirectory::brokerStaffIdOrNull(const QString &employeeId) const
 {
     try {

@@ -62,6 +62,8 @@ public:
     /// The server id of a resolved record; none when it was never resolved (or resolved to nothing).
     std::optional<QString> brokerStaffIdOrNull(const QString &employeeId) const;
     virtual QString brokerClientId(const QString &clientId) const = 0;
+    /// The same for a client: none when it was never resolved (or resolved to nothing).
+    std::optional<QString> brokerClientIdOrNull(const QString &clientId) const;
     /// The document-store id of a server id, or the given id when it is not known.
     virtual QString firestoreEmployeeId(const QString &staffId) const = 0;
     virtual QString firestoreClientId(const QString &siteId) const = 0;

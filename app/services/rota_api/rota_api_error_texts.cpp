@@ -280,6 +280,19 @@ QString userText(const std::exception_ptr &failure, const FailureWords &words)
     return words.fallback.isEmpty() ? genericFailureText() : words.fallback;
 }
 
+std::optional<int> refusalStatus(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RotaApiException &e) {
+        return e.statusCode();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 bool isSensitiveHrRefusal(const std::exception_ptr &failure)
 {
     if (!failure)
@@ -452,6 +465,19 @@ QString describeApiFailure(const std::exception &failure, const QString &what)
     }
     // An unreadable answer or any other failure: only words meant for people are quoted, never a cause's
     // developer text.
+    return u"Could not generate a "_s + what + u". Please try again."_s;
+}
+
+QString describeApiFailure(const std::exception_ptr &failure, const QString &what)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return describeApiFailure(e, what);
+    } catch (...) {
+        // Nothing for people in it: the log has it.
+    }
     return u"Could not generate a "_s + what + u". Please try again."_s;
 }
 

@@ -64,6 +64,8 @@ QString displayDetail(const QString &detail);
 /// The non-empty "message" of a structured refusal detail (a JSON object, or the object under its "detail"),
 /// or none when the detail is not such an object or carries no message.
 std::optional<QString> refusalMessage(const QString &detail);
+/// The status of a server refusal (a `RotaApiException`), or none for any other failure.
+std::optional<int> refusalStatus(const std::exception_ptr &failure);
 /// True for the server's 403 refusal of sensitive HR records ("SENSITIVE_HR_NOT_PERMITTED" in the detail) to an
 /// account without that access.
 bool isSensitiveHrRefusal(const std::exception_ptr &failure);
@@ -87,5 +89,7 @@ std::optional<QString> noteTypeNotAllowedForSectorMessage(const std::exception &
 
 /// The message for a report or summary the server failed to generate; `what` names it ("narrative").
 QString describeApiFailure(const std::exception &failure, const QString &what);
+/// The same for any failure; one that is not a `std::exception` reads "Could not generate a <what>. ...".
+QString describeApiFailure(const std::exception_ptr &failure, const QString &what);
 
 } // namespace rotaapi

@@ -19,44 +19,6 @@ RotaApiHandoverNotes &RotaApiHandoverNotes::instance()
     return api;
 }
 
-QString handoverNoteTypeWire(HandoverNoteType type)
-{
-    switch (type) {
-    case HandoverNoteType::incident:
-        return u"incident"_s;
-    case HandoverNoteType::abc:
-        return u"abc"_s;
-    case HandoverNoteType::healthReport:
-        return u"health_report"_s;
-    case HandoverNoteType::bodyMap:
-        return u"body_map"_s;
-    case HandoverNoteType::periodicEntry:
-        return u"periodic_entry"_s;
-    case HandoverNoteType::cleaningInspection:
-        return u"cleaning_inspection"_s;
-    case HandoverNoteType::handover:
-        return u"handover"_s;
-    case HandoverNoteType::unknown:
-        break;
-    }
-    return u"unknown"_s;
-}
-
-QString handoverFollowUpFrequencyWire(HandoverFollowUpFrequency frequency)
-{
-    switch (frequency) {
-    case HandoverFollowUpFrequency::daily:
-        return u"daily"_s;
-    case HandoverFollowUpFrequency::every2Days:
-        return u"every_2_days"_s;
-    case HandoverFollowUpFrequency::weekly:
-        return u"weekly"_s;
-    case HandoverFollowUpFrequency::monthly:
-        break;
-    }
-    return u"monthly"_s;
-}
-
 namespace {
 
 using NotesJson = nlohmann::ordered_json;

@@ -69,7 +69,3 @@ public:
                                                             std::optional<QDate> startDate = std::nullopt,
                                                             std::optional<QDate> endDate = std::nullopt);
 };
-
-/// The wire texts of a note kind ("unknown" for unknown) and of a follow-up repeat.
-QString handoverNoteTypeWire(HandoverNoteType type);
-QString handoverFollowUpFrequencyWire(HandoverFollowUpFrequency frequency);

@@ -4,6 +4,8 @@
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/wire_json.h"
+#include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_support.h"
@@ -25,6 +27,22 @@ BulkConnectInstructionsIncomplete::BulkConnectInstructionsIncomplete(BulkConnect
     , m_unsent(std::move(unsentStaffIds))
     , m_cause(std::move(cause))
 {
+}
+
+QCoro::Task<BulkConnectInstructionsRun> settleConnectInstructions(QCoro::Task<BulkConnectInstructionsResult> sending)
+{
+    BulkConnectInstructionsRun run;
+    try {
+        run.result = co_await std::move(sending);
+    } catch (const BulkConnectInstructionsIncomplete &stopped) {
+        LoggerService::error(u"Connect instructions were sent to part of the list"_s, std::current_exception());
+        run.sentBeforeStop = stopped.done();
+        run.failure = rotaapi::userText(stopped.cause());
+    } catch (...) {
+        LoggerService::error(u"Could not send connect instructions"_s, std::current_exception());
+        run.failure = rotaapi::userText(std::current_exception());
+    }
+    co_return run;
 }
 
 RotaApiStaffClients &RotaApiStaffClients::instance()

@@ -41,6 +41,19 @@ private:
     std::exception_ptr m_cause;
 };
 
+/// How a bulk send of connect instructions ended, for the screen that started it: the whole `result`; or
+/// the groups `sentBeforeStop` went out before it stopped (when any) and `failure`, what the user reads
+/// about what stopped it.
+struct BulkConnectInstructionsRun
+{
+    std::optional<BulkConnectInstructionsResult> result;
+    std::optional<BulkConnectInstructionsResult> sentBeforeStop;
+    QString failure;
+};
+
+/// Awaits `sending` and says how it ended; never throws. A failure is logged with its developer text.
+QCoro::Task<BulkConnectInstructionsRun> settleConnectInstructions(QCoro::Task<BulkConnectInstructionsResult> sending);
+
 class RotaApiStaffClients final : public RotaApiSubsystem
 {
 public:

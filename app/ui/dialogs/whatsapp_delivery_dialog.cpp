@@ -7,10 +7,10 @@
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/logger_service.h"
 #include "app/models/staff_client_results.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/divider_line.h"
+#include "app/ui/widgets/screen_load.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -132,18 +132,6 @@ QWidget *whatsAppDeliveryBody(const WhatsAppDeliveryLog &log, QWidget *parent)
     return body;
 }
 
-QString whatsAppDeliveryErrorText(const std::exception_ptr &failure)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &refusal) {
-        return refusal.detail();
-    } catch (...) {
-    }
-    return u"Could not read the WhatsApp delivery log: "_s + LoggerService::describeForUser(failure);
-}
-
 WhatsAppDeliveryDialog::WhatsAppDeliveryDialog(const WhatsAppDeliveryLog &log, QWidget *parent) : QDialog(parent)
 {
     build(whatsAppDeliveryBody(log, nullptr));
@@ -225,13 +213,10 @@ QCoro::Task<void> WhatsAppDeliveryButton::showDelivery()
     Q_EMIT loadingChanged(true);
 
     const WhatsAppDeliveryLoader loader = m_loader;
-    std::optional<WhatsAppDeliveryLog> log;
-    QString errorText;
-    try {
-        log = co_await loader();
-    } catch (...) {
-        errorText = whatsAppDeliveryErrorText(std::current_exception());
-    }
+    const Partial<WhatsAppDeliveryLog> log = co_await attempt(loader(), u"Could not read the WhatsApp delivery log"_s);
+    // A refusal says why in its own words; any other failure after the sentence.
+    const QString errorText =
+        log.refusalStatus() ? log.error() : u"Could not read the WhatsApp delivery log: "_s + log.error();
     if (!self)
         co_return;
     m_loading = false;
@@ -241,6 +226,6 @@ QCoro::Task<void> WhatsAppDeliveryButton::showDelivery()
         co_return;
 
     QWidget *owner = window();
-    auto *dialog = log ? new WhatsAppDeliveryDialog(*log, owner) : new WhatsAppDeliveryDialog(errorText, owner);
+    auto *dialog = log ? new WhatsAppDeliveryDialog(*log.get(), owner) : new WhatsAppDeliveryDialog(errorText, owner);
     co_await DialogAwait::openAndAwait(dialog);
 }

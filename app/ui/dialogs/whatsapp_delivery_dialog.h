@@ -20,9 +20,6 @@ using WhatsAppDeliveryLoader = std::function<QCoro::Task<WhatsAppDeliveryLog>()>
 
 /// The dialog's content for `log`, owned by `parent`.
 QWidget *whatsAppDeliveryBody(const WhatsAppDeliveryLog &log, QWidget *parent);
-/// The text shown instead of the log when reading it failed: the server's detail for a refusal, else
-/// "Could not read the WhatsApp delivery log: " and the failure's text.
-QString whatsAppDeliveryErrorText(const std::exception_ptr &failure);
 
 /// "WhatsApp delivery": the log's content, or the error text, with one "Close" action.
 class WhatsAppDeliveryDialog final : public QDialog

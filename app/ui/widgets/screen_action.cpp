@@ -109,18 +109,19 @@ ScreenAction::Report ScreenAction::covered(QWidget *context, const QString &word
 
 QString ScreenAction::failureMessage(const Report &report, const std::exception_ptr &failure)
 {
+    const QString prefix = report.refusalAlone && rotaapi::refusalStatus(failure) ? QString() : report.messagePrefix;
     if (report.describe)
-        return report.messagePrefix + report.describe(failure);
+        return prefix + report.describe(failure);
     if (const auto known = rotaapi::knownUserText(failure, report.words))
-        return report.messagePrefix + *known;
+        return prefix + *known;
     if (!report.words.fallback.isEmpty())
-        return report.messagePrefix + report.words.fallback;
+        return prefix + report.words.fallback;
     // Nothing for people in the failure: a prefix that starts a sentence ("Could not save: ", "Could not
-    // print - ") ends it.
-    for (const QString &lead : {u": "_s, u" - "_s})
-        if (report.messagePrefix.endsWith(lead))
-            return report.messagePrefix.chopped(lead.size()) + u". Please try again."_s;
-    return report.messagePrefix + rotaapi::genericFailureText();
+    // print - ", "Could not export — ") ends it.
+    for (const QString &lead : {u": "_s, u" - "_s, u" — "_s})
+        if (prefix.endsWith(lead))
+            return prefix.chopped(lead.size()) + u". Please try again."_s;
+    return prefix + rotaapi::genericFailureText();
 }
 
 QCoro::Task<bool> ScreenAction::run(QWidget *context, std::function<QCoro::Task<void>()> task, Report report,

@@ -87,6 +87,9 @@ public:
         std::function<void(const QString &text)> shown = {};
         bool inBar = true;
         rotaapi::FailureWords words = {};
+        /// A server refusal's own words show without `messagePrefix`: where the refusal says it all and
+        /// only another failure needs the screen's lead ("Could not export the pack — ").
+        bool refusalAlone = false;
         QString successText = {};
         SnackBar::Kind successKind = SnackBar::Kind::neutral;
         std::function<QCoro::Task<void>()> then = {};

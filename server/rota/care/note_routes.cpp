@@ -1,5 +1,6 @@
 #include "server/rota/care/note_routes.h"
 
+#include "app/models/care_notes/handover_note_models.h"
 #include "app/models/wire_json.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "server/rota/care/care_support.h"
@@ -23,20 +24,21 @@ namespace {
 
 struct BuiltInNoteType
 {
-    const char *key;
+    HandoverNoteType type;
     const char *label;
+    QString key() const { return handoverNoteTypeWire(type); }
 };
 
 const std::vector<BuiltInNoteType> &noteBuiltInTypes()
 {
     static const std::vector<BuiltInNoteType> types = {
-        {"incident", "Incident"},
-        {"abc", "ABC Chart"},
-        {"health_report", "Health Report"},
-        {"body_map", "Body Map"},
-        {"periodic_entry", "Periodic Entry"},
-        {"cleaning_inspection", "Cleaning Inspection"},
-        {"handover", "Handover"},
+        {HandoverNoteType::incident, "Incident"},
+        {HandoverNoteType::abc, "ABC Chart"},
+        {HandoverNoteType::healthReport, "Health Report"},
+        {HandoverNoteType::bodyMap, "Body Map"},
+        {HandoverNoteType::periodicEntry, "Periodic Entry"},
+        {HandoverNoteType::cleaningInspection, "Cleaning Inspection"},
+        {HandoverNoteType::handover, "Handover"},
     };
     return types;
 }
@@ -44,26 +46,28 @@ const std::vector<BuiltInNoteType> &noteBuiltInTypes()
 // The built-in types a sector is offered, in the fixed order; all seven when no sector is known.
 QStringList noteTypesForSector(const std::optional<QString> &sector)
 {
+    using T = HandoverNoteType;
+    std::vector<T> types;
     if (!sector)
-        return {QStringLiteral("incident"),       QStringLiteral("abc"),
-                QStringLiteral("health_report"),  QStringLiteral("body_map"),
-                QStringLiteral("periodic_entry"), QStringLiteral("cleaning_inspection"),
-                QStringLiteral("handover")};
-    if (*sector == QLatin1String("care"))
-        return {QStringLiteral("incident"),       QStringLiteral("abc"),
-                QStringLiteral("health_report"),  QStringLiteral("body_map"),
-                QStringLiteral("periodic_entry"), QStringLiteral("handover")};
-    if (*sector == QLatin1String("cleaning") || *sector == QLatin1String("cleaningFm")
-        || *sector == QLatin1String("cleaning_fm"))
-        return {QStringLiteral("incident"), QStringLiteral("periodic_entry"), QStringLiteral("cleaning_inspection"),
-                QStringLiteral("handover")};
-    return {QStringLiteral("incident"), QStringLiteral("periodic_entry"), QStringLiteral("handover")};
+        types = {T::incident,           T::abc,     T::healthReport, T::bodyMap, T::periodicEntry,
+                 T::cleaningInspection, T::handover};
+    else if (*sector == QLatin1String("care"))
+        types = {T::incident, T::abc, T::healthReport, T::bodyMap, T::periodicEntry, T::handover};
+    else if (*sector == QLatin1String("cleaning") || *sector == QLatin1String("cleaningFm")
+             || *sector == QLatin1String("cleaning_fm"))
+        types = {T::incident, T::periodicEntry, T::cleaningInspection, T::handover};
+    else
+        types = {T::incident, T::periodicEntry, T::handover};
+    QStringList keys;
+    for (const T type : types)
+        keys.append(handoverNoteTypeWire(type));
+    return keys;
 }
 
 const BuiltInNoteType *noteBuiltIn(const QString &key)
 {
     for (const BuiltInNoteType &t : noteBuiltInTypes())
-        if (key == QLatin1String(t.key))
+        if (key == t.key())
             return &t;
     return nullptr;
 }
@@ -166,7 +170,7 @@ RotaJson noteTypeCatalogue(RotaServer &server, const QString &orgUid, bool inclu
     // it; then the organisation's own types in the order they were made.
     const QStringList offered = noteTypesForSector(careOrganisationSector(server, orgUid));
     for (const BuiltInNoteType &t : noteBuiltInTypes()) {
-        const QString key = QLatin1String(t.key);
+        const QString key = t.key();
         add(noteTypeJson(key, storedFor(key), offered.contains(key)));
     }
     for (const RotaJson &row : stored) {
@@ -305,14 +309,19 @@ constexpr qint64 kMaxNotesListed = 1000;
 
 std::optional<QDate> noteFollowUpDue(const QString &frequency, const QDate &from)
 {
-    if (frequency == QLatin1String("daily"))
+    const std::optional<HandoverFollowUpFrequency> repeat = handoverFollowUpFrequencyFromWire(frequency);
+    if (!repeat)
+        return std::nullopt;
+    switch (*repeat) {
+    case HandoverFollowUpFrequency::daily:
         return from.addDays(1);
-    if (frequency == QLatin1String("every_2_days"))
+    case HandoverFollowUpFrequency::every2Days:
         return from.addDays(2);
-    if (frequency == QLatin1String("weekly"))
+    case HandoverFollowUpFrequency::weekly:
         return from.addDays(7);
-    if (frequency == QLatin1String("monthly"))
+    case HandoverFollowUpFrequency::monthly:
         return from.addMonths(1);
+    }
     return std::nullopt;
 }
 

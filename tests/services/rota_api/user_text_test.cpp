@@ -160,5 +160,31 @@ TEST(UserText, TheScreensCodeComesBeforeItsStatusAndBothBeforeTheFieldLines)
     EXPECT_EQ(rotaapi::userText(userTextRefusal(400, u"VISIT_LOCKED"_s), words), u"VISIT_LOCKED"_s);
 }
 
+TEST(UserText, ARefusalsStatusAndAFailedReportsWordsFromAnyFailure)
+{
+    const struct
+    {
+        const char *name;
+        std::exception_ptr failure;
+        std::optional<int> status;
+        QString report; ///< describeApiFailure(failure, "narrative")
+    } cases[] = {
+        {"a refusal", userTextRefusal(409, u"Already recorded."_s), 409, u"Already recorded."_s},
+        {"a refusal with nothing to quote", userTextRefusal(500, uR"({"x":1})"_s), 500,
+         u"Could not generate a narrative. Please try again."_s},
+        {"a time-out", std::make_exception_ptr(RotaApiTimeoutException()), std::nullopt,
+         u"Generating the narrative took too long. Try a shorter period, or try again in a moment."_s},
+        {"developer text", std::make_exception_ptr(std::runtime_error("RotaApiException(409): {}")), std::nullopt,
+         u"Could not generate a narrative. Please try again."_s},
+        {"not an exception", std::make_exception_ptr(42), std::nullopt,
+         u"Could not generate a narrative. Please try again."_s},
+        {"none", nullptr, std::nullopt, u"Could not generate a narrative. Please try again."_s},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(rotaapi::refusalStatus(c.failure), c.status) << c.name;
+        EXPECT_EQ(rotaapi::describeApiFailure(c.failure, u"narrative"_s), c.report) << c.name;
+    }
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

@@ -332,7 +332,7 @@ TEST_F(NoteTypesScreenTest, ThePrintedCatalogueAndBothRefusalsToPrint)
     source->failPrint = std::make_exception_ptr(std::runtime_error("no printer"));
     screen->printAction()->trigger();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
-    EXPECT_TRUE(bar().startsWith(u"Could not print the note types - "_s)) << bar().toStdString();
+    EXPECT_EQ(bar(), u"Could not print the note types. Please try again."_s); // "no printer" is the log's
 }
 
 } // namespace TAVRIN_UNIT

@@ -1,5 +1,6 @@
 #include "app/ui/screens/bulk_data/bulk_connect_instructions_screen.h"
 
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/ui/screens/bulk_data/bulk_connect_instructions_source.h"
 #include "app/ui/widgets/record_table_model.h"
@@ -222,7 +223,7 @@ TEST_F(BulkConnectInstructionsTest, ASendThatStopsPartWayShowsWhoWasDealtWith)
     done.results << ConnectInstructionsResultItem{u"srv-e1"_s, u"sent"_s, u"Ann Lee"_s, std::nullopt};
     done.sentCount = 1;
     source.error = std::make_exception_ptr(BulkConnectInstructionsIncomplete(
-        done, {u"srv-e2"_s}, std::make_exception_ptr(std::runtime_error("server offline")), u"server offline"_s));
+        done, {u"srv-e2"_s}, std::make_exception_ptr(RotaApiException(503, u"server offline"_s)), u"server offline"_s));
     auto *screen = open();
     screen->toggleRow(0);
     confirmWith(screen, u"connectConfirmSend"_s);

@@ -701,7 +701,7 @@ TEST_F(HandoverNotesScreenTest, TheIntervalDialogTakesWholeMinutesFrom5To1440)
     source.intervalError = std::make_exception_ptr(std::runtime_error("offline"));
     screen->intervalAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return !bar().isEmpty(); }));
-    EXPECT_TRUE(bar().startsWith(u"Could not load the interval setting: "_s)) << bar().toStdString();
+    EXPECT_EQ(bar(), u"Could not load the interval setting. Please try again."_s); // "offline" is the log's
 }
 
 TEST_F(HandoverNotesScreenTest, PrintsWhatTheViewShows)
@@ -748,7 +748,9 @@ TEST_F(HandoverNotesScreenTest, PrintsWhatTheViewShows)
 
     source.printError = std::make_exception_ptr(std::runtime_error("printer offline"));
     screen->printNotes();
-    ASSERT_TRUE(waitUntil([&] { return bar().startsWith(u"Error generating PDF: "_s); }));
+    // "printer offline" is the log's.
+    ASSERT_TRUE(waitUntil([&] { return bar() == u"Error generating PDF. Please try again."_s; }))
+        << bar().toStdString();
     EXPECT_TRUE(screen->printAction()->isEnabled());
 }
 

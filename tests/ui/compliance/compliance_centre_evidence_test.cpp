@@ -571,7 +571,7 @@ TEST_F(CentreEvidenceTest, FairWorkAgencyExportCountsFilesWithRowsAndStatesUnevi
     clearBar();
     card->exportButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !card->isExporting() && !bar().isEmpty(); }));
-    EXPECT_EQ(bar(), u"Could not export the Fair Work Agency pack — disk full"_s);
+    EXPECT_EQ(bar(), u"Could not export the Fair Work Agency pack. Please try again."_s); // "disk full" is the log's
 }
 
 TEST_F(CentreEvidenceTest, RegulatorReportFilesAndTheNarrativeBlock)

@@ -258,7 +258,7 @@ TEST_F(EvidenceScreenTest, AssessmentMessagesAndTheSecondInAPeriod)
          u"An assessment for Ann Lee's current reference period has already been recorded."_s},
         {std::make_exception_ptr(std::runtime_error("no server id")),
          {},
-         u"Could not run the assessment — no server id"_s},
+         u"Could not run the assessment. Please try again."_s},
     };
     for (const auto &c : cases) {
         server.assessError = c.error;

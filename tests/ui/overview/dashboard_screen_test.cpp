@@ -67,6 +67,7 @@ static QCoro::Task<QList<EmployeeModel>> dashFakeStaff(std::shared_ptr<DashFake>
     if (fake->staffGate)
         co_await qCoro(fake->staffGate, &DashGate::opened);
     dashFailIf(*fake, "staff");
+    dashFailIf(*fake, "resolve"); // the pairing with the server's staff, after the fetch
     co_return staff;
 }
 
@@ -75,12 +76,6 @@ QCoro::Task<T> dashFakeValue(std::shared_ptr<DashFake> fake, const char *what, T
 {
     dashFailIf(*fake, what);
     co_return value;
-}
-
-static QCoro::Task<void> dashFakeResolve(std::shared_ptr<DashFake> fake)
-{
-    dashFailIf(*fake, "resolve");
-    co_return;
 }
 
 static QCoro::Task<DashboardService::Assignments> dashFakeRota(std::shared_ptr<DashFake> fake, QDate from, QDate to)
@@ -99,7 +94,6 @@ static DashboardSources dashSources(const std::shared_ptr<DashFake> &fake,
 {
     DashboardSources s;
     s.staff = [fake] { return dashFakeStaff(fake); };
-    s.resolveStaff = [fake](QList<EmployeeModel>) { return dashFakeResolve(fake); };
     s.clients = [fake] { return dashFakeValue(fake, "clients", fake->clients); };
     s.shiftPatterns = [fake] { return dashFakeValue(fake, "patterns", fake->patterns); };
     s.weekRota = [fake](QList<ServiceUserModel>, QList<EmployeeModel>, QDate from, QDate to) {

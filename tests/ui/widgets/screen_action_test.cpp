@@ -139,6 +139,42 @@ TEST_F(ScreenActionTest, AFailureIsLoggedAndShownWithItsError)
     EXPECT_TRUE(save->isEnabled());
 }
 
+TEST(ScreenActionFailureMessage, ALeadEndsItsSentenceAndARefusalMayStandAlone)
+{
+    const std::exception_ptr refusal = std::make_exception_ptr(RotaApiException(409, u"Already recorded."_s));
+    const std::exception_ptr timeout = std::make_exception_ptr(RotaApiTimeoutException());
+    const std::exception_ptr developer = std::make_exception_ptr(std::runtime_error("RotaApiException(500): {}"));
+    const QString lead = u"Could not export the pack — "_s;
+    const struct
+    {
+        const char *name;
+        ScreenAction::Report report;
+        std::exception_ptr failure;
+        QString text;
+    } cases[] = {
+        {"a refusal behind the lead", {.messagePrefix = lead}, refusal, lead + u"Already recorded."_s},
+        {"a refusal alone", {.messagePrefix = lead, .refusalAlone = true}, refusal, u"Already recorded."_s},
+        {"a refusal alone in the screen's words",
+         {.messagePrefix = lead, .words = {.byStatus = {{409, u"Done before."_s}}}, .refusalAlone = true},
+         refusal,
+         u"Done before."_s},
+        {"anything else keeps the lead",
+         {.messagePrefix = lead, .refusalAlone = true},
+         timeout,
+         lead + u"The request timed out. Please check your connection and try again."_s},
+        {"a dash lead ends the sentence",
+         {.messagePrefix = lead, .refusalAlone = true},
+         developer,
+         u"Could not export the pack. Please try again."_s},
+        {"a colon lead too",
+         {.messagePrefix = u"Could not save: "_s},
+         developer,
+         u"Could not save. Please try again."_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScreenAction::failureMessage(c.report, c.failure), c.text) << c.name;
+}
+
 TEST_F(ScreenActionTest, AScreenThatWentAwayIsNotTouched)
 {
     auto task = ScreenAction::run(screen, gatedTask(true), u"Could not delete"_s, save);

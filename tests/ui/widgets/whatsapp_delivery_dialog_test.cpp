@@ -121,17 +121,6 @@ TEST(WhatsAppDeliveryBody, AttemptsShowTheCountTotalsAndOneBlockPerEntry)
     EXPECT_NE(body->findChild<QFrame *>(u"divider"_s), nullptr);
 }
 
-TEST(WhatsAppDeliveryErrorText, RefusalShowsTheServerDetailOtherFailuresThePrefix)
-{
-    EXPECT_EQ(whatsAppDeliveryErrorText(std::make_exception_ptr(RotaApiException(403, u"Admins only"_s))),
-              u"Admins only"_s);
-    EXPECT_EQ(whatsAppDeliveryErrorText(std::make_exception_ptr(RotaApiTimeoutException())),
-              u"Could not read the WhatsApp delivery log: "_s + QString::fromUtf8(RotaApiTimeoutException().what()));
-    EXPECT_EQ(whatsAppDeliveryErrorText(std::make_exception_ptr(RotaApiNetworkUnavailableException())),
-              u"Could not read the WhatsApp delivery log: "_s
-                  + QString::fromUtf8(RotaApiNetworkUnavailableException().what()));
-}
-
 class WhatsAppDeliveryButtonTest : public ::testing::Test
 {
 protected:
@@ -187,16 +176,37 @@ TEST_F(WhatsAppDeliveryButtonTest, DisabledWhileLoadingThenShowsTheLog)
     EXPECT_TRUE(testsupport::waitUntil([&] { return screen->findChild<WhatsAppDeliveryDialog *>() == nullptr; }, 2000));
 }
 
-TEST_F(WhatsAppDeliveryButtonTest, AFailureShowsItsTextInTheDialog)
+TEST_F(WhatsAppDeliveryButtonTest, AFailureShowsWhatAPersonMayReadInTheDialog)
 {
-    failure = std::make_exception_ptr(RotaApiException(500, u"Delivery log unavailable"_s));
-    auto task = button->showDelivery();
-    gate.click();
-    WhatsAppDeliveryDialog *dialog = openDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->findChild<QLabel *>(u"whatsappDeliveryError"_s)->text(), u"Delivery log unavailable"_s);
-    dialog->reject();
-    testsupport::runTask(std::move(task));
+    // A refusal in its own words; anything else after the sentence, never a developer's text.
+    const struct
+    {
+        std::exception_ptr error;
+        QString text;
+    } cases[] = {
+        {std::make_exception_ptr(RotaApiException(500, u"Delivery log unavailable"_s)), u"Delivery log unavailable"_s},
+        {std::make_exception_ptr(RotaApiException(403, uR"({"detail":{"message":"Admins only"}})"_s)),
+         u"Admins only"_s},
+        {std::make_exception_ptr(RotaApiTimeoutException()),
+         u"Could not read the WhatsApp delivery log: The request timed out. Please check your connection and try "
+         u"again."_s},
+        {std::make_exception_ptr(RotaApiNetworkUnavailableException()),
+         u"Could not read the WhatsApp delivery log: No internet connection. Please try again."_s},
+        {std::make_exception_ptr(std::runtime_error("json.exception.type_error.302")),
+         u"Could not read the WhatsApp delivery log: Something went wrong. Please try again."_s},
+    };
+    for (const auto &c : cases) {
+        failure = c.error;
+        auto task = button->showDelivery();
+        gate.click();
+        WhatsAppDeliveryDialog *dialog = openDialog();
+        ASSERT_NE(dialog, nullptr) << c.text.toStdString();
+        EXPECT_EQ(dialog->findChild<QLabel *>(u"whatsappDeliveryError"_s)->text(), c.text);
+        const QPointer<WhatsAppDeliveryDialog> held(dialog);
+        dialog->reject();
+        testsupport::runTask(std::move(task));
+        delete held.data(); // the next case finds its own dialog
+    }
 }
 
 TEST_F(WhatsAppDeliveryButtonTest, ScreenBusyDisablesAndAGoneScreenShowsNothing)

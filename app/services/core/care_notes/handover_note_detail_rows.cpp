@@ -269,4 +269,28 @@ QString auditValue(const QString &key, const QJsonValue &value)
     return t.isEmpty() ? notRecorded() : t;
 }
 
+AuditDetails auditDetails(const HandoverNoteAuditEntryModel &entry)
+{
+    AuditDetails out;
+    const QJsonObject &before = entry.previousDetails;
+    if (before.value(u"_audit_note"_s).toString() == u"photo attached"_s) {
+        const QJsonValue file = before.value(u"original_filename"_s);
+        out.lines << u"Photo attached: "_s + (file.isString() ? file.toString() : u"unknown file"_s);
+    } else if (entry.actionType == u"ai_summarised"_s) {
+        out.firstLineDark = true;
+        out.lines << u"This record was sent to a third-party AI model for summarisation."_s;
+        const QJsonValue model = before.value(u"ai_model"_s);
+        out.lines << u"Model: "_s + (model.isNull() || model.isUndefined() ? u"not recorded"_s : text(model));
+        if (before.value(u"scope"_s).isString())
+            out.lines << u"Scope: "_s + before.value(u"scope"_s).toString();
+        out.lines << (before.value(u"identifiable"_s).toBool(false)
+                          ? u"Included an identifiable service user name."_s
+                          : u"No identifiable service user name was included."_s);
+    } else if (!before.isEmpty()) {
+        for (const auto &[key, value] : orderedDetails(before, entry.previousDetailKeys))
+            out.previous.append({auditLabel(key), auditValue(key, value)});
+    }
+    return out;
+}
+
 } // namespace handover_detail

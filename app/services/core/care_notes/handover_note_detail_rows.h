@@ -63,4 +63,15 @@ QString auditLabel(const QString &key);
 /// date-times in local time, flags as Yes or No, maps and lists as JSON text.
 QString auditValue(const QString &key, const QJsonValue &value);
 
+/// What a history row shows of an entry's previous details: the file of a photo attached; the model, scope
+/// and naming of an AI summary (its first line in the text colour); else the previous content, label and
+/// value in stored order.
+struct AuditDetails
+{
+    bool firstLineDark = false;
+    QStringList lines;
+    QList<std::pair<QString, QString>> previous;
+};
+AuditDetails auditDetails(const HandoverNoteAuditEntryModel &entry);
+
 } // namespace handover_detail

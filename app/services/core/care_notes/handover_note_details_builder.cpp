@@ -169,7 +169,7 @@ QStringList handover_form::incidentTypesFor(OrganisationSector sector)
 Json HandoverNoteDetailsBuilder::incident(const HandoverNoteDraft::Incident &f)
 {
     Json map = Json::object();
-    map["note_type"] = "incident";
+    map["note_type"] = handoverNoteTypeWire(HandoverNoteType::incident).toStdString();
     putOptional(map, "title", f.title);
     map["incident_datetime"] = s(handover_form::instantText(f.at));
     map["incident_type"] = s(f.incidentType);
@@ -187,7 +187,7 @@ Json HandoverNoteDetailsBuilder::incident(const HandoverNoteDraft::Incident &f)
 Json HandoverNoteDetailsBuilder::abc(const HandoverNoteDraft::Abc &f)
 {
     Json map = Json::object();
-    map["note_type"] = "abc";
+    map["note_type"] = handoverNoteTypeWire(HandoverNoteType::abc).toStdString();
     putOptional(map, "title", f.title);
     map["datetime"] = s(handover_form::instantText(f.at));
     putText(map, "antecedent", f.antecedent);
@@ -202,7 +202,7 @@ Json HandoverNoteDetailsBuilder::abc(const HandoverNoteDraft::Abc &f)
 Json HandoverNoteDetailsBuilder::healthReport(const HandoverNoteDraft::HealthReport &f)
 {
     Json map = Json::object();
-    map["note_type"] = "health_report";
+    map["note_type"] = handoverNoteTypeWire(HandoverNoteType::healthReport).toStdString();
     map["datetime"] = s(handover_form::instantText(f.at));
     map["observation_type"] = s(f.observationType);
     Json vitals = Json::object();
@@ -227,7 +227,7 @@ Json HandoverNoteDetailsBuilder::healthReport(const HandoverNoteDraft::HealthRep
 Json HandoverNoteDetailsBuilder::periodicEntry(const QString &summary, bool isHandoverSummary)
 {
     Json map = Json::object();
-    map["note_type"] = "periodic_entry";
+    map["note_type"] = handoverNoteTypeWire(HandoverNoteType::periodicEntry).toStdString();
     putText(map, "summary", summary);
     map["is_handover_summary"] = isHandoverSummary;
     return map;
@@ -236,7 +236,7 @@ Json HandoverNoteDetailsBuilder::periodicEntry(const QString &summary, bool isHa
 Json HandoverNoteDetailsBuilder::cleaningInspection(const HandoverNoteDraft::CleaningInspection &f)
 {
     Json map = Json::object();
-    map["note_type"] = "cleaning_inspection";
+    map["note_type"] = handoverNoteTypeWire(HandoverNoteType::cleaningInspection).toStdString();
     Json areas = Json::array();
     for (const QString &area : f.areasChecked)
         areas.push_back(s(area.trimmed()));

@@ -116,6 +116,11 @@ QString HandoverNoteDisplay::typeLabel(HandoverNoteType type)
     return u"Note"_s;
 }
 
+QString HandoverNoteDisplay::typeLabelForKind(HandoverNoteType type, const std::optional<QString> &noteTypeKey)
+{
+    return typeLabelForNote(type, QJsonObject(), noteTypeKey);
+}
+
 QString HandoverNoteDisplay::typeLabelForNote(HandoverNoteType type, const QJsonObject &details,
                                               const std::optional<QString> &noteTypeKey)
 {

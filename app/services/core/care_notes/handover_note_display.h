@@ -41,6 +41,8 @@ public:
     static QString typeLabelForNote(HandoverNoteType type, const QJsonObject &details,
                                     const std::optional<QString> &noteTypeKey);
     static QString typeLabelForNote(const HandoverNoteModel &note);
+    /// The same for a note known by its kind and catalogue key only (no details read).
+    static QString typeLabelForKind(HandoverNoteType type, const std::optional<QString> &noteTypeKey);
     /// The icon's name (the common icon set's names: "warning_amber", "medication", ...).
     static QString typeIcon(HandoverNoteType type, const std::optional<QString> &noteTypeKey);
     static NoteColour typeColor(HandoverNoteType type, const std::optional<QString> &noteTypeKey);

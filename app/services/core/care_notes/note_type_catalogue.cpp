@@ -41,25 +41,7 @@ QList<HandoverNoteType> SectorNoteTypes::forSector(std::optional<OrganisationSec
 
 QString SectorNoteTypes::keyOf(HandoverNoteType type)
 {
-    switch (type) {
-    case HandoverNoteType::incident:
-        return u"incident"_s;
-    case HandoverNoteType::abc:
-        return u"abc"_s;
-    case HandoverNoteType::healthReport:
-        return u"health_report"_s;
-    case HandoverNoteType::bodyMap:
-        return u"body_map"_s;
-    case HandoverNoteType::periodicEntry:
-        return u"periodic_entry"_s;
-    case HandoverNoteType::cleaningInspection:
-        return u"cleaning_inspection"_s;
-    case HandoverNoteType::handover:
-        return u"handover"_s;
-    case HandoverNoteType::unknown:
-        break;
-    }
-    return {};
+    return type == HandoverNoteType::unknown ? QString() : handoverNoteTypeWire(type);
 }
 
 QList<NoteTypeOption> NoteTypeCatalogue::served()

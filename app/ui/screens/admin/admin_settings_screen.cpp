@@ -438,29 +438,19 @@ QCoro::Task<void> AdminSettingsScreen::printAccounts()
     }
     QPointer<AdminSettingsScreen> self(this);
     const QList<OfficeStaffModel> accounts = m_lastList;
-    AdminSettingsSource *source = &m_source;
     setPrinting(true);
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Office Accounts"_s;
-        request.subtitle = accountsSubtitle(accounts);
-        request.headers = QStringList{u"Username"_s,     u"Display name"_s, u"Role (label only)"_s,
-                                      u"Admin access"_s, u"Sensitive HR"_s, u"Password change pending"_s};
-        request.sections = {teamscreens::untitledSection(reportrows::buildOfficeStaffRows(accounts))};
-        request.organization = organization;
-        request.landscape = true;
-        request.emptyMessage = u"No office accounts."_s;
-        const QString fileName = u"office-accounts-"_s + teamscreens::todayText(DateText::IsoDay) + u".pdf"_s;
-        co_await source->printReport(std::move(request), fileName);
-    } catch (const std::exception &e) {
-        LoggerService::error(u"Could not print the accounts"_s, QString::fromUtf8(e.what()));
-        if (self)
-            SnackBar::show(self, u"Could not print the accounts - "_s + QString::fromUtf8(e.what()),
-                           SnackBar::Kind::error);
-    }
+    PdfReportRequest request;
+    request.title = u"Office Accounts"_s;
+    request.subtitle = accountsSubtitle(accounts);
+    request.headers = QStringList{u"Username"_s,     u"Display name"_s, u"Role (label only)"_s,
+                                  u"Admin access"_s, u"Sensitive HR"_s, u"Password change pending"_s};
+    request.sections = {teamscreens::untitledSection(reportrows::buildOfficeStaffRows(accounts))};
+    request.landscape = true;
+    request.emptyMessage = u"No office accounts."_s;
+    const QString fileName = u"office-accounts-"_s + teamscreens::todayText(DateText::IsoDay) + u".pdf"_s;
+    co_await ScreenAction::printReport(
+        this, std::move(request), fileName, ScreenAction::printerOf(m_source),
+        {.logText = u"Could not print the accounts"_s, .messagePrefix = u"Could not print the accounts - "_s});
     if (self)
         self->setPrinting(false);
 }

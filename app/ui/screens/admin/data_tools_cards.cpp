@@ -12,6 +12,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
 
@@ -30,10 +31,36 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+/// How a destructive tool's failure is reported: `lead` and what the user may read, a refused password in
+/// words rather than the sign-in service's code.
+ScreenAction::Report dataToolsReport(const QString &logText, const QString &lead)
+{
+    const QString wrong = u"The password is not correct."_s;
+    return {.logText = logText,
+            .messagePrefix = lead,
+            .words = {.byCode = {{u"INVALID_PASSWORD"_s, wrong}, {u"INVALID_LOGIN_CREDENTIALS"_s, wrong}}}};
+}
+
+/// The password checked again before a cleanup.
+std::function<QCoro::Task<void>()> dataToolsReauthentication(OrganisationDeletionCalls *calls, QString password)
+{
+    return [calls, password]() -> QCoro::Task<void> { co_await calls->reauthenticate(password); };
+}
+
+/// The phrase a destructive tool asks to be typed (the organisation's name), read into `into`.
+std::function<QCoro::Task<void>()> dataToolsPhraseRead(std::shared_ptr<QString> into)
+{
+    return [into]() -> QCoro::Task<void> {
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
+        *into = datatools::confirmationPhrase(organization);
+    };
+}
 
 /// A row of a tools card that acts when pressed anywhere (or with Space or Return when focused).
 class DataToolTile final : public QFrame
@@ -218,18 +245,15 @@ public:
         QPointer<DataToolsPasswordDialog> self(this);
         OrganisationDeletionCalls &calls = m_calls;
         setBusy(true);
-        try {
-            co_await calls.reauthenticate(password);
-        } catch (...) {
-            const QString error = LoggerService::describeForUser(std::current_exception());
-            if (self) {
-                self->setBusy(false);
-                SnackBar::show(self, u"Cleanup Failed: "_s + error, SnackBar::Kind::error);
-            }
+        const bool confirmed = co_await ScreenAction::run(
+            this, dataToolsReauthentication(&calls, password),
+            dataToolsReport(u"Could not confirm the password for the cleanup"_s, u"Cleanup Failed: "_s));
+        if (!self)
             co_return;
-        }
-        if (self)
-            self->accept();
+        if (confirmed)
+            accept();
+        else
+            setBusy(false);
     }
 
 protected:
@@ -270,6 +294,15 @@ QCoro::Task<bool> dataToolsRunDeletion(std::shared_ptr<OrganisationDeletion> del
 {
     const bool done = co_await deletion->run(std::move(password));
     co_return done;
+}
+
+/// The deletion's run; whether it finished goes to `done`.
+std::function<QCoro::Task<void>()> dataToolsDeletion(std::shared_ptr<OrganisationDeletion> deletion, QString password,
+                                                     std::shared_ptr<bool> done)
+{
+    return [deletion, password, done]() -> QCoro::Task<void> {
+        *done = co_await dataToolsRunDeletion(deletion, password);
+    };
 }
 
 } // namespace
@@ -378,25 +411,19 @@ QCoro::Task<void> MaintenanceCard::runCleanup()
     AdminSettingsSource &source = m_source;
     // Kept as plain widgets: this coroutine's frame may hold no type of this file's own.
     QWidget *tile = findChild<QWidget *>(u"adminCleanupLegacyData"_s);
-    QString phrase;
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        phrase = datatools::confirmationPhrase(organization);
-    } catch (...) {
-        if (self)
-            SnackBar::show(self, u"Cleanup Failed: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-        co_return;
-    }
-    if (!self)
+    const auto phrase = std::make_shared<QString>();
+    const bool read = co_await ScreenAction::run(
+        this, dataToolsPhraseRead(phrase),
+        dataToolsReport(u"Could not read the organisation for the cleanup"_s, u"Cleanup Failed: "_s));
+    if (!self || !read)
         co_return;
     TypedConfirmationOptions options;
     options.title = u"Run Cleanup?"_s;
     options.paragraphs = {u"This will attempt to delete legacy root collections (employees, locations, etc). Only "
                           u"proceed if you are sure these are not being used."_s};
-    options.requiredText = phrase;
+    options.requiredText = *phrase;
     options.confirmLabel = u"PROCEED"_s;
-    options.prompt = dataToolsPrompt(phrase, u"proceed"_s);
+    options.prompt = dataToolsPrompt(*phrase, u"proceed"_s);
     const bool confirmed = co_await showTypedConfirmationDialog(this, options);
     if (!confirmed || !self)
         co_return;
@@ -458,26 +485,20 @@ QCoro::Task<void> LegalCard::requestDeletion()
 {
     QPointer<LegalCard> self(this);
     AdminSettingsSource &source = m_source;
-    QString phrase;
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        phrase = datatools::confirmationPhrase(organization);
-    } catch (...) {
-        if (self)
-            SnackBar::show(self, u"Deletion Failed: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-        co_return;
-    }
-    if (!self)
+    const auto phrase = std::make_shared<QString>();
+    const bool read = co_await ScreenAction::run(
+        this, dataToolsPhraseRead(phrase),
+        dataToolsReport(u"Could not read the organisation for its deletion"_s, u"Deletion Failed: "_s));
+    if (!self || !read)
         co_return;
     TypedConfirmationOptions options;
     options.title = u"Permanently Delete Account?"_s;
     options.paragraphs = {u"This action is irreversible."_s,
                           u"All organization data, employees, rotas, and client records will be permanently deleted "
                           u"immediately."_s};
-    options.requiredText = phrase;
+    options.requiredText = *phrase;
     options.confirmLabel = u"CONTINUE"_s;
-    options.prompt = dataToolsPrompt(phrase, u"confirm"_s);
+    options.prompt = dataToolsPrompt(*phrase, u"confirm"_s);
     const bool confirmed = co_await showTypedConfirmationDialog(this, options);
     if (!confirmed || !self)
         co_return;
@@ -639,24 +660,18 @@ QCoro::Task<void> OrganisationDeletionDialog::submit()
     QPointer<OrganisationDeletionDialog> self(this);
     std::shared_ptr<OrganisationDeletion> deletion = m_deletion;
     setBusy(true);
-    bool done = false;
-    try {
-        done = co_await dataToolsRunDeletion(deletion, password);
-    } catch (...) {
-        // The password or the lookup failed: nothing was deleted.
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        if (self) {
-            self->setBusy(false);
-            self->showSteps();
-            SnackBar::show(self, u"Deletion Failed: "_s + error, SnackBar::Kind::error);
-        }
-        co_return;
-    }
+    const auto done = std::make_shared<bool>(false);
+    // A failure here is the password's or the lookup's: nothing was deleted.
+    const bool ran =
+        co_await ScreenAction::run(this, dataToolsDeletion(deletion, password, done),
+                                   dataToolsReport(u"Could not delete the organisation"_s, u"Deletion Failed: "_s));
     if (!self)
         co_return;
     setBusy(false);
     showSteps();
-    if (done) {
+    if (!ran)
+        co_return;
+    if (*done) {
         accept();
         co_return;
     }

@@ -8,7 +8,6 @@
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_tasks.h"
 #include "app/ui/layout/page_over.h"
@@ -19,6 +18,7 @@
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -108,20 +108,23 @@ QLabel *plainLabel(const QString &text, const QString &role, QWidget *parent)
     return label;
 }
 
-/// The server's detail for a refusal (a refused field in words, a structured refusal's message), or none
-/// for any other failure.
-std::optional<QString> serverDetail(const std::exception_ptr &failure)
+/// A change's failure: `lead` and what the user may read about it, else `otherwise` alone.
+ScreenAction::Report noteTypeChangeReport(const QString &logText, const QString &lead, const QString &otherwise)
 {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &api) {
-        if (const std::optional<QString> fields = rotaapi::validationErrorMessage(api))
-            return fields;
-        return api.displayDetail();
-    } catch (...) {
-    }
-    return std::nullopt;
+    return {.logText = logText, .describe = [lead, otherwise](const std::exception_ptr &failure) {
+                const std::optional<QString> known = rotaapi::knownUserText(failure);
+                return known ? lead + *known : otherwise;
+            }};
+}
+
+/// Saves the note type `key` (its label, description and fields only where given) switched `active`.
+std::function<QCoro::Task<void>()> noteTypeSave(NoteTypesSource *source, QString key, std::optional<QString> label,
+                                                std::optional<QString> description, QList<NoteTypeField> fields,
+                                                bool active)
+{
+    return [source, key, label, description, fields, active]() -> QCoro::Task<void> {
+        co_await source->saveNoteType(key, label, description, fields, active);
+    };
 }
 
 /// Makes a tile list as tall as its rows, so the page's own scroll area scrolls them.
@@ -465,23 +468,17 @@ QCoro::Task<void> NoteTypesScreen::reload()
     m_error.reset();
     // A list already shown stays in view while it is read again.
     const ScreenLoad::Ticket ticket = m_types ? m_load->beginQuiet() : m_load->begin();
-    QList<NoteTypeOption> types;
-    std::exception_ptr failure;
-    try {
-        types = co_await m_source.noteTypes();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Partial<QList<NoteTypeOption>> types = co_await attempt(m_source.noteTypes(), u"Could not load note types"_s,
+                                                                  {.fallback = u"Could not load note types."_s});
     if (!self || !ticket.current())
         co_return;
-    if (failure) {
-        LoggerService::error(u"Could not load note types"_s, failure);
+    if (!types) {
         m_types.reset();
-        m_error = serverDetail(failure).value_or(u"Could not load note types."_s);
+        m_error = types.error();
         m_load->fail(ticket, *m_error);
     } else {
-        m_types = types;
-        showTypes(types);
+        m_types = *types.get();
+        showTypes(*m_types);
         m_load->finish(ticket, true);
     }
     setBusy(m_busy);
@@ -493,40 +490,21 @@ QCoro::Task<void> NoteTypesScreen::refreshEverything()
     co_await reload();
     if (!self)
         co_return;
-    try {
-        co_await m_source.refreshOrganisation();
-    } catch (...) {
-        // The catalogue then stays as it was until the organisation is next read.
-        LoggerService::error(u"Could not read the organisation after a note type change"_s, std::current_exception());
-    }
+    // A failure leaves the catalogue as it was until the organisation is next read.
+    (void)co_await attempt(m_source.refreshOrganisation(),
+                           u"Could not read the organisation after a note type change"_s);
 }
 
 QCoro::Task<void> NoteTypesScreen::setActive(bool on, QString key)
 {
     if (m_busy)
         co_return;
-    QPointer<NoteTypesScreen> self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await m_source.saveNoteType(key, std::nullopt, std::nullopt, {}, on);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        // The list stays as the server last reported it.
-        LoggerService::error(u"Could not save a note type switch"_s, failure);
-        const std::optional<QString> detail = serverDetail(failure);
-        SnackBar::show(this, detail ? u"Could not save: "_s + *detail : u"Could not save that change."_s,
-                       SnackBar::Kind::error);
-    } else {
-        co_await refreshEverything();
-        if (!self)
-            co_return;
-    }
-    setBusy(false);
+    // A failure leaves the list as the server last reported it.
+    ScreenAction::Report report = noteTypeChangeReport(u"Could not save a note type switch"_s, u"Could not save: "_s,
+                                                       u"Could not save that change."_s);
+    report.then = [this] { return refreshEverything(); };
+    report.busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }};
+    co_await ScreenAction::run(this, noteTypeSave(&m_source, key, std::nullopt, std::nullopt, {}, on), report);
 }
 
 QCoro::Task<void> NoteTypesScreen::addNoteType()
@@ -540,29 +518,15 @@ QCoro::Task<void> NoteTypesScreen::addNoteType()
     m_draft.reset();
     if (!made || m_busy)
         co_return;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await m_source.saveNoteType(made->key, made->label, made->description, made->fields, true);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        LoggerService::error(u"Could not add a note type"_s, failure);
-        const std::optional<QString> detail = serverDetail(failure);
-        SnackBar::show(this,
-                       detail ? u"Could not add that note type: "_s + *detail : u"Could not add that note type."_s,
-                       SnackBar::Kind::error);
-        // What was typed comes back the next time the dialog opens.
+    ScreenAction::Report report = noteTypeChangeReport(
+        u"Could not add a note type"_s, u"Could not add that note type: "_s, u"Could not add that note type."_s);
+    report.then = [this] { return refreshEverything(); };
+    report.busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }};
+    const bool added = co_await ScreenAction::run(
+        this, noteTypeSave(&m_source, made->key, made->label, made->description, made->fields, true), report);
+    // What was typed comes back the next time the dialog opens.
+    if (self && !added)
         m_draft = made;
-    } else {
-        co_await refreshEverything();
-        if (!self)
-            co_return;
-    }
-    setBusy(false);
 }
 
 QCoro::Task<void> NoteTypesScreen::printCatalogue()
@@ -575,29 +539,18 @@ QCoro::Task<void> NoteTypesScreen::printCatalogue()
                                      : u"Still loading the note types."_s);
         co_return;
     }
-    QPointer<NoteTypesScreen> self(this);
     const QList<NoteTypeOption> types = *m_types;
-    std::exception_ptr failure;
-    try {
-        PdfReportRequest request;
-        request.organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        request.title = u"Note Types"_s;
-        request.subtitle = printSubtitle(types);
-        request.headers = {u"Note type"_s, u"Where it came from"_s, u"Offered to the team"_s, u"What it is for"_s,
-                           u"Legal basis"_s};
-        request.sections = {PdfReportSection{QString(), reportrows::buildNoteTypeReportRows(types)}};
-        request.landscape = true;
-        request.emptyMessage = u"No note types configured."_s;
-        co_await m_source.printReport(
-            std::move(request), u"note-types-"_s + DateText::format(AppClock::today(), DateText::IsoDay) + u".pdf"_s);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        LoggerService::error(u"Could not print the note types"_s, failure);
-        if (self)
-            SnackBar::show(this, u"Could not print the note types - "_s + LoggerService::describeForUser(failure));
-    }
+    PdfReportRequest request;
+    request.title = u"Note Types"_s;
+    request.subtitle = printSubtitle(types);
+    request.headers = {u"Note type"_s, u"Where it came from"_s, u"Offered to the team"_s, u"What it is for"_s,
+                       u"Legal basis"_s};
+    request.sections = {PdfReportSection{QString(), reportrows::buildNoteTypeReportRows(types)}};
+    request.landscape = true;
+    request.emptyMessage = u"No note types configured."_s;
+    co_await ScreenAction::printReport(this, std::move(request), ScreenAction::datedFileName(u"note-types"_s),
+                                       ScreenAction::printerOf(m_source),
+                                       {.logText = u"Could not print the note types"_s,
+                                        .messagePrefix = u"Could not print the note types - "_s,
+                                        .kind = SnackBar::Kind::neutral});
 }

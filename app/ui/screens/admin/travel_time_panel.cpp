@@ -32,13 +32,6 @@
 
 using namespace Qt::StringLiterals;
 
-struct TravelTimePanel::Loaded
-{
-    TravelTimeSettings settings;
-    QList<SiteTravelTime> pairs;
-    QList<ClientChoice> clients;
-};
-
 namespace {
 
 /// Pairs shown without scrolling the list.
@@ -294,51 +287,43 @@ QCoro::Task<void> TravelTimePanel::load()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
     AdminSettingsSource *source = &m_source;
-    try {
-        // The three reads do not depend on each other: they run at once, and each is awaited to its end
-        // (none is left running when another fails) before the first failure is raised.
-        Loaded loaded;
-        QCoro::Task<TravelTimeSettings> settingsRead = source->getTravelTimeSettings();
-        QCoro::Task<QList<SiteTravelTime>> pairsRead = source->getSiteTravelTimes();
-        QCoro::Task<QList<ServiceUserModel>> clientsRead = travelTimeClients();
-        std::exception_ptr failure;
-        try {
-            loaded.settings = co_await std::move(settingsRead);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        try {
-            loaded.pairs = co_await std::move(pairsRead);
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        QList<ServiceUserModel> clients;
-        try {
-            clients = co_await std::move(clientsRead);
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        if (failure)
-            std::rethrow_exception(failure);
-        if (!ticket.current())
-            co_return;
-        for (const ServiceUserModel &client : clients)
-            loaded.clients.append({OrgDirectory::instance().brokerClientId(client.id()), client.name()});
-        m_settings = loaded.settings;
-        m_pairs = loaded.pairs;
-        m_clients = loaded.clients;
-        m_names.clear();
-        for (const ClientChoice &c : std::as_const(m_clients))
-            m_names.insert(c.siteId, c.name);
-        m_defaultMinutes->edit()->setText(
-            m_settings->defaultTravelTimeMinutes ? QString::number(*m_settings->defaultTravelTimeMinutes) : QString());
-        render();
-        m_load->finish(ticket, true);
-    } catch (const std::exception &e) {
-        m_load->fail(ticket, u"Failed to load the travel-time NMW check: "_s + QString::fromUtf8(e.what()));
+    // The three reads do not depend on each other: they run at once, and each is awaited to its end (none
+    // is left running when another fails); the first failure fails the page.
+    QCoro::Task<TravelTimeSettings> settingsRead = source->getTravelTimeSettings();
+    QCoro::Task<QList<SiteTravelTime>> pairsRead = source->getSiteTravelTimes();
+    QCoro::Task<QList<ServiceUserModel>> clientsRead = travelTimeClients();
+    const QString logText = u"Could not load the travel-time NMW check"_s;
+    const Partial<TravelTimeSettings> settings = co_await attempt(std::move(settingsRead), logText);
+    const Partial<QList<SiteTravelTime>> pairs = co_await attempt(std::move(pairsRead), logText);
+    const Partial<QList<ServiceUserModel>> clients = co_await attempt(std::move(clientsRead), logText);
+    if (!ticket.current())
+        co_return;
+    const Partial<QList<ClientChoice>> choices = attemptNow<QList<ClientChoice>>(
+        [&clients] {
+            QList<ClientChoice> out;
+            for (const ServiceUserModel &client : clients.valueOr({}))
+                out.append({OrgDirectory::instance().brokerClientId(client.id()), client.name()});
+            return out;
+        },
+        logText);
+    const QString failure = !settings  ? settings.error()
+                            : !pairs   ? pairs.error()
+                            : !clients ? clients.error()
+                                       : choices.error();
+    if (!settings || !pairs || !clients || !choices) {
+        m_load->fail(ticket, u"Failed to load the travel-time NMW check: "_s + failure);
+        co_return;
     }
+    m_settings = *settings.get();
+    m_pairs = *pairs.get();
+    m_clients = *choices.get();
+    m_names.clear();
+    for (const ClientChoice &c : std::as_const(m_clients))
+        m_names.insert(c.siteId, c.name);
+    m_defaultMinutes->edit()->setText(
+        m_settings->defaultTravelTimeMinutes ? QString::number(*m_settings->defaultTravelTimeMinutes) : QString());
+    render();
+    m_load->finish(ticket, true);
 }
 
 void TravelTimePanel::render()

@@ -59,7 +59,6 @@ public:
     static std::variant<SiteTravelTime, QString> checkPair(const PairInput &input);
 
 private:
-    struct Loaded;
     QCoro::Task<void> load();
     void render();
     void setBusy(bool busy);

@@ -204,6 +204,18 @@ public:
     }
 };
 
+/// Pairs the recipients with the server's staff and sends them their instructions.
+QCoro::Task<BulkConnectInstructionsResult> connectSending(BulkConnectInstructionsSource *source,
+                                                          QList<EmployeeModel> recipients, bool skipAlreadyLinked)
+{
+    OrgDirectory &directory = OrgDirectory::instance();
+    co_await directory.resolveStaffIds(recipients);
+    QStringList ids;
+    for (const EmployeeModel &e : recipients)
+        ids << directory.brokerStaffId(e.id());
+    co_return co_await source->send(ids, skipAlreadyLinked);
+}
+
 } // namespace
 
 BulkConnectInstructionsScreen::BulkConnectInstructionsScreen(QWidget *parent, BulkConnectInstructionsSource *source)
@@ -314,19 +326,19 @@ QString BulkConnectInstructionsScreen::subtitleFor(const EmployeeModel &employee
 QCoro::Task<void> BulkConnectInstructionsScreen::reload()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
-    try {
-        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-        if (!ticket.current())
-            co_return;
-        m_today = m_source.today();
-        m_staff = std::move(staff);
-        m_model->setRecords(m_staff);
-        refresh();
-        m_load->finish(ticket, !m_staff.isEmpty());
-    } catch (...) {
-        LoggerService::error(u"Could not load staff for connect instructions"_s, std::current_exception());
-        m_load->fail(ticket, u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
+    Partial<QList<EmployeeModel>> staff =
+        co_await attempt(OrgDirectory::instance().fetchEmployees(), u"Could not load staff for connect instructions"_s);
+    if (!ticket.current())
+        co_return;
+    if (!staff) {
+        m_load->fail(ticket, u"Could not load staff: "_s + staff.error());
+        co_return;
     }
+    m_today = m_source.today();
+    m_staff = std::move(*staff.get());
+    m_model->setRecords(m_staff);
+    refresh();
+    m_load->finish(ticket, !m_staff.isEmpty());
 }
 
 void BulkConnectInstructionsScreen::refresh()
@@ -423,26 +435,13 @@ QCoro::Task<void> BulkConnectInstructionsScreen::send(QList<EmployeeModel> recip
     QPointer<BulkConnectInstructionsScreen> self(this);
     m_sending = true;
     refresh();
-    std::optional<BulkConnectInstructionsResult> result;
-    std::optional<BulkConnectInstructionsResult> partial;
-    QString failure;
-    try {
-        OrgDirectory &directory = OrgDirectory::instance();
-        co_await directory.resolveStaffIds(recipients);
-        QStringList ids;
-        for (const EmployeeModel &e : recipients)
-            ids << directory.brokerStaffId(e.id());
-        result = co_await m_source.send(ids, skipAlreadyLinked);
-    } catch (const BulkConnectInstructionsIncomplete &e) {
-        LoggerService::error(u"Connect instructions were sent to part of the list"_s, std::current_exception());
-        partial = e.done();
-        failure = LoggerService::describeForUser(e.cause());
-    } catch (...) {
-        LoggerService::error(u"Could not send connect instructions"_s, std::current_exception());
-        failure = LoggerService::describeForUser(std::current_exception());
-    }
+    const BulkConnectInstructionsRun run =
+        co_await settleConnectInstructions(connectSending(&m_source, recipients, skipAlreadyLinked));
     if (!self)
         co_return;
+    const std::optional<BulkConnectInstructionsResult> &result = run.result;
+    const std::optional<BulkConnectInstructionsResult> &partial = run.sentBeforeStop;
+    const QString &failure = run.failure;
     m_sending = false;
     refresh();
     if (!result) {

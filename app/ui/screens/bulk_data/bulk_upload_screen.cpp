@@ -16,6 +16,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -29,6 +30,9 @@
 #include <QScrollArea>
 
 #include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -146,6 +150,20 @@ public:
         bulkdata::addFootButtons(outer, this, {{u"OK"_s, u"importNotesOk"_s, u"text"_s, true}});
     }
 };
+
+/// A bulk job's failure: "Error: " and what the user may read about it.
+ScreenAction::Report bulkFailureReport()
+{
+    return {.logText = u"A bulk data job failed"_s,
+            .messagePrefix = u"Error: "_s,
+            .words = {.fallback = rotaapi::genericFailureText()}};
+}
+
+std::function<QCoro::Task<void>()> bulkTemplateTask(BulkUploadSource *source,
+                                                    std::shared_ptr<std::optional<BulkTemplateOutcome>> into)
+{
+    return [source, into]() -> QCoro::Task<void> { *into = co_await source->generateTemplate(); };
+}
 
 } // namespace
 
@@ -411,24 +429,20 @@ QCoro::Task<void> BulkUploadScreen::generateTemplate()
     setOwnBusy(true);
     m_progressVerb = u"Preparing the template…"_s;
     refreshBusy();
-    try {
-        const BulkTemplateOutcome outcome = co_await m_source.generateTemplate();
-        if (!self)
-            co_return;
-        if (!outcome.delivered)
+    const auto outcome = std::make_shared<std::optional<BulkTemplateOutcome>>();
+    const bool made = co_await ScreenAction::run(this, bulkTemplateTask(&m_source, outcome), bulkFailureReport());
+    if (!self)
+        co_return;
+    if (made && *outcome) {
+        if (!(*outcome)->delivered)
             SnackBar::show(this, u"The template could not be generated."_s);
-        else if (outcome.missing.isEmpty())
+        else if ((*outcome)->missing.isEmpty())
             SnackBar::show(this, u"Template ready — choose where to save it."_s);
         else
-            SnackBar::show(this, u"Template ready — choose where to save it. "_s + outcome.missing,
+            SnackBar::show(this, u"Template ready — choose where to save it. "_s + (*outcome)->missing,
                            SnackBar::Kind::warning, 8000);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
     }
-    if (self)
-        setOwnBusy(false);
+    setOwnBusy(false);
 }
 
 QCoro::Task<void> BulkUploadScreen::importWorkbook()
@@ -463,60 +477,66 @@ QCoro::Task<void> BulkUploadScreen::runImport(BulkDataOutcome::Action action)
         onlyKind = u"Staff"_s;
     else if (action == BulkDataOutcome::Action::clientsImport)
         onlyKind = u"Clients"_s;
-    try {
-        std::optional<Workbook> workbook = co_await m_source.pickWorkbook();
-        if (!self)
-            co_return;
-        if (!workbook) {
-            SnackBar::show(this, u"No file selected."_s);
-            setOwnBusy(false);
-            co_return;
-        }
-        m_progressVerb = u"Checking the workbook…"_s;
-        refreshBusy();
-        const WorkbookPreview preview = co_await m_source.preview(*workbook, onlyKind);
-        if (!self)
-            co_return;
-        if (preview.failure) {
-            SnackBar::show(this, u"Error: "_s + *preview.failure, SnackBar::Kind::error);
-            setOwnBusy(false);
-            co_return;
-        }
-        int changes = 0;
-        for (const WorkbookPreview::Sheet &sheet : preview.sheets)
-            changes += sheet.creates + sheet.updates;
-        // One sheet with nothing to add and nothing to say: told at once, without a preview to confirm.
-        const bool nothing =
-            preview.sheets.isEmpty()
-            || (onlyKind && changes == 0 && preview.warningCount() == 0 && preview.cellProblemCount() == 0);
-        if (nothing) {
-            const QString empty =
-                action == BulkDataOutcome::Action::staffImport
-                    ? u"No staff were imported — this workbook has no readable Staff sheet rows."_s
-                : action == BulkDataOutcome::Action::clientsImport
-                    ? u"No "_s + bulkClientsLower() + u" were imported — this workbook has no readable rows for them."_s
-                    : u"Nothing was imported — this workbook has no Staff, Clients, Shifts or Training sheet."_s;
-            SnackBar::show(this, empty, SnackBar::Kind::warning);
-            setOwnBusy(false);
-            co_return;
-        }
-        m_progressVerb.clear();
-        refreshBusy();
-        const bool go = co_await confirmPreview(preview);
-        if (!self)
-            co_return;
-        if (!go) {
-            setOwnBusy(false);
-            co_return;
-        }
-        BulkDataActivity::instance().startImport(action, std::move(*workbook), m_source.importBackend());
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
+    co_await ScreenAction::run(this, importTask(action, onlyKind), bulkFailureReport());
     if (self)
         setOwnBusy(false);
+}
+
+std::function<QCoro::Task<void>()> BulkUploadScreen::importTask(BulkDataOutcome::Action action,
+                                                                std::optional<QString> onlyKind)
+{
+    return [this, action, onlyKind] { return importSteps(action, onlyKind); };
+}
+
+QCoro::Task<void> BulkUploadScreen::importSteps(BulkDataOutcome::Action action, std::optional<QString> onlyKind)
+{
+    QPointer<BulkUploadScreen> self(this);
+    std::optional<Workbook> workbook = co_await m_source.pickWorkbook();
+    if (!self)
+        co_return;
+    if (!workbook) {
+        SnackBar::show(this, u"No file selected."_s);
+        setOwnBusy(false);
+        co_return;
+    }
+    m_progressVerb = u"Checking the workbook…"_s;
+    refreshBusy();
+    const WorkbookPreview preview = co_await m_source.preview(*workbook, onlyKind);
+    if (!self)
+        co_return;
+    if (preview.failure) {
+        SnackBar::show(this, u"Error: "_s + *preview.failure, SnackBar::Kind::error);
+        setOwnBusy(false);
+        co_return;
+    }
+    int changes = 0;
+    for (const WorkbookPreview::Sheet &sheet : preview.sheets)
+        changes += sheet.creates + sheet.updates;
+    // One sheet with nothing to add and nothing to say: told at once, without a preview to confirm.
+    const bool nothing =
+        preview.sheets.isEmpty()
+        || (onlyKind && changes == 0 && preview.warningCount() == 0 && preview.cellProblemCount() == 0);
+    if (nothing) {
+        const QString empty =
+            action == BulkDataOutcome::Action::staffImport
+                ? u"No staff were imported — this workbook has no readable Staff sheet rows."_s
+            : action == BulkDataOutcome::Action::clientsImport
+                ? u"No "_s + bulkClientsLower() + u" were imported — this workbook has no readable rows for them."_s
+                : u"Nothing was imported — this workbook has no Staff, Clients, Shifts or Training sheet."_s;
+        SnackBar::show(this, empty, SnackBar::Kind::warning);
+        setOwnBusy(false);
+        co_return;
+    }
+    m_progressVerb.clear();
+    refreshBusy();
+    const bool go = co_await confirmPreview(preview);
+    if (!self)
+        co_return;
+    if (!go) {
+        setOwnBusy(false);
+        co_return;
+    }
+    BulkDataActivity::instance().startImport(action, std::move(*workbook), m_source.importBackend());
 }
 
 QCoro::Task<void> BulkUploadScreen::bulkDeleteEmployees()

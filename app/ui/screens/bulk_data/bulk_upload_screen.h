@@ -11,6 +11,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class BulkUploadSource;
 class QBoxLayout;
 class QLabel;
@@ -63,6 +66,8 @@ private:
     void showWaitingOutcome();
     QCoro::Task<void> showOutcome(BulkDataOutcome outcome);
     QCoro::Task<void> runImport(BulkDataOutcome::Action action);
+    std::function<QCoro::Task<void>()> importTask(BulkDataOutcome::Action action, std::optional<QString> onlyKind);
+    QCoro::Task<void> importSteps(BulkDataOutcome::Action action, std::optional<QString> onlyKind);
     QCoro::Task<bool> confirmPreview(WorkbookPreview preview);
     QCoro::Task<void> runDelete(BulkDeleteKind kind);
     void showImportWarnings(const ImportWarnings &warnings);

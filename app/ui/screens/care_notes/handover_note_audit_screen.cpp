@@ -171,25 +171,10 @@ HandoverAuditRow HandoverNoteAuditScreen::rowFor(const HandoverNoteAuditEntryMod
     const QString label = HandoverNoteDisplay::authorLabel(e.actorType);
     const QString name = e.actorName.value_or(QString());
     row.actor = !name.isEmpty() ? QString(name + u" ("_s + label + u")"_s) : QString(u"By a "_s + label);
-    const QJsonObject &before = e.previousDetails;
-    if (before.value(u"_audit_note"_s).toString() == u"photo attached"_s) {
-        const QJsonValue file = before.value(u"original_filename"_s);
-        row.lines << u"Photo attached: "_s + (file.isString() ? file.toString() : u"unknown file"_s);
-    } else if (e.actionType == u"ai_summarised"_s) {
-        row.firstLineDark = true;
-        row.lines << u"This record was sent to a third-party AI model for summarisation."_s;
-        const QJsonValue model = before.value(u"ai_model"_s);
-        row.lines << u"Model: "_s
-                         + (model.isNull() || model.isUndefined() ? u"not recorded"_s : handover_detail::text(model));
-        if (before.value(u"scope"_s).isString())
-            row.lines << u"Scope: "_s + before.value(u"scope"_s).toString();
-        row.lines << (before.value(u"identifiable"_s).toBool(false)
-                          ? u"Included an identifiable service user name."_s
-                          : u"No identifiable service user name was included."_s);
-    } else if (!before.isEmpty()) {
-        for (const auto &[key, value] : orderedDetails(before, e.previousDetailKeys))
-            row.previous.append({handover_detail::auditLabel(key), handover_detail::auditValue(key, value)});
-    }
+    const handover_detail::AuditDetails details = handover_detail::auditDetails(e);
+    row.firstLineDark = details.firstLineDark;
+    row.lines << details.lines;
+    row.previous = details.previous;
     return row;
 }
 
@@ -228,7 +213,7 @@ HandoverNoteAuditScreen::HandoverNoteAuditScreen(QString noteId, HandoverNoteTyp
         const int row = index.row();
         QTimer::singleShot(0, this, [this, row] { toggle(row); });
     });
-    const QString label = HandoverNoteDisplay::typeLabelForNote(m_kind, QJsonObject(), m_noteTypeKey);
+    const QString label = HandoverNoteDisplay::typeLabelForKind(m_kind, m_noteTypeKey);
     m_load = new ScreenLoad(
         m_list, {.emptyIcon = u"history"_s, .emptyTitle = u"No edits recorded for this "_s + label + u" yet."_s}, this);
     m_load->setRetry([this] { reload(); });

@@ -16,7 +16,6 @@
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/screens/care_notes/body_map_diagram.h"
 #include "app/ui/screens/care_notes/handover_note_audit_screen.h"
@@ -63,17 +62,15 @@ QString detailTime(const QDateTime &at)
     return DateText::format(at.toLocalTime(), DateText::DateTimePadded, DateText::British);
 }
 
-QString detailFailure(const std::exception_ptr &failure)
+/// The name of the note's client (by its server id), or "Unknown client" when the organisation has none so.
+QCoro::Task<QString> detailClientName(OrgDirectory *directory, QString siteId)
 {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return e.displayDetail();
-    } catch (...) {
-        // Worded below by the failure's own text.
-    }
-    return LoggerService::describeForUser(failure);
+    QList<ServiceUserModel> clients = co_await directory->fetchClients();
+    co_await directory->resolveClientIds(clients, QSet<QString>());
+    const QString id = directory->firestoreClientId(siteId);
+    const auto it =
+        std::find_if(clients.cbegin(), clients.cend(), [&](const ServiceUserModel &c) { return c.id() == id; });
+    co_return it != clients.cend() ? it->name() : u"Unknown "_s + ChildEntityLabel::instance().singularLower();
 }
 
 QFrame *detailCardFrame(const QString &title = {})
@@ -114,7 +111,7 @@ bool detailEditable(const HandoverNoteModel &note)
 
 ScreenAction::Report detailReport(const QString &log, const QString &prefix)
 {
-    return {.logText = log, .messagePrefix = prefix, .describe = &detailFailure};
+    return {.logText = log, .messagePrefix = prefix};
 }
 
 std::function<QCoro::Task<void>()> detailNoteTask(HandoverNoteSource *source, QString id,
@@ -267,17 +264,14 @@ QCoro::Task<void> HandoverNoteDetailScreen::loadBundle(bool quiet)
     const quint64 generation = ++m_generation;
     const ScreenLoad::Ticket ticket = quiet ? m_load->beginQuiet() : m_load->begin();
     HandoverNoteBundle bundle;
-    try {
-        bundle.note = co_await source->note(noteId);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        LoggerService::error(u"Could not load a handover note"_s, failure);
-        if (self && ticket.current())
-            m_load->fail(ticket, u"Failed to load note: "_s + detailFailure(failure));
-        co_return;
-    }
+    const Partial<HandoverNoteModel> note = co_await attempt(source->note(noteId), u"Could not load a handover note"_s);
     if (!self || !ticket.current())
         co_return;
+    if (!note) {
+        m_load->fail(ticket, u"Failed to load note: "_s + note.error());
+        co_return;
+    }
+    bundle.note = *note.get();
     if (bundle.note.noteType == HandoverNoteType::periodicEntry) {
         m_photoState = PhotoState::loading;
         loadPhotos(bundle.note.id, generation);
@@ -287,41 +281,26 @@ QCoro::Task<void> HandoverNoteDetailScreen::loadBundle(bool quiet)
     if (bundle.note.noteType == HandoverNoteType::handover)
         bundle.signatures = HandoverSignaturesModel::fromNote(bundle.note);
     OrgDirectory &directory = OrgDirectory::instance();
-    if (bundle.note.siteId) {
-        try {
-            QList<ServiceUserModel> clients = co_await directory.fetchClients();
-            const QSet<QString> noGeofences;
-            co_await directory.resolveClientIds(clients, noGeofences);
-            const QString id = directory.firestoreClientId(*bundle.note.siteId);
-            const auto it =
-                std::find_if(clients.begin(), clients.end(), [&](const ServiceUserModel &c) { return c.id() == id; });
-            bundle.clientName =
-                it != clients.end() ? it->name() : u"Unknown "_s + ChildEntityLabel::instance().singularLower();
-        } catch (...) {
-            bundle.clientName.reset();
-        }
-    }
+    if (bundle.note.siteId)
+        bundle.clientName =
+            (co_await attempt(detailClientName(&directory, *bundle.note.siteId), u"Could not name the note's client"_s))
+                .value();
     const QString authorName = bundle.note.authorName.value_or(QString()).trimmed();
     if (!authorName.isEmpty()) {
         bundle.authorName = authorName;
     } else {
-        try {
-            QList<EmployeeModel> staff = co_await directory.fetchResolvedEmployees();
-            const QString id = directory.firestoreEmployeeId(bundle.note.authorId);
-            for (const EmployeeModel &e : staff)
-                if (e.id() == id && !e.name().trimmed().isEmpty()) {
-                    bundle.authorName = e.name().trimmed();
-                    break;
-                }
-        } catch (...) {
-            bundle.authorName.reset();
-        }
+        const Partial<QList<EmployeeModel>> staff =
+            co_await attempt(directory.fetchResolvedEmployees(), u"Could not name the note's author"_s);
+        const QString id = staff ? directory.firestoreEmployeeId(bundle.note.authorId) : QString();
+        for (const EmployeeModel &e : staff.valueOr({}))
+            if (e.id() == id && !e.name().trimmed().isEmpty()) {
+                bundle.authorName = e.name().trimmed();
+                break;
+            }
     }
-    try {
-        bundle.summariesEnabled = co_await source->summariesEnabled();
-    } catch (...) {
-        bundle.summariesEnabled = false;
-    }
+    bundle.summariesEnabled =
+        (co_await attempt(source->summariesEnabled(), u"Could not read whether note summaries are on"_s))
+            .valueOr(false);
     if (!self || !ticket.current())
         co_return;
     m_shown = std::move(bundle);
@@ -334,18 +313,16 @@ QCoro::Task<void> HandoverNoteDetailScreen::loadPhotos(QString noteId, quint64 g
 {
     QPointer<HandoverNoteDetailScreen> self(this);
     HandoverNoteSource *source = &m_source;
-    try {
-        QList<HandoverNotePhotoModel> photos = co_await source->photos(noteId);
-        if (!self || generation != m_generation)
-            co_return;
-        m_photos = std::move(photos);
+    Partial<QList<HandoverNotePhotoModel>> photos =
+        co_await attempt(source->photos(noteId), u"Could not load a note's photos"_s);
+    if (!self || generation != m_generation)
+        co_return;
+    if (QList<HandoverNotePhotoModel> *list = photos.get()) {
+        m_photos = std::move(*list);
         m_photoState = PhotoState::ready;
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self || generation != m_generation)
-            co_return;
+    } else {
         m_photoState = PhotoState::failed;
-        m_photoError = u"Failed to load photos: "_s + detailFailure(failure);
+        m_photoError = u"Failed to load photos: "_s + photos.error();
     }
     rebuildPhotos();
 }
@@ -354,20 +331,17 @@ QCoro::Task<void> HandoverNoteDetailScreen::fetchPhoto(QString noteId, QString p
 {
     QPointer<HandoverNoteDetailScreen> self(this);
     HandoverNoteSource *source = &m_source;
-    QByteArray bytes;
-    try {
-        bytes = co_await source->photoBytes(noteId, photoId);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self || generation != m_generation)
-            co_return;
-        m_photoErrors.insert(photoId, detailFailure(failure));
+    const Partial<QByteArray> fetched =
+        co_await attempt(source->photoBytes(noteId, photoId), u"Could not load a photo"_s);
+    if (!self || generation != m_generation)
+        co_return;
+    if (!fetched) {
+        m_photoErrors.insert(photoId, fetched.error());
         rebuildPhotos();
         Q_EMIT photoSettled(photoId);
         co_return;
     }
-    if (!self || generation != m_generation)
-        co_return;
+    const QByteArray bytes = *fetched.get();
     m_bytes.insert(photoId, bytes);
     // Decoded on a worker, bounded, and scaled to the tile (twice over for sharp high-density screens).
     const QImage thumb =

@@ -3,6 +3,7 @@
 #include "app/models/staff_client_results.h"
 #include "app/services/core/care_notes/handover_note_display.h"
 #include "app/services/core/care_notes/handover_note_draft.h"
+#include "app/services/core/care_notes/handover_note_form_values.h"
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/date_text.h"
@@ -24,6 +25,7 @@
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QCheckBox>
@@ -31,7 +33,6 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -57,6 +58,14 @@ namespace {
 
 using PickerRow = HandoverLogRow;
 namespace noteRules = handover_form;
+
+/// The organisation's clients, paired with the server's.
+QCoro::Task<QList<ServiceUserModel>> editorPairedClients(OrgDirectory *directory)
+{
+    QList<ServiceUserModel> clients = co_await directory->fetchClients();
+    co_await directory->resolveClientIds(clients, QSet<QString>());
+    co_return clients;
+}
 
 const QStringList &editorSeverities()
 {
@@ -106,27 +115,11 @@ QString editorTime(const QDateTime &at)
     return DateText::format(at.toLocalTime(), DateText::DateTimePadded, DateText::British);
 }
 
-// A stored value written out as the form shows it: a text as it is, a number without a needless ".0".
-QString editorValueText(const QJsonValue &value)
+std::optional<QDateTime> editorInstant(const std::optional<QString> &stored)
 {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (std::floor(d) == d && std::abs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
-    if (value.isBool())
-        return value.toBool() ? u"true"_s : u"false"_s;
-    return QString();
-}
-
-std::optional<QDateTime> editorInstant(const QJsonValue &value)
-{
-    if (!value.isString())
+    if (!stored)
         return std::nullopt;
-    const QDateTime at = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    const QDateTime at = QDateTime::fromString(*stored, Qt::ISODateWithMs);
     if (!at.isValid())
         return std::nullopt;
     return at.toLocalTime();
@@ -580,20 +573,23 @@ void HandoverNoteEditor::rebuildIncidentTypes()
 
 void HandoverNoteEditor::prefill()
 {
-    const QJsonObject &d = m_note->details;
+    const HandoverNoteFormValues d = noteRules::formValuesOf(*m_note);
+    const auto stored = [&d](const QString &key) {
+        return d.strings.contains(key) ? std::optional<QString>(d.strings.value(key)) : std::nullopt;
+    };
     const auto setLine = [&](const QString &key) {
         if (QLineEdit *e = m_lines.value(key))
-            e->setText(editorValueText(d.value(key)));
+            e->setText(d.texts.value(key));
     };
     const auto setText = [&](const QString &key) {
         if (QPlainTextEdit *e = m_texts.value(key))
-            e->setPlainText(editorValueText(d.value(key)));
+            e->setPlainText(d.texts.value(key));
     };
     const auto setCombo = [&](const QString &key, const QString &fallback) {
         QComboBox *box = m_combos.value(key);
         if (!box)
             return;
-        const QString value = d.value(key).isString() ? d.value(key).toString() : fallback;
+        const QString value = d.strings.value(key, fallback);
         int index = box->findData(value);
         if (index < 0 && !value.isEmpty()) {
             box->addItem(noteRules::prettyEnumLabel(value), value);
@@ -606,22 +602,22 @@ void HandoverNoteEditor::prefill()
             b->setChecked(on);
     };
     const auto takeTime = [&](const QString &key) {
-        if (const auto at = editorInstant(d.value(key))) {
+        if (const auto at = editorInstant(stored(key))) {
             m_eventAt = *at;
-            m_storedEventTime = d.value(key).toString();
+            m_storedEventTime = *stored(key);
         }
     };
     switch (*m_kind) {
     case HandoverNoteType::incident:
         takeTime(u"incident_datetime"_s);
-        m_incidentType = d.value(u"incident_type"_s).isString() ? d.value(u"incident_type"_s).toString() : u"fall"_s;
+        m_incidentType = d.strings.value(u"incident_type"_s, u"fall"_s);
         rebuildIncidentTypes();
         setCombo(u"severity"_s, u"near_miss"_s);
         for (const QString &key : {u"title"_s, u"witnesses"_s, u"injuries_sustained"_s, u"reported_to"_s})
             setLine(key);
         for (const QString &key : {u"description"_s, u"immediate_action_taken"_s, u"follow_up_notes"_s})
             setText(key);
-        setSwitch(u"follow_up_required"_s, d.value(u"follow_up_required"_s).toBool(false));
+        setSwitch(u"follow_up_required"_s, d.switches.value(u"follow_up_required"_s, false));
         break;
     case HandoverNoteType::abc:
         takeTime(u"datetime"_s);
@@ -629,8 +625,7 @@ void HandoverNoteEditor::prefill()
             setLine(key);
         for (const QString &key : {u"antecedent"_s, u"behaviour"_s, u"consequence"_s})
             setText(key);
-        m_lines.value(u"duration_minutes"_s)
-            ->setText(d.contains(u"duration_minutes"_s) ? editorValueText(d.value(u"duration_minutes"_s)) : u"0"_s);
+        m_lines.value(u"duration_minutes"_s)->setText(d.texts.value(u"duration_minutes"_s, u"0"_s));
         break;
     case HandoverNoteType::healthReport: {
         takeTime(u"datetime"_s);
@@ -638,11 +633,10 @@ void HandoverNoteEditor::prefill()
         setText(u"action_taken"_s);
         setText(u"symptoms_observed"_s);
         setLine(u"medication_given"_s);
-        setSwitch(u"gp_contacted"_s, d.value(u"gp_contacted"_s).toBool(false));
-        const QJsonObject vitals = d.value(u"vitals"_s).toObject();
+        setSwitch(u"gp_contacted"_s, d.switches.value(u"gp_contacted"_s, false));
         for (const QString &key :
              {u"temperature"_s, u"oxygen_saturation"_s, u"weight"_s, u"blood_pressure"_s, u"pulse"_s})
-            m_lines.value(key)->setText(editorValueText(vitals.value(key)));
+            m_lines.value(key)->setText(d.vitals.value(key));
         setSwitch(u"requires_follow_up"_s, m_note->followUpRequired.value_or(false));
         if (m_note->followUpFrequency) {
             QComboBox *box = m_combos.value(u"follow_up_frequency"_s);
@@ -652,13 +646,10 @@ void HandoverNoteEditor::prefill()
     }
     case HandoverNoteType::periodicEntry:
         setText(u"summary"_s);
-        setSwitch(u"is_handover_summary"_s, d.value(u"is_handover_summary"_s).toBool(false));
+        setSwitch(u"is_handover_summary"_s, d.switches.value(u"is_handover_summary"_s, false));
         break;
     case HandoverNoteType::cleaningInspection: {
-        QStringList areas;
-        for (const QJsonValue &v : d.value(u"areas_checked"_s).toArray())
-            areas << editorValueText(v);
-        m_lines.value(u"areas_checked"_s)->setText(areas.join(u", "_s));
+        m_lines.value(u"areas_checked"_s)->setText(d.texts.value(u"areas_checked"_s));
         setCombo(u"standard_rating"_s, QString());
         setText(u"issues_found"_s);
         setText(u"corrective_action"_s);
@@ -674,18 +665,17 @@ void HandoverNoteEditor::prefill()
 
 void HandoverNoteEditor::prefillCatalogue()
 {
-    const QJsonValue values = m_note->details.value(u"values"_s);
-    const QJsonObject answers = values.isObject() ? values.toObject() : QJsonObject();
+    const HandoverNoteFormValues stored = noteRules::formValuesOf(*m_note);
     for (const NoteTypeField &field : m_catalogue->fields) {
-        if (!answers.contains(field.key))
+        if (!stored.answerTexts.contains(field.key))
             continue;
-        const QJsonValue answer = answers.value(field.key);
+        const QString answer = stored.answerTexts.value(field.key);
         if (field.kind == u"boolean"_s) {
-            m_switches.value(field.key)->setChecked(answer.isBool() && answer.toBool());
+            m_switches.value(field.key)->setChecked(stored.answerSwitches.value(field.key));
         } else if (QLineEdit *e = m_lines.value(field.key)) {
-            e->setText(editorValueText(answer));
+            e->setText(answer);
         } else if (QPlainTextEdit *t = m_texts.value(field.key)) {
-            t->setPlainText(editorValueText(answer));
+            t->setPlainText(answer);
         }
     }
 }
@@ -695,23 +685,14 @@ QCoro::Task<void> HandoverNoteEditor::loadClients()
     QPointer<HandoverNoteEditor> self(this);
     OrgDirectory &directory = OrgDirectory::instance();
     const std::optional<QString> siteId = m_note ? m_note->siteId : std::nullopt;
-    QList<ServiceUserModel> clients;
-    std::optional<QString> chosen;
-    QString failure;
-    try {
-        clients = co_await directory.fetchClients();
-        const QSet<QString> noGeofences;
-        co_await directory.resolveClientIds(clients, noGeofences);
-        if (siteId)
-            chosen = directory.firestoreClientId(*siteId);
-    } catch (...) {
-        failure = LoggerService::describeForUser(std::current_exception());
-        LoggerService::error(u"Could not load the clients for the note editor"_s, std::current_exception());
-        clients.clear();
-        chosen.reset();
-    }
+    const Partial<QList<ServiceUserModel>> paired =
+        co_await attempt(editorPairedClients(&directory), u"Could not load the clients for the note editor"_s);
     if (!self)
         co_return;
+    const QList<ServiceUserModel> clients = paired.valueOr({});
+    const std::optional<QString> chosen =
+        paired && siteId ? std::optional<QString>(directory.firestoreClientId(*siteId)) : std::nullopt;
+    const QString failure = paired.error();
     m_clients = clients;
     m_clientsLoaded = true;
     if (chosen) {
@@ -733,15 +714,12 @@ QCoro::Task<void> HandoverNoteEditor::loadSector()
 {
     QPointer<HandoverNoteEditor> self(this);
     HandoverNoteSource *source = &m_source;
-    std::optional<OrganisationSector> sector;
-    try {
-        const std::optional<QString> text = co_await source->sectorText();
-        sector = organisation_sector::fromValue(text);
-    } catch (...) {
-        sector.reset();
-    }
+    const Partial<std::optional<QString>> text =
+        co_await attempt(source->sectorText(), u"Could not read the organisation's sector"_s);
     if (!self)
         co_return;
+    const std::optional<OrganisationSector> sector =
+        text ? organisation_sector::fromValue(*text.get()) : std::optional<OrganisationSector>();
     if (sector)
         m_sector = *sector;
     if (!m_editing && noteRules::hasOwnIncidentTypes(m_sector)) {

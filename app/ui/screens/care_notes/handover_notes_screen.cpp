@@ -13,7 +13,6 @@
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/poll_stream.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/care_notes/handover_log_delegate.h"
 #include "app/ui/screens/care_notes/handover_note_detail_screen.h"
 #include "app/ui/screens/care_notes/handover_note_editor.h"
@@ -28,6 +27,7 @@
 #include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/submission_state_label.h"
@@ -54,6 +54,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -75,15 +76,30 @@ QCoro::Task<hlog::NotesDelivery> fetchHandoverNotes(HandoverNotesSource *source,
 {
     const QList<HandoverNoteModel> notes = co_await source->rangeNotes(range.start, range.end);
     hlog::NotesDelivery delivery;
-    QList<HandoverNoteModel> followUps;
-    try {
-        followUps = co_await source->openFollowUps();
-    } catch (...) {
-        LoggerService::error(u"Could not load the notes with an open follow-up"_s, std::current_exception());
-        delivery.followUpsFailed = true;
-    }
-    delivery.notes = hlog::mergeFollowUps(notes, followUps);
+    const Partial<QList<HandoverNoteModel>> followUps =
+        co_await attempt(source->openFollowUps(), u"Could not load the notes with an open follow-up"_s);
+    delivery.followUpsFailed = !followUps;
+    delivery.notes = hlog::mergeFollowUps(notes, followUps.valueOr({}));
     co_return delivery;
+}
+
+/// The organisation's clients, paired with the server's.
+QCoro::Task<QList<ServiceUserModel>> pairedHandoverClients(OrgDirectory *directory)
+{
+    QList<ServiceUserModel> clients = co_await directory->fetchClients();
+    co_await directory->resolveClientIds(clients, QSet<QString>());
+    co_return clients;
+}
+
+/// The interval setting, kept in `into` when it arrives.
+std::function<QCoro::Task<void>()> handoverIntervalRead(HandoverNotesSource *source, std::shared_ptr<qint64> into)
+{
+    return [source, into]() -> QCoro::Task<void> { *into = co_await source->intervalMinutes(); };
+}
+
+std::function<QCoro::Task<void>()> handoverIntervalSave(HandoverNotesSource *source, qint64 minutes)
+{
+    return [source, minutes]() -> QCoro::Task<void> { co_await source->setIntervalMinutes(minutes); };
 }
 
 QString ukTime(const QDateTime &time, DateText::Style style)
@@ -358,35 +374,19 @@ QCoro::Task<void> HandoverNotesScreen::bootstrap()
     HandoverNotesSource *source = &m_source;
     OrgDirectory &directory = OrgDirectory::instance();
     // Each step falls back on its own: no clients, no staff, summaries off, no sector.
-    QList<ServiceUserModel> clients;
-    try {
-        clients = co_await directory.fetchClients();
-        const QSet<QString> noGeofences;
-        co_await directory.resolveClientIds(clients, noGeofences);
-    } catch (...) {
-        LoggerService::error(u"Could not load the clients for the notes"_s, std::current_exception());
-        clients.clear();
-    }
-    QList<EmployeeModel> staff;
-    try {
-        staff = co_await directory.fetchResolvedEmployees();
-    } catch (...) {
-        LoggerService::error(u"Could not load the staff for the notes"_s, std::current_exception());
-        staff.clear();
-    }
-    bool summaries = false;
-    try {
-        summaries = co_await source->summariesEnabled();
-    } catch (...) {
-        summaries = false;
-    }
+    const QList<ServiceUserModel> clients =
+        (co_await attempt(pairedHandoverClients(&directory), u"Could not load the clients for the notes"_s))
+            .valueOr({});
+    const QList<EmployeeModel> staff =
+        (co_await attempt(directory.fetchResolvedEmployees(), u"Could not load the staff for the notes"_s)).valueOr({});
+    const bool summaries =
+        (co_await attempt(source->summariesEnabled(), u"Could not read whether note summaries are on"_s))
+            .valueOr(false);
+    const Partial<std::optional<QString>> sectorText =
+        co_await attempt(source->sectorText(), u"Could not read the organisation's sector"_s);
     std::optional<OrganisationSector> sector;
-    try {
-        const std::optional<QString> text = co_await source->sectorText();
-        sector = organisation_sector::fromValue(text);
-    } catch (...) {
-        sector.reset();
-    }
+    if (const std::optional<QString> *text = sectorText.get())
+        sector = organisation_sector::fromValue(*text);
     if (!self)
         co_return;
     m_clients = clients;
@@ -432,7 +432,8 @@ void HandoverNotesScreen::startStream()
         [this, ticket](std::exception_ptr error) {
             if (!ticket.current())
                 return;
-            m_load->fail(ticket, u"Error: "_s + LoggerService::describeForUser(error));
+            LoggerService::error(u"Could not load the notes"_s, error);
+            m_load->fail(ticket, u"Error: "_s + rotaapi::userText(error));
         }));
     m_subscription = std::move(subscription);
 }
@@ -455,41 +456,23 @@ QCoro::Task<void> HandoverNotesScreen::loadSecondary()
     const quint64 generation = ++m_secondaryGeneration;
     const hlog::DateRange range = m_range;
     // Only the newest load applies: an older answer arriving late is dropped.
-    try {
-        QList<ChecklistCompletionModel> completions = co_await source->completions(range.start, range.end);
-        if (!self || self->m_secondaryGeneration != generation)
-            co_return;
-        m_completionsTruncated = completions.size() >= hlog::kCompletionsCap;
-        m_completions = std::move(completions);
-        forgetSecondaryRows();
-        m_completionsFailed = false;
-    } catch (...) {
-        LoggerService::error(u"Could not load the checklist completions"_s, std::current_exception());
-        if (!self || self->m_secondaryGeneration != generation)
-            co_return;
-        m_completions.clear();
-        forgetSecondaryRows();
-        m_completionsTruncated = false;
-        m_completionsFailed = true;
-    }
+    Partial<QList<ChecklistCompletionModel>> completions =
+        co_await attempt(source->completions(range.start, range.end), u"Could not load the checklist completions"_s);
+    if (!self || self->m_secondaryGeneration != generation)
+        co_return;
+    m_completionsFailed = !completions;
+    m_completions = completions.valueOr({});
+    m_completionsTruncated = !m_completionsFailed && m_completions.size() >= hlog::kCompletionsCap;
+    forgetSecondaryRows();
     rebuild();
-    try {
-        QList<TaskOccurrenceModel> tasks = co_await source->completedTasks(range.start, range.end);
-        if (!self || self->m_secondaryGeneration != generation)
-            co_return;
-        m_tasksTruncated = tasks.size() >= hlog::kTasksCap;
-        m_tasks = std::move(tasks);
-        forgetSecondaryRows();
-        m_tasksFailed = false;
-    } catch (...) {
-        LoggerService::error(u"Could not load the completed tasks"_s, std::current_exception());
-        if (!self || self->m_secondaryGeneration != generation)
-            co_return;
-        m_tasks.clear();
-        forgetSecondaryRows();
-        m_tasksTruncated = false;
-        m_tasksFailed = true;
-    }
+    Partial<QList<TaskOccurrenceModel>> tasks =
+        co_await attempt(source->completedTasks(range.start, range.end), u"Could not load the completed tasks"_s);
+    if (!self || self->m_secondaryGeneration != generation)
+        co_return;
+    m_tasksFailed = !tasks;
+    m_tasks = tasks.valueOr({});
+    m_tasksTruncated = !m_tasksFailed && m_tasks.size() >= hlog::kTasksCap;
+    forgetSecondaryRows();
     rebuild();
 }
 
@@ -536,22 +519,15 @@ QCoro::Task<void> HandoverNotesScreen::runIntervalDialog()
 {
     QPointer<HandoverNotesScreen> self(this);
     HandoverNotesSource *source = &m_source;
-    qint64 minutes = 0;
-    try {
-        minutes = co_await source->intervalMinutes();
-    } catch (const RotaApiException &e) {
-        if (self)
-            SnackBar::show(self, e.displayDetail(), SnackBar::Kind::error);
+    const auto minutes = std::make_shared<qint64>(0);
+    const bool read =
+        co_await ScreenAction::run(this, handoverIntervalRead(source, minutes),
+                                   ScreenAction::Report{.logText = u"Could not load the interval setting"_s,
+                                                        .messagePrefix = u"Could not load the interval setting: "_s,
+                                                        .refusalAlone = true});
+    if (!self || !read)
         co_return;
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        if (self)
-            SnackBar::show(self, u"Could not load the interval setting: "_s + error, SnackBar::Kind::error);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    auto *dialog = new IntervalDialog(minutes, this);
+    auto *dialog = new IntervalDialog(*minutes, this);
     connect(dialog, &IntervalDialog::saveRequested, this,
             [this, dialog](int value) { saveInterval(QPointer<IntervalDialog>(dialog), value); });
     dialog->open();
@@ -561,18 +537,19 @@ QCoro::Task<void> HandoverNotesScreen::saveInterval(QPointer<IntervalDialog> dia
 {
     QPointer<HandoverNotesScreen> self(this);
     HandoverNotesSource *source = &m_source;
-    QString failure;
-    try {
-        co_await source->setIntervalMinutes(minutes);
-    } catch (const RotaApiException &e) {
-        failure = e.displayDetail();
-    } catch (...) {
-        failure = u"Could not save: "_s + LoggerService::describeForUser(std::current_exception());
-    }
+    // The dialog closes before the bar says what went wrong.
+    const std::function<QCoro::Task<void>()> save = handoverIntervalSave(source, minutes);
+    std::optional<QString> failure;
+    const ScreenAction::Report report{.logText = u"Could not save the interval setting"_s,
+                                      .messagePrefix = u"Could not save: "_s,
+                                      .shown = [&failure](const QString &text) { failure = text; },
+                                      .inBar = false,
+                                      .refusalAlone = true};
+    co_await ScreenAction::run(this, save, report);
     if (dialog)
         dialog->finish();
-    if (!failure.isEmpty() && self)
-        SnackBar::show(self, failure, SnackBar::Kind::error);
+    if (failure && self)
+        SnackBar::show(self, *failure, SnackBar::Kind::error);
 }
 
 void HandoverNotesScreen::rebuildTypeOptions()
@@ -915,6 +892,25 @@ rowsOnWorker(bool byClient, QList<HandoverNoteModel> notes, QList<ChecklistCompl
     });
 }
 
+QCoro::Task<void> printPack(QPointer<QWidget> context, HandoverNotesSource *source, PdfReportRequest request,
+                            QString fileName, QFuture<QList<PdfReportSection>> rows)
+{
+    request.sections = co_await rows;
+    if (!context)
+        co_return;
+    request.organization = co_await OrgDirectory::instance().fetchOrganization();
+    if (!context)
+        co_return;
+    co_await source->printReport(std::move(request), fileName);
+}
+
+std::function<QCoro::Task<void>()> printing(QPointer<QWidget> context, HandoverNotesSource *source,
+                                            PdfReportRequest request, QString fileName,
+                                            QFuture<QList<PdfReportSection>> rows)
+{
+    return [context, source, request, fileName, rows] { return printPack(context, source, request, fileName, rows); };
+}
+
 } // namespace handoverprint
 
 QCoro::Task<void> HandoverNotesScreen::printNotes()
@@ -981,21 +977,11 @@ QCoro::Task<void> HandoverNotesScreen::printNotes()
     }
     const QString fileName = (byClient ? u"notes-by-client-"_s : u"notes-"_s)
                              + DateText::format(m_source.now().date(), DateText::CompactDay) + u".pdf"_s;
-    try {
-        request.sections = co_await handoverprint::rowsOnWorker(byClient, notes, completions, tasks, signatures,
-                                                                std::move(staffNames), std::move(clientNames));
-        if (!self)
-            co_return;
-        request.organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self) {
-            co_return;
-        }
-        co_await source->printReport(std::move(request), fileName);
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        if (self)
-            SnackBar::show(self, u"Error generating PDF: "_s + error, SnackBar::Kind::error);
-    }
+    QFuture<QList<PdfReportSection>> rows = handoverprint::rowsOnWorker(byClient, notes, completions, tasks, signatures,
+                                                                        std::move(staffNames), std::move(clientNames));
+    co_await ScreenAction::run(
+        this, handoverprint::printing(self.data(), source, std::move(request), fileName, rows),
+        {.logText = u"Could not print the notes"_s, .messagePrefix = u"Error generating PDF: "_s});
     if (self)
         m_print->setBusy(false);
 }

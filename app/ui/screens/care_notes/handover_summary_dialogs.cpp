@@ -12,6 +12,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QComboBox>
@@ -27,6 +28,9 @@
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -124,6 +128,17 @@ public:
     bool busy = false;
 };
 
+/// The summary asked for, kept in `into` when it arrives.
+std::function<QCoro::Task<void>()> summaryTask(HandoverNoteSource *source, std::optional<QString> shiftEntryId,
+                                               std::optional<QString> clientId, std::optional<QDate> start,
+                                               std::optional<QDate> end,
+                                               std::shared_ptr<std::optional<HandoverNoteSummary>> into)
+{
+    return [source, shiftEntryId, clientId, start, end, into]() -> QCoro::Task<void> {
+        *into = co_await source->summarize(shiftEntryId, clientId, start, end);
+    };
+}
+
 QCoro::Task<void> runScopeSummary(QPointer<SummaryScopeDialog> dialog, QPointer<QWidget> screen,
                                   HandoverNoteSource *source)
 {
@@ -136,34 +151,32 @@ QCoro::Task<void> runScopeSummary(QPointer<SummaryScopeDialog> dialog, QPointer<
     const QString clientId = dialog->client->currentData().toString();
     std::optional<QString> serverClient;
     if (!clientId.isEmpty()) {
-        try {
-            serverClient = OrgDirectory::instance().brokerClientId(clientId);
-        } catch (...) {
-            serverClient.reset();
-        }
-        if (!serverClient || serverClient->isEmpty()) {
+        serverClient = OrgDirectory::instance().brokerClientIdOrNull(clientId);
+        if (!serverClient) {
             dialog->setBusy(false);
             dialog->setError(u"That client is not linked to the rota yet."_s);
             co_return;
         }
     }
-    HandoverNoteSummary summary;
-    try {
-        summary = co_await source->summarize(std::nullopt, serverClient, window.start.date(), window.end.date());
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        LoggerService::error(u"Could not summarise handover notes"_s, failure);
-        if (!dialog || !dialog->isVisible())
-            co_return;
-        dialog->setBusy(false);
-        dialog->setError(rotaapi::summaryErrorMessage(failure));
-        co_return;
-    }
-    if (!dialog || !dialog->isVisible())
-        co_return; // dismissed meanwhile: the answer is dropped
+    const auto summary = std::make_shared<std::optional<HandoverNoteSummary>>();
+    const ScreenAction::Report report{.logText = u"Could not summarise handover notes"_s,
+                                      .describe = &rotaapi::summaryErrorMessage,
+                                      .shown =
+                                          [dialog](const QString &text) {
+                                              if (!dialog->isVisible())
+                                                  return;
+                                              dialog->setBusy(false);
+                                              dialog->setError(text);
+                                          },
+                                      .inBar = false};
+    const bool summarised = co_await ScreenAction::run(
+        dialog, summaryTask(source, std::nullopt, serverClient, window.start.date(), window.end.date(), summary),
+        report);
+    if (!summarised || !dialog || !dialog->isVisible())
+        co_return; // failed (the dialog says why), or dismissed meanwhile: the answer is dropped
     dialog->accept();
-    if (screen)
-        showHandoverSummaryResult(screen, summary);
+    if (screen && *summary)
+        showHandoverSummaryResult(screen, **summary);
 }
 
 QDialog *openScopeDialog(QWidget *screen, const QList<ServiceUserModel> &clients,
@@ -234,14 +247,15 @@ QCoro::Task<void> showShiftHandoverSummaryDialog(QWidget *screen, QString shiftE
     // Escape would close it like a tap outside: only Cancel does.
     QObject::connect(progress, &QDialog::rejected, progress, [cancelled] { *cancelled = true; });
     progress->open();
-    std::exception_ptr failure;
-    HandoverNoteSummary summary;
-    try {
-        summary = co_await from->summarize(shiftEntryId, std::nullopt, std::nullopt, std::nullopt);
-    } catch (...) {
-        failure = std::current_exception();
-        LoggerService::error(u"Could not summarise a shift's handover notes"_s, failure);
-    }
+    const auto summary = std::make_shared<std::optional<HandoverNoteSummary>>();
+    std::optional<QString> failure;
+    const ScreenAction::Report report{.logText = u"Could not summarise a shift's handover notes"_s,
+                                      .describe = &rotaapi::summaryErrorMessage,
+                                      .shown = [&failure](const QString &text) { failure = text; },
+                                      .inBar = false};
+    co_await ScreenAction::run(
+        host, handover_summary_ui::summaryTask(from, shiftEntryId, std::nullopt, std::nullopt, std::nullopt, summary),
+        report);
     if (!host)
         co_return;
     if (open)
@@ -249,9 +263,9 @@ QCoro::Task<void> showShiftHandoverSummaryDialog(QWidget *screen, QString shiftE
     if (*cancelled)
         co_return;
     if (failure)
-        SnackBar::show(host, rotaapi::summaryErrorMessage(failure), SnackBar::Kind::error);
-    else
-        showHandoverSummaryResult(host, summary);
+        SnackBar::show(host, *failure, SnackBar::Kind::error);
+    else if (*summary)
+        showHandoverSummaryResult(host, **summary);
 }
 
 void showHandoverSummaryResult(QWidget *screen, const HandoverNoteSummary &summary)

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +46,23 @@ ScreenAction::Report packExportFailure(bool inspection)
                                              u"Could not export the inspection pack — "_s);
     return evidenceoutput::exportFailure(u"Could not export the Fair Work Agency pack"_s,
                                          u"Could not export the Fair Work Agency pack — "_s);
+}
+
+/// A failed narrative in the words for a report the server could not generate.
+ScreenAction::Report cqcNarrativeReport()
+{
+    return {.logText = u"Could not generate the narrative"_s, .describe = [](const std::exception_ptr &error) {
+                return rotaapi::describeApiFailure(error, u"narrative"_s);
+            }};
+}
+
+/// The narrative of the CQC report for `range`, kept in `into` when it arrives.
+std::function<QCoro::Task<void>()> cqcNarrativeTask(ComplianceCentreSource *source, QPair<QDate, QDate> range,
+                                                    std::shared_ptr<std::optional<CqcNarrativeResponse>> into)
+{
+    return [source, range, into]() -> QCoro::Task<void> {
+        *into = co_await source->cqcNarrative(range.first, range.second);
+    };
 }
 
 } // namespace
@@ -437,29 +455,14 @@ QCoro::Task<void> CqcReportCard::generateNarrative()
     const QPair<QDate, QDate> range = m_range;
     m_generating = true;
     refresh();
-    try {
-        const CqcNarrativeResponse answer = co_await m_source->cqcNarrative(range.first, range.second);
-        if (!self)
-            co_return;
-        // A range changed while the request ran belongs to other figures: the answer is dropped.
-        if (range == m_range) {
-            m_narrative = answer.narrative;
-            m_narrativeAt = answer.generatedAt.isValid() ? std::optional<QDateTime>(answer.generatedAt) : std::nullopt;
-        }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not generate the narrative"_s, error);
-        if (self) {
-            QString text;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception &e) {
-                text = rotaapi::describeApiFailure(e, u"narrative"_s);
-            } catch (...) {
-                text = LoggerService::describeForUser(error);
-            }
-            SnackBar::show(this, text, SnackBar::Kind::error);
-        }
+    const auto answer = std::make_shared<std::optional<CqcNarrativeResponse>>();
+    const bool generated =
+        co_await ScreenAction::run(this, cqcNarrativeTask(m_source, range, answer), cqcNarrativeReport());
+    // A range changed while the request ran belongs to other figures: the answer is dropped.
+    if (self && generated && *answer && range == m_range) {
+        m_narrative = (*answer)->narrative;
+        m_narrativeAt =
+            (*answer)->generatedAt.isValid() ? std::optional<QDateTime>((*answer)->generatedAt) : std::nullopt;
     }
     if (!self)
         co_return;

@@ -12,7 +12,6 @@
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/compliance/compliance_centre_cards.h"
 #include "app/ui/screens/compliance/compliance_centre_evidence_cards.h"
@@ -21,6 +20,7 @@
 #include "app/ui/screens/compliance/compliance_centre_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -57,17 +57,136 @@ QWidget *centreSectionHeader(const QString &title, const QString &subtitle)
     return header;
 }
 
-/// Awaits one of the requests made together, keeping the first failure instead of throwing.
-template<typename T>
-QCoro::Task<T> centreAwaitKeepingFirstError(QCoro::Task<T> &task, std::exception_ptr &firstError)
+/// Record completeness over the organisation's profile and three sources asked for together; a staff list
+/// that did not load is the card's failure.
+QCoro::Task<void> centreCompleteness(ComplianceCentreSource *source, ScreenLoad::Ticket ticket,
+                                     ComplianceCentreState &next, std::optional<QString> staffError)
 {
-    try {
-        co_return co_await task;
-    } catch (...) {
-        if (!firstError)
-            firstError = std::current_exception();
+    const QString logText = u"Could not work out record completeness"_s;
+    const Partial<OrganisationModel> organisation = co_await attempt(source->organisation(), logText);
+    if (!ticket.current())
+        co_return;
+    if (!organisation) {
+        next.completenessError = organisation.error();
+        co_return;
     }
-    co_return T{};
+    const OrganisationSector sector = organisation_sector::fromValue(organisation.get()->sector);
+    if (staffError) {
+        next.sector = sector;
+        next.completenessError = staffError;
+        co_return;
+    }
+    QCoro::Task<QList<ComplianceRecordModel>> recordsTask = source->complianceRecords();
+    QCoro::Task<QList<RightToWorkCheckModel>> checksTask = source->currentRightToWorkChecks();
+    QCoro::Task<QList<DocumentModel>> documentsTask = source->documents();
+    const Partial<QList<ComplianceRecordModel>> records = co_await attempt(std::move(recordsTask), logText);
+    const Partial<QList<RightToWorkCheckModel>> checks = co_await attempt(std::move(checksTask), logText);
+    const Partial<QList<DocumentModel>> documents = co_await attempt(std::move(documentsTask), logText);
+    if (!ticket.current())
+        co_return;
+    if (!records || !checks || !documents) {
+        next.completenessError = !records ? records.error() : !checks ? checks.error() : documents.error();
+        co_return;
+    }
+    const OrgDirectory &directory = OrgDirectory::instance();
+    const Partial<OrganisationCompleteness> completeness = attemptNow<OrganisationCompleteness>(
+        [&] {
+            return RecordCompleteness::forOrganisation(
+                next.dashboard->asOf, *records.get(), *documents.get(), next.employees, *checks.get(), sector,
+                [&directory](const QString &ownerId) { return directory.firestoreEmployeeId(ownerId); });
+        },
+        logText);
+    if (!completeness) {
+        next.completenessError = completeness.error();
+        co_return;
+    }
+    next.completeness = *completeness.get();
+    next.sector = sector;
+}
+
+/// What one load gathers. The main sources fail the whole load; every other part costs its own card only.
+/// Stops early (with what it has) once `ticket` is no longer current.
+QCoro::Task<ComplianceCentreState> centreGather(ComplianceCentreSource *source, ScreenLoad::Ticket ticket)
+{
+    ComplianceCentreState next;
+    // Main sources, one after another: any failure fails the page.
+    next.dashboard = co_await source->dashboard();
+    if (!ticket.current())
+        co_return next;
+    next.wtrReport = co_await source->wtr48hReport();
+    if (!ticket.current())
+        co_return next;
+    next.optOutRegister = co_await source->optOutRegister();
+    if (!ticket.current())
+        co_return next;
+
+    // Staff: a failed fetch leaves no staff and becomes the completeness error; a failed resolution keeps
+    // the list that was fetched.
+    OrgDirectory &directory = OrgDirectory::instance();
+    const Partial<QList<EmployeeModel>> staff =
+        co_await attempt(directory.fetchEmployees(), u"Could not read the staff for the compliance centre"_s);
+    if (!ticket.current())
+        co_return next;
+    std::optional<QString> staffError;
+    if (const QList<EmployeeModel> *fetched = staff.get()) {
+        next.employees = *fetched;
+        (void)co_await attempt(directory.resolveStaffIds(next.employees),
+                               u"Could not pair the staff with the server's"_s);
+        if (!ticket.current())
+            co_return next;
+    } else {
+        staffError = staff.error();
+    }
+
+    const Partial<OrgFeatureToggles> toggles =
+        co_await attempt(source->featureToggles(), u"Could not read the optional features"_s);
+    next.aiNarrativeEnabled = toggles && toggles.get()->aiNotesSummaryEnabled;
+    if (!ticket.current())
+        co_return next;
+
+    // Travel time: a refusal (403) means the check is off here; any other failure fails the page.
+    const QPair<QDate, QDate> range = defaultComplianceExportRange(AppClock::now());
+    const Partial<TravelTimeNmwReport> travel = co_await attempt(source->travelTimeReport(range.first, range.second),
+                                                                 u"Could not read the travel-time report"_s);
+    if (travel.refusalStatus() != 403)
+        travel.rethrowIfFailed();
+    next.travelTimeReport = travel.value();
+    if (!ticket.current())
+        co_return next;
+
+    co_await centreCompleteness(source, ticket, next, staffError);
+    if (!ticket.current())
+        co_return next;
+
+    next.extendedLiabilitySummary =
+        (co_await attempt(source->extendedLiabilitySummary(), u"Could not read the extended-liability summary"_s))
+            .value();
+    if (!ticket.current())
+        co_return next;
+
+    const Partial<Schedule3Status> schedule3 =
+        co_await attempt(source->schedule3Status(), u"Could not read the Schedule 3 status"_s);
+    next.schedule3Status = schedule3.value();
+    if (!schedule3)
+        next.schedule3Error = schedule3.error();
+    co_return next;
+}
+
+/// The opt-out (or its withdrawal) the dialog decided.
+std::function<QCoro::Task<void>()> centreOptOutSave(ComplianceCentreSource *source, OptOutDecision decision)
+{
+    return [source, decision]() -> QCoro::Task<void> {
+        co_await source->setWtrOptOut(decision.employeeId, decision.optedOut,
+                                      decision.optedOut ? decision.date : std::nullopt,
+                                      decision.optedOut ? std::nullopt : decision.date);
+    };
+}
+
+/// A refused save reads the server's own words; any other failure "Failed to record: " and what people may read.
+ScreenAction::Report centreOptOutReport()
+{
+    return {
+        .logText = u"Could not record the opt-out"_s, .messagePrefix = u"Failed to record: "_s, .refusalAlone = true};
 }
 
 } // namespace
@@ -237,127 +356,19 @@ QCoro::Task<void> ComplianceCentreScreen::load()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
     setLoading(true);
-    ComplianceCentreSource *source = m_source;
-    ComplianceCentreState next;
-    try {
-        // Main sources, one after another: any failure fails the page.
-        next.dashboard = co_await source->dashboard();
-        if (!ticket.current())
-            co_return;
-        next.wtrReport = co_await source->wtr48hReport();
-        if (!ticket.current())
-            co_return;
-        next.optOutRegister = co_await source->optOutRegister();
-        if (!ticket.current())
-            co_return;
-
-        // Staff: a failed fetch leaves no staff and becomes the completeness error; a failed resolution
-        // keeps the list that was fetched.
-        std::optional<QString> staffError;
-        try {
-            next.employees = co_await OrgDirectory::instance().fetchEmployees();
-        } catch (...) {
-            LoggerService::error(u"Could not read the staff for the compliance centre"_s, std::current_exception());
-            staffError = rotaapi::userText(std::current_exception());
-        }
-        if (!ticket.current())
-            co_return;
-        if (!staffError) {
-            try {
-                co_await OrgDirectory::instance().resolveStaffIds(next.employees);
-            } catch (...) {
-                LoggerService::error(u"Could not pair the staff with the server's"_s, std::current_exception());
-            }
-            if (!ticket.current())
-                co_return;
-        }
-
-        try {
-            next.aiNarrativeEnabled = (co_await source->featureToggles()).aiNotesSummaryEnabled;
-        } catch (...) {
-            next.aiNarrativeEnabled = false;
-        }
-        if (!ticket.current())
-            co_return;
-
-        // Travel time: a refusal (403) means the check is off here; any other failure fails the page.
-        const QPair<QDate, QDate> range = defaultComplianceExportRange(AppClock::now());
-        try {
-            next.travelTimeReport = co_await source->travelTimeReport(range.first, range.second);
-        } catch (const RotaApiException &e) {
-            if (e.statusCode() != 403)
-                throw;
-        }
-        if (!ticket.current())
-            co_return;
-
-        // Record completeness, over the organisation's profile and three sources asked for together.
-        try {
-            const OrganisationModel organisation = co_await source->organisation();
-            if (!ticket.current())
-                co_return;
-            const OrganisationSector sector = organisation_sector::fromValue(organisation.sector);
-            if (staffError) {
-                next.sector = sector;
-                next.completenessError = staffError;
-            } else {
-                QCoro::Task<QList<ComplianceRecordModel>> recordsTask = source->complianceRecords();
-                QCoro::Task<QList<RightToWorkCheckModel>> checksTask = source->currentRightToWorkChecks();
-                QCoro::Task<QList<DocumentModel>> documentsTask = source->documents();
-                std::exception_ptr firstError;
-                const QList<ComplianceRecordModel> records =
-                    co_await centreAwaitKeepingFirstError(recordsTask, firstError);
-                const QList<RightToWorkCheckModel> checks =
-                    co_await centreAwaitKeepingFirstError(checksTask, firstError);
-                const QList<DocumentModel> documents = co_await centreAwaitKeepingFirstError(documentsTask, firstError);
-                if (!ticket.current())
-                    co_return;
-                if (firstError)
-                    std::rethrow_exception(firstError);
-                const OrgDirectory &directory = OrgDirectory::instance();
-                next.completeness = RecordCompleteness::forOrganisation(
-                    next.dashboard->asOf, records, documents, next.employees, checks, sector,
-                    [&directory](const QString &ownerId) { return directory.firestoreEmployeeId(ownerId); });
-                next.sector = sector;
-            }
-        } catch (...) {
-            LoggerService::error(u"Could not work out record completeness"_s, std::current_exception());
-            next.sector.reset();
-            next.completeness.reset();
-            next.completenessError = rotaapi::userText(std::current_exception());
-        }
-        if (!ticket.current())
-            co_return;
-
-        try {
-            next.extendedLiabilitySummary = co_await source->extendedLiabilitySummary();
-        } catch (...) {
-            LoggerService::error(u"Could not read the extended-liability summary"_s, std::current_exception());
-        }
-        if (!ticket.current())
-            co_return;
-
-        try {
-            next.schedule3Status = co_await source->schedule3Status();
-        } catch (...) {
-            LoggerService::error(u"Could not read the Schedule 3 status"_s, std::current_exception());
-            next.schedule3Error = rotaapi::userText(std::current_exception());
-        }
-        if (!ticket.current())
-            co_return;
-
-        m_state = std::move(next);
+    Partial<ComplianceCentreState> next =
+        co_await attempt(centreGather(m_source, ticket), u"Could not load the compliance centre"_s);
+    if (!ticket.current())
+        co_return;
+    if (ComplianceCentreState *state = next.get()) {
+        m_state = std::move(*state);
         showState();
         setLoading(false);
         m_load->finish(ticket, true);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not load the compliance centre"_s, error);
-        if (!ticket.current())
-            co_return;
-        setLoading(false);
-        m_load->fail(ticket, u"Couldn't load the Compliance Centre — "_s + rotaapi::userText(error));
+        co_return;
     }
+    setLoading(false);
+    m_load->fail(ticket, u"Couldn't load the Compliance Centre — "_s + next.error());
 }
 
 void ComplianceCentreScreen::showState()
@@ -416,46 +427,26 @@ QCoro::Task<void> ComplianceCentreScreen::showOptOutDialog(std::optional<WtrOptO
     setSavingOptOut(true);
     const QString success = decision->optedOut ? u"Opt-out recorded."_s : u"Opt-out withdrawal recorded."_s;
     ComplianceCentreSource *source = m_source;
-    try {
-        co_await source->setWtrOptOut(decision->employeeId, decision->optedOut,
-                                      decision->optedOut ? decision->date : std::nullopt,
-                                      decision->optedOut ? std::nullopt : decision->date);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not record the opt-out"_s, error);
-        if (!self)
-            co_return;
-        setSavingOptOut(false);
-        QString text;
-        try {
-            std::rethrow_exception(error);
-        } catch (const RotaApiException &e) {
-            text = e.displayDetail().isEmpty() ? u"Unknown error"_s : e.displayDetail();
-        } catch (...) {
-            const std::optional<QString> known = rotaapi::knownUserText(error);
-            text = known ? u"Failed to record: "_s + *known : u"Failed to record. Please try again."_s;
-        }
-        SnackBar::show(this, text, SnackBar::Kind::error);
-        co_return;
-    }
+    const bool saved = co_await ScreenAction::run(this, centreOptOutSave(source, *decision), centreOptOutReport());
     if (!self)
         co_return;
+    if (!saved) {
+        setSavingOptOut(false);
+        co_return;
+    }
     // The server has kept the opt-out: a failed reread must not read as a failed save (that invites a
     // second one).
-    try {
-        QList<WtrOptOutEntry> reread = co_await source->optOutRegister();
-        if (!self)
-            co_return;
-        m_state.optOutRegister = std::move(reread);
-        setSavingOptOut(false);
+    Partial<QList<WtrOptOutEntry>> reread =
+        co_await attempt(source->optOutRegister(), u"Could not reread the opt-out register"_s);
+    if (!self)
+        co_return;
+    if (QList<WtrOptOutEntry> *entries = reread.get())
+        m_state.optOutRegister = std::move(*entries);
+    setSavingOptOut(false);
+    if (reread)
         SnackBar::show(this, success, SnackBar::Kind::success);
-    } catch (...) {
-        LoggerService::error(u"Could not reread the opt-out register"_s, std::current_exception());
-        if (!self)
-            co_return;
-        setSavingOptOut(false);
+    else
         SnackBar::show(this, success + u" The register could not be refreshed."_s, SnackBar::Kind::warning);
-    }
 }
 
 QCoro::Task<void> ComplianceCentreScreen::openEvidence(ComplianceEvidenceTab tab)

@@ -1,83 +1,40 @@
 #include "app/ui/screens/compliance/compliance_evidence_output.h"
 
-#include "app/services/logger_service.h"
 #include "app/services/reports/file_delivery_service.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
-#include <stdexcept>
-
 using namespace Qt::StringLiterals;
 
-// Named (not anonymous): the coroutines' frames hold these.
+// Named (not anonymous): the coroutine's frame holds it.
 namespace evidenceoutput {
 
-/// The files' bytes, built on a worker thread: a year's pack is tens of thousands of rows.
-struct EncodedEvidence
+/// The files' bytes, built on a worker thread: a year's pack is tens of thousands of rows. A failure to
+/// build them reaches the awaiting run through the future.
+QFuture<QList<evidencerows::EncodedFile>> encodeOnWorker(QList<evidencerows::ExportItem> items)
 {
-    QList<evidencerows::EncodedFile> files;
-    QString error;
-};
-
-QFuture<EncodedEvidence> encodeOnWorker(QList<evidencerows::ExportItem> items)
-{
-    return QtConcurrent::run([items = std::move(items)] {
-        try {
-            return EncodedEvidence{evidencerows::encodeItems(items), {}};
-        } catch (const std::exception &e) {
-            return EncodedEvidence{{}, QString::fromUtf8(e.what())};
-        } catch (...) {
-            return EncodedEvidence{{}, u"The files could not be built"_s};
-        }
-    });
+    return QtConcurrent::run([items = std::move(items)] { return evidencerows::encodeItems(items); });
 }
 
 } // namespace evidenceoutput
 
-QString evidenceoutput::detailText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RotaApiException &e) {
-        return e.displayDetail().isEmpty() ? u"Unknown error"_s : e.displayDetail();
-    } catch (const std::exception &e) {
-        return rotaApiFailureText(e);
-    } catch (...) {
-        return LoggerService::describeForUser(error);
-    }
-}
-
 ScreenAction::Report evidenceoutput::exportFailure(QString logText, QString lead)
 {
-    return {.logText = std::move(logText),
-            .messagePrefix = QString(),
-            .describe = [lead = std::move(lead)](const std::exception_ptr &error) -> QString {
-                try {
-                    std::rethrow_exception(error);
-                } catch (const RotaApiException &) {
-                    return detailText(error);
-                } catch (...) {
-                    return lead + detailText(error);
-                }
-            }};
+    return {.logText = std::move(logText), .messagePrefix = std::move(lead), .refusalAlone = true};
 }
 
 QCoro::Task<std::optional<int>> evidenceoutput::encodeAndSave(QPointer<QWidget> context,
                                                               QList<evidencerows::ExportItem> items)
 {
-    EncodedEvidence encoded = co_await encodeOnWorker(std::move(items));
+    QList<evidencerows::EncodedFile> files = co_await encodeOnWorker(std::move(items));
     if (!context)
         co_return std::nullopt;
-    if (!encoded.error.isEmpty())
-        throw std::runtime_error(encoded.error.toStdString());
     int saved = 0;
-    for (evidencerows::EncodedFile &file : encoded.files) {
+    for (evidencerows::EncodedFile &file : files) {
         if (file.bytes.isEmpty())
             continue;
         const QString name = file.fileName;

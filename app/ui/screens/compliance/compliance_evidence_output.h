@@ -22,11 +22,7 @@ class Task;
 
 namespace evidenceoutput {
 
-/// What a failure says: a refused request's detail ("Unknown error" when it has none), anything else's
-/// own text.
-QString detailText(const std::exception_ptr &error);
-
-/// An export's failure report: a refused request's detail alone, anything else behind `lead`
+/// An export's failure report: a refused request's own words alone, anything else behind `lead`
 /// ("Could not export the inspection pack — "); logged as `logText`.
 ScreenAction::Report exportFailure(QString logText, QString lead);
 

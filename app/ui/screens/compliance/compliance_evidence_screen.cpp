@@ -9,7 +9,6 @@
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/screens/compliance/compliance_evidence_output.h"
 #include "app/ui/screens/compliance/compliance_evidence_source.h"
@@ -42,6 +41,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -133,6 +133,72 @@ void evReplaceRecords(QListView *view, RecordTableModel<T> *model, const QList<T
 }
 
 } // namespace
+
+// Named (not anonymous): the load's coroutine frame holds these.
+namespace evidencescreen {
+
+/// What one load of the evidence page reads, one source after another.
+struct EvidenceGathered
+{
+    NoticeSummary summary;
+    OfferLedgerReport ledger;
+    CancellationRegisterReport cancellations;
+    GuaranteedHoursReport report;
+    QList<GuaranteedHoursOffer> offers;
+};
+
+/// Reads every source for `range`; stops early (with what it has) once `ticket` is no longer current.
+QCoro::Task<EvidenceGathered> evGather(ComplianceEvidenceSource *source, QPair<QDate, QDate> range,
+                                       ScreenLoad::Ticket ticket)
+{
+    EvidenceGathered out;
+    out.summary = co_await source->noticeSummary(range.first, range.second);
+    if (!ticket.current())
+        co_return out;
+    out.ledger = co_await source->offerLedger(range.first, range.second);
+    if (!ticket.current())
+        co_return out;
+    out.cancellations = co_await source->cancellationRegister(range.first, range.second);
+    if (!ticket.current())
+        co_return out;
+    out.report = co_await source->guaranteedHoursReport();
+    if (!ticket.current())
+        co_return out;
+    out.offers = co_await source->guaranteedHoursOffers();
+    co_return out;
+}
+
+/// The assessment of `employeeId`, kept in `into` when it arrives.
+std::function<QCoro::Task<void>()> evAssessment(ComplianceEvidenceSource *source, QString employeeId,
+                                                std::shared_ptr<std::optional<GuaranteedHoursAssessment>> into)
+{
+    return [source, employeeId, into]() -> QCoro::Task<void> {
+        *into = co_await source->assessGuaranteedHours(employeeId);
+    };
+}
+
+/// The offer the dialog describes, recorded against `assessmentId`.
+std::function<QCoro::Task<void>()> evOfferRecording(ComplianceEvidenceSource *source, QString assessmentId,
+                                                    QString employeeId, GuaranteedHoursOfferInput input)
+{
+    return [source, assessmentId, employeeId, input]() -> QCoro::Task<void> {
+        co_await source->recordGuaranteedHoursOffer(assessmentId, employeeId, input.event, input.note, input.hours,
+                                                    input.recordedBy);
+    };
+}
+
+/// How a failed assessment of `name` is reported: a second one in a period in its own sentence, another
+/// refusal in its own words, anything else after the sentence.
+ScreenAction::Report assessmentReport(const QString &name)
+{
+    return {.logText = u"Could not run the assessment"_s,
+            .messagePrefix = u"Could not run the assessment — "_s,
+            .words = {.byStatus = {{409, u"An assessment for "_s + name
+                                             + u"'s current reference period has already been recorded."_s}}},
+            .refusalAlone = true};
+}
+
+} // namespace evidencescreen
 
 QString guaranteedHoursOfferEventLabel(const QString &event)
 {
@@ -538,43 +604,25 @@ QStringList ComplianceEvidenceScreen::shownTexts() const
 
 QCoro::Task<void> ComplianceEvidenceScreen::load()
 {
-    QPointer<ComplianceEvidenceScreen> self(this);
     const ScreenLoad::Ticket ticket = m_load->begin();
     setLoading(true);
-    ComplianceEvidenceSource *source = m_source;
-    const QPair<QDate, QDate> range = m_range;
-    try {
-        NoticeSummary summary = co_await source->noticeSummary(range.first, range.second);
-        if (!self || !ticket.current())
-            co_return;
-        OfferLedgerReport ledger = co_await source->offerLedger(range.first, range.second);
-        if (!self || !ticket.current())
-            co_return;
-        CancellationRegisterReport cancellations = co_await source->cancellationRegister(range.first, range.second);
-        if (!self || !ticket.current())
-            co_return;
-        GuaranteedHoursReport report = co_await source->guaranteedHoursReport();
-        if (!self || !ticket.current())
-            co_return;
-        QList<GuaranteedHoursOffer> offers = co_await source->guaranteedHoursOffers();
-        if (!self || !ticket.current())
-            co_return;
-        m_summary = std::move(summary);
-        m_ledger = std::move(ledger);
-        m_register = std::move(cancellations);
-        m_report = std::move(report);
-        m_offers = std::move(offers);
-        showData();
-        setLoading(false);
-        m_load->finish(ticket, true);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not load compliance evidence"_s, error);
-        if (!self || !ticket.current())
-            co_return;
-        setLoading(false);
-        m_load->fail(ticket, u"Couldn't load compliance evidence — "_s + evidenceoutput::detailText(error));
+    Partial<evidencescreen::EvidenceGathered> gathered =
+        co_await attempt(evidencescreen::evGather(m_source, m_range, ticket), u"Could not load compliance evidence"_s);
+    if (!ticket.current())
+        co_return;
+    setLoading(false);
+    evidencescreen::EvidenceGathered *read = gathered.get();
+    if (!read) {
+        m_load->fail(ticket, u"Couldn't load compliance evidence — "_s + gathered.error());
+        co_return;
     }
+    m_summary = std::move(read->summary);
+    m_ledger = std::move(read->ledger);
+    m_register = std::move(read->cancellations);
+    m_report = std::move(read->report);
+    m_offers = std::move(read->offers);
+    showData();
+    m_load->finish(ticket, true);
 }
 
 QCoro::Task<void> ComplianceEvidenceScreen::pickRange()
@@ -622,38 +670,21 @@ QCoro::Task<void> ComplianceEvidenceScreen::runAssessment(EmployeeModel member)
 {
     QPointer<ComplianceEvidenceScreen> self(this);
     setAssessing(true);
-    try {
-        const GuaranteedHoursAssessment assessed = co_await m_source->assessGuaranteedHours(member.id());
-        if (!self)
-            co_return;
-        const QString average = evOneDecimal(assessed.avgWeeklyHours) + u"h/week average)."_s;
-        const QString message = assessed.qualifies
-                                    ? QString(member.name() + u" qualifies for a guaranteed-hours offer ("_s + average)
-                                    : QString(member.name() + u" does not currently qualify ("_s + average);
-        SnackBar::show(this, message);
-        setAssessing(false);
-        co_await load();
+    const auto assessed = std::make_shared<std::optional<GuaranteedHoursAssessment>>();
+    const bool ran = co_await ScreenAction::run(this, evidencescreen::evAssessment(m_source, member.id(), assessed),
+                                                evidencescreen::assessmentReport(member.name()));
+    if (!self)
         co_return;
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not run the assessment"_s, error);
-        if (!self)
-            co_return;
-        QString text;
-        try {
-            std::rethrow_exception(error);
-        } catch (const RotaApiException &e) {
-            text = e.statusCode() == 409 ? u"An assessment for "_s + member.name()
-                                               + u"'s current reference period has already been "
-                                                 u"recorded."_s
-                                         : evidenceoutput::detailText(error);
-        } catch (...) {
-            text = u"Could not run the assessment — "_s + evidenceoutput::detailText(error);
-        }
-        SnackBar::show(this, text, SnackBar::Kind::error);
+    if (ran && *assessed) {
+        const GuaranteedHoursAssessment &assessment = **assessed;
+        const QString average = evOneDecimal(assessment.avgWeeklyHours) + u"h/week average)."_s;
+        SnackBar::show(this, assessment.qualifies
+                                 ? QString(member.name() + u" qualifies for a guaranteed-hours offer ("_s + average)
+                                 : QString(member.name() + u" does not currently qualify ("_s + average));
     }
-    if (self)
-        setAssessing(false);
+    setAssessing(false);
+    if (ran)
+        co_await load();
 }
 
 QCoro::Task<void> ComplianceEvidenceScreen::recordOffer(GuaranteedHoursAssessment assessment)
@@ -672,32 +703,18 @@ QCoro::Task<void> ComplianceEvidenceScreen::recordOffer(GuaranteedHoursAssessmen
         co_return;
     }
     setRecordingOffer(true);
-    try {
-        co_await m_source->recordGuaranteedHoursOffer(assessment.id, *employeeId, input->event, input->note,
-                                                      input->hours, input->recordedBy);
-        if (!self)
-            co_return;
-        SnackBar::show(this, u"Recorded."_s, SnackBar::Kind::success);
-        setRecordingOffer(false);
-        co_await load();
+    const bool recorded =
+        co_await ScreenAction::run(this, evidencescreen::evOfferRecording(m_source, assessment.id, *employeeId, *input),
+                                   ScreenAction::Report{.logText = u"Could not record the offer"_s,
+                                                        .messagePrefix = u"Could not record the offer — "_s,
+                                                        .refusalAlone = true,
+                                                        .successText = u"Recorded."_s,
+                                                        .successKind = SnackBar::Kind::success});
+    if (!self)
         co_return;
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not record the offer"_s, error);
-        if (!self)
-            co_return;
-        QString text;
-        try {
-            std::rethrow_exception(error);
-        } catch (const RotaApiException &) {
-            text = evidenceoutput::detailText(error);
-        } catch (...) {
-            text = u"Could not record the offer — "_s + evidenceoutput::detailText(error);
-        }
-        SnackBar::show(this, text, SnackBar::Kind::error);
-    }
-    if (self)
-        setRecordingOffer(false);
+    setRecordingOffer(false);
+    if (recorded)
+        co_await load();
 }
 
 QCoro::Task<void> ComplianceEvidenceScreen::printCurrentTab()
@@ -739,8 +756,7 @@ QCoro::Task<void> ComplianceEvidenceScreen::printCurrentTab()
         break;
     }
     const ScreenAction::Report failure{.logText = u"Could not print compliance evidence"_s,
-                                       .messagePrefix = u"Could not print - "_s,
-                                       .describe = evidenceoutput::detailText};
+                                       .messagePrefix = u"Could not print - "_s};
     co_await evidenceoutput::print(this, std::move(request), fileName, failure);
     if (self)
         setPrinting(false);

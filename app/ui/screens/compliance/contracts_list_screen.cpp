@@ -1,6 +1,7 @@
 #include "app/ui/screens/compliance/contracts_list_screen.h"
 
 #include "app/base/app_clock.h"
+#include "app/base/user_facing_error.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/money.h"
 #include "app/services/core/organisation_field_conversions.h"
@@ -65,7 +66,7 @@ QCoro::Task<void> contractSaving(ContractsSource *source, ContractTerms terms, C
 {
     *outcome = co_await source->saveContract(std::move(terms));
     if ((*outcome)->status != ContractSaveOutcome::Status::saved)
-        throw std::runtime_error((*outcome)->message.toStdString());
+        throw UserFacingError((*outcome)->message);
 }
 
 std::function<QCoro::Task<void>()> contractSaveTask(ContractsSource *source, ContractTerms terms,
@@ -74,14 +75,10 @@ std::function<QCoro::Task<void>()> contractSaveTask(ContractsSource *source, Con
     return [source, terms, outcome] { return contractSaving(source, terms, outcome); };
 }
 
-/// A save that wrote nothing is shown in the outcome's own words.
-ScreenAction::Report contractSaveReport(ContractOutcomeSlot outcome)
+/// A save that wrote nothing is shown in the outcome's own words (the failure carries them).
+ScreenAction::Report contractSaveReport()
 {
-    return {.logText = u"Could not save the contract details"_s,
-            .messagePrefix = QString(),
-            .describe = [outcome](const std::exception_ptr &error) {
-                return *outcome ? (*outcome)->message : LoggerService::describeForUser(error);
-            }};
+    return {.logText = u"Could not save the contract details"_s};
 }
 
 ScreenAction::Printer contractPrinter(ContractsSource *source)
@@ -280,8 +277,8 @@ QCoro::Task<void> ContractManager::save()
     const ContractTerms terms{
         .employeeId = m_opened.id(), .contractStatus = m_status, .contractHours = m_hours, .serviceEndDate = m_endDate};
     const auto outcome = std::make_shared<std::optional<ContractSaveOutcome>>();
-    const bool saved = co_await ScreenAction::run(this, contractSaveTask(&m_source, terms, outcome),
-                                                  contractSaveReport(outcome), m_save);
+    const bool saved =
+        co_await ScreenAction::run(this, contractSaveTask(&m_source, terms, outcome), contractSaveReport(), m_save);
     if (!self)
         co_return;
     m_saving = false;

@@ -163,42 +163,24 @@ QCoro::Task<void> DataProtectionScreen::load()
     m_loading = true;
     refreshActions();
     DataProtectionSource &source = m_source;
-    std::optional<DpiaFacts> facts;
-    QList<PolicyDocument> history;
-    std::optional<CareRecordDisposalReport> disposals;
-    std::exception_ptr failure;
     // The three run together and each is awaited to its end (none is left running when another fails);
-    // their answers are applied together, or the first failure is shown.
+    // their answers are applied together, or the load fails.
     QCoro::Task<DpiaFacts> factsCall = source.dpiaFacts();
     QCoro::Task<QList<PolicyDocument>> historyCall = source.policyHistory();
     QCoro::Task<CareRecordDisposalReport> disposalsCall = source.careRecordDisposals();
-    try {
-        facts = co_await std::move(factsCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        history = co_await std::move(historyCall);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    try {
-        disposals = co_await std::move(disposalsCall);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    const QString logText = u"Could not load the data protection record"_s;
+    const Partial<DpiaFacts> facts = co_await attempt(std::move(factsCall), logText);
+    const Partial<QList<PolicyDocument>> history = co_await attempt(std::move(historyCall), logText);
+    const Partial<CareRecordDisposalReport> disposals = co_await attempt(std::move(disposalsCall), logText);
     if (!self || !ticket.current())
         co_return;
     m_loading = false;
-    if (failure) {
-        LoggerService::error(u"Could not load the data protection record"_s, failure);
+    if (!facts || !history || !disposals) {
         m_load->fail(ticket, u"Could not load your data protection record."_s);
     } else {
-        m_facts = std::move(facts);
-        m_history = std::move(history);
-        m_disposals = std::move(disposals);
+        m_facts = facts.value();
+        m_history = *history.get();
+        m_disposals = disposals.value();
         m_loadedOnce = true;
         showRecords();
         m_load->finish(ticket, true);

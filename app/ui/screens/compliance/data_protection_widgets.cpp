@@ -1,6 +1,5 @@
 #include "app/ui/screens/compliance/data_protection_widgets.h"
 
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
@@ -156,16 +155,4 @@ ScreenLoad *dpui::addScrollingLoad(ShellScreen *screen, QVBoxLayout **column, co
     load->setRetry(std::move(retry));
     screen->bodyLayout()->addWidget(load, 1);
     return load;
-}
-
-QString dpui::refusalText(const std::exception_ptr &failure, const QString &fallback)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        const QString detail = e.displayDetail().trimmed();
-        return detail.isEmpty() ? fallback : detail;
-    } catch (...) {
-        return fallback;
-    }
 }

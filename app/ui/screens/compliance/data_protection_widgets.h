@@ -60,10 +60,6 @@ void setPrintAndRefresh(ShellScreen *screen, QAction *print, const QString &prin
 ScreenLoad *addScrollingLoad(ShellScreen *screen, QVBoxLayout **column, const QString &objectName,
                              const QString &errorMessage, std::function<void()> retry);
 
-/// What the server said in refusing (its display detail, trimmed), or `fallback` when it said nothing
-/// or the failure is not the server's.
-QString refusalText(const std::exception_ptr &failure, const QString &fallback);
-
 /// The letters and digits of `name`, every run of other characters one "-".
 QString fileNamePart(const QString &name);
 

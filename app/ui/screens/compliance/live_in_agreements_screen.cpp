@@ -5,7 +5,7 @@
 #include "app/services/core/reports/data_protection_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/screens/compliance/data_protection_source.h"
 #include "app/ui/screens/compliance/data_protection_widgets.h"
 #include "app/ui/theme/shell_icons.h"
@@ -56,16 +56,13 @@ QCoro::Task<void> endAgreement(DataProtectionSource *source, QString agreementId
     co_await source->endLiveInAgreement(std::move(agreementId), lastDay);
 }
 
-/// What a failed end says: the server's reason after the sentence, or the sentence alone.
-QString liveInEndRefusal(const std::exception_ptr &failure)
+/// How a failed end is reported: the sentence and what the user may read about it, or the sentence alone.
+ScreenAction::Report liveInEndFailure()
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return u"Could not end the agreement: "_s + e.displayDetail();
-    } catch (...) {
-    }
-    return u"Could not end the agreement."_s;
+    return {.logText = u"Could not end the live-in agreement"_s, .describe = [](const std::exception_ptr &failure) {
+                const std::optional<QString> known = rotaapi::knownUserText(failure);
+                return known ? u"Could not end the agreement: "_s + *known : u"Could not end the agreement."_s;
+            }};
 }
 
 } // namespace
@@ -206,18 +203,14 @@ QCoro::Task<void> LiveInAgreementDialog::save()
     const QString staffId = m_staffId;
     m_save->setEnabled(false);
     DataProtectionSource &source = m_source;
-    std::exception_ptr failure;
-    try {
-        co_await source.createLiveInAgreement(staffId, *minutes, agreedOn, from, to, notes);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Partial<LiveInAgreement> saved =
+        co_await attempt(source.createLiveInAgreement(staffId, *minutes, agreedOn, from, to, notes),
+                         u"Could not save the live-in agreement"_s, {.fallback = u"Could not save the agreement."_s});
     if (!self)
         co_return;
     m_save->setEnabled(true);
-    if (failure) {
-        LoggerService::error(u"Could not save the live-in agreement"_s, failure);
-        showError(dpui::refusalText(failure, u"Could not save the agreement."_s));
+    if (!saved) {
+        showError(saved.error());
         co_return;
     }
     accept();
@@ -289,22 +282,17 @@ QCoro::Task<void> LiveInAgreementsScreen::load()
     const ScreenLoad::Ticket ticket = m_agreements ? m_load->beginQuiet() : m_load->begin();
     m_loading = true;
     DataProtectionSource &source = m_source;
-    std::optional<QList<LiveInAgreement>> list;
-    std::exception_ptr failure;
-    try {
-        list = co_await source.liveInAgreements(m_staffId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Partial<QList<LiveInAgreement>> list =
+        co_await attempt(source.liveInAgreements(m_staffId), u"Could not load the live-in agreements"_s,
+                         {.fallback = u"Could not load agreements."_s});
     if (!self || !ticket.current())
         co_return;
     m_loading = false;
-    if (failure) {
-        LoggerService::error(u"Could not load the live-in agreements"_s, failure);
+    if (!list) {
         m_agreements.reset();
-        m_load->fail(ticket, dpui::refusalText(failure, u"Could not load agreements."_s));
+        m_load->fail(ticket, list.error());
     } else {
-        m_agreements = std::move(list);
+        m_agreements = list.value();
         showAgreements();
         m_load->finish(ticket, true);
     }
@@ -398,8 +386,7 @@ QCoro::Task<void> LiveInAgreementsScreen::end(LiveInAgreement agreement)
     const std::function<QCoro::Task<void>()> finish = [source = &m_source, id = agreement.id, day = *chosen] {
         return endAgreement(source, id, day);
     };
-    const bool ended = co_await ScreenAction::run(
-        this, finish, {.logText = u"Could not end the live-in agreement"_s, .describe = liveInEndRefusal});
+    const bool ended = co_await ScreenAction::run(this, finish, liveInEndFailure());
     if (!self || !ended)
         co_return;
     co_await self->load();

@@ -2,7 +2,6 @@
 
 #include "app/models/compliance/data_protection_models.h"
 #include "app/services/logger_service.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/compliance/data_protection_source.h"
 #include "app/ui/screens/compliance/data_protection_widgets.h"
 #include "app/ui/theme/shell_icon_label.h"
@@ -10,6 +9,7 @@
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/screen_load.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -113,19 +113,15 @@ QCoro::Task<void> PolicyDocumentEditor::loadDraft()
     QPointer<PolicyDocumentEditor> self(this);
     m_pages->setCurrentIndex(0);
     DataProtectionSource &source = m_source;
-    std::optional<PolicyDraft> draft;
-    try {
-        draft = co_await source.policyDraft();
-    } catch (...) {
-        LoggerService::error(u"Could not prepare the draft policy document"_s, std::current_exception());
-    }
+    const Partial<PolicyDraft> draft =
+        co_await attempt(source.policyDraft(), u"Could not prepare the draft policy document"_s);
     if (!self)
         co_return;
     if (!draft) {
         m_pages->setCurrentIndex(1);
         co_return;
     }
-    m_content->setPlainText(draft->content);
+    m_content->setPlainText(draft.get()->content);
     m_pages->setCurrentIndex(2);
 }
 
@@ -142,24 +138,16 @@ QCoro::Task<void> PolicyDocumentEditor::adopt()
     m_adopt->setEnabled(false);
     m_adoptError->hide();
     DataProtectionSource &source = m_source;
-    QString error;
-    bool done = false;
-    try {
-        co_await source.adoptPolicyDocument(name, m_role->edit()->text(), m_content->toPlainText());
-        done = true;
-    } catch (const RotaApiException &e) {
-        error = e.displayDetail();
-    } catch (...) {
-        LoggerService::error(u"Could not record the adoption"_s, std::current_exception());
-        error = u"Could not record the adoption."_s;
-    }
+    const Partial<PolicyDocument> done =
+        co_await attempt(source.adoptPolicyDocument(name, m_role->edit()->text(), m_content->toPlainText()),
+                         u"Could not record the adoption"_s, {.fallback = u"Could not record the adoption."_s});
     if (!self)
         co_return;
     if (done) {
         Q_EMIT adopted();
         co_return;
     }
-    m_adoptError->setText(error.trimmed().isEmpty() ? u"Could not record the adoption."_s : error);
+    m_adoptError->setText(done.error());
     m_adoptError->show();
     m_adopt->setEnabled(true);
 }

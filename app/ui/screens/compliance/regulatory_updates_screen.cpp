@@ -5,8 +5,6 @@
 #include "app/services/core/compliance/regulatory_change_feed.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/data_protection_report_rows.h"
-#include "app/services/logger_service.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/compliance/data_protection_source.h"
@@ -14,7 +12,7 @@
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
-#include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QAction>
 #include <QFrame>
@@ -153,33 +151,18 @@ QString RegulatoryUpdatesScreen::printFileName() const
 
 QCoro::Task<void> RegulatoryUpdatesScreen::print()
 {
-    QPointer<RegulatoryUpdatesScreen> self(this);
-    DataProtectionSource &source = m_source;
     const QDateTime asOf = m_asOf;
-    const QString fileName = printFileName();
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Regulatory Updates"_s;
-        request.subtitle = u"Judged as at "_s + regulatoryLongDate(asOf)
-                           + u" · Statuses are relative to that date · This list is authored, not scraped, and says "
-                             u"so where a date or a threshold is still unsettled"_s;
-        request.headers = {u"Change"_s, u"Status"_s, u"When"_s, u"Instrument"_s, u"What it asks of an employer"_s};
-        request.sections = {PdfReportSection{
-            QString(), reportrows::buildRegulatoryNoticeReportRows(RegulatoryChangeFeed::orderedFor(asOf), asOf)}};
-        request.organization = organisation;
-        request.landscape = true;
-        request.emptyMessage = u"No regulatory changes are being tracked."_s;
-        co_await source.printReport(request, fileName);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !failure)
-        co_return;
-    LoggerService::error(u"Could not print the regulatory updates"_s, failure);
-    SnackBar::show(this, u"Could not print the updates - "_s + LoggerService::describeForUser(failure),
-                   SnackBar::Kind::error);
+    PdfReportRequest request;
+    request.title = u"Regulatory Updates"_s;
+    request.subtitle = u"Judged as at "_s + regulatoryLongDate(asOf)
+                       + u" · Statuses are relative to that date · This list is authored, not scraped, and says "
+                         u"so where a date or a threshold is still unsettled"_s;
+    request.headers = {u"Change"_s, u"Status"_s, u"When"_s, u"Instrument"_s, u"What it asks of an employer"_s};
+    request.sections = {PdfReportSection{
+        QString(), reportrows::buildRegulatoryNoticeReportRows(RegulatoryChangeFeed::orderedFor(asOf), asOf)}};
+    request.landscape = true;
+    request.emptyMessage = u"No regulatory changes are being tracked."_s;
+    co_await ScreenAction::printReport(
+        this, std::move(request), printFileName(), ScreenAction::printerOf(m_source),
+        {.logText = u"Could not print the regulatory updates"_s, .messagePrefix = u"Could not print the updates - "_s});
 }

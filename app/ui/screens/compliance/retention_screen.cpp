@@ -43,11 +43,6 @@ QCoro::Task<void> setHold(DataProtectionSource *source, bool placing, std::optio
     *answer = co_await source->setOrganisationHold(placing, std::move(reason));
 }
 
-QString holdRefusal(const std::exception_ptr &failure)
-{
-    return dpui::refusalText(failure, u"Could not change the legal hold."_s);
-}
-
 QString retentionCount(qint64 n, const QString &word)
 {
     return QString::number(n) + u' ' + word + (n == 1 ? QString() : u"s"_s);
@@ -174,25 +169,20 @@ QCoro::Task<void> RetentionScreen::load()
     m_loading = true;
     refreshActions();
     DataProtectionSource &source = m_source;
-    std::optional<RetentionSchedule> schedule;
-    std::optional<OrgLegalHold> hold;
-    std::exception_ptr failure;
-    try {
-        schedule = co_await source.retentionSchedule();
-        hold = co_await source.organisationHold();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Partial<RetentionSchedule> schedule =
+        co_await attempt(source.retentionSchedule(), u"Could not load the retention schedule"_s);
+    Partial<OrgLegalHold> hold = Partial<OrgLegalHold>::failed(schedule.error());
+    if (schedule && self && ticket.current())
+        hold = co_await attempt(source.organisationHold(), u"Could not load the retention schedule"_s);
     if (!self || !ticket.current())
         co_return;
     m_loading = false;
-    if (failure) {
-        LoggerService::error(u"Could not load the retention schedule"_s, failure);
+    if (!schedule || !hold) {
         m_load->fail(ticket, u"Could not load the retention schedule."_s);
     } else {
-        m_schedule = std::move(schedule);
-        m_holdOn = hold->legalHold;
-        m_holdReason = hold->reason;
+        m_schedule = *schedule.get();
+        m_holdOn = hold.get()->legalHold;
+        m_holdReason = hold.get()->reason;
         showSchedule();
         m_load->finish(ticket, true);
     }
@@ -328,7 +318,8 @@ QCoro::Task<void> RetentionScreen::toggleHold()
         return setHold(source, placing, reason, &answer);
     };
     co_await ScreenAction::run(this, change,
-                               {.logText = u"Could not change the legal hold"_s, .describe = holdRefusal});
+                               {.logText = u"Could not change the legal hold"_s,
+                                .words = {.fallback = u"Could not change the legal hold."_s}});
     if (!self)
         co_return;
     if (answer) {

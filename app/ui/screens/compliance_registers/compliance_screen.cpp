@@ -237,19 +237,6 @@ QString ComplianceScreen::employeeName(const QString &staffId) const
     return found == m_names.constEnd() ? u"Unknown"_s : *found;
 }
 
-namespace {
-
-/// The staff, then the id bridge (until the load stops being current).
-QCoro::Task<QList<EmployeeModel>> complianceResolvedStaff(OrgDirectory *directory, ScreenLoad::Ticket ticket)
-{
-    QList<EmployeeModel> staff = co_await directory->fetchEmployees();
-    if (ticket.current())
-        co_await directory->resolveStaffIds(staff);
-    co_return staff;
-}
-
-} // namespace
-
 QCoro::Task<void> ComplianceScreen::bootstrap()
 {
     const ScreenLoad::Ticket ticket = m_pane->load()->begin();
@@ -257,7 +244,7 @@ QCoro::Task<void> ComplianceScreen::bootstrap()
     OrgDirectory &directory = OrgDirectory::instance();
     ComplianceRegistersSource &source = m_source;
     const Partial<QList<EmployeeModel>> staff =
-        co_await attempt(complianceResolvedStaff(&directory, ticket), u"Couldn't load the staff list"_s);
+        co_await attempt(directory.fetchResolvedEmployees(), u"Couldn't load the staff list"_s);
     if (!ticket.current())
         co_return;
     const std::optional<QString> staffError = staff ? std::nullopt : std::optional<QString>(staff.error());

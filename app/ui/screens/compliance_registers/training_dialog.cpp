@@ -155,25 +155,12 @@ TrainingDialog::TrainingDialog(std::optional<TrainingModel> training, Compliance
     loadStaff();
 }
 
-namespace {
-
-/// The staff, then the id bridge (unless the dialog went away meanwhile).
-QCoro::Task<QList<EmployeeModel>> trainingResolvedStaff(OrgDirectory *directory, QPointer<QWidget> self)
-{
-    QList<EmployeeModel> staff = co_await directory->fetchEmployees();
-    if (self)
-        co_await directory->resolveStaffIds(staff);
-    co_return staff;
-}
-
-} // namespace
-
 QCoro::Task<void> TrainingDialog::loadStaff()
 {
     QPointer<TrainingDialog> self(this);
     OrgDirectory &directory = OrgDirectory::instance();
     const Partial<QList<EmployeeModel>> staff =
-        co_await attempt(trainingResolvedStaff(&directory, this), u"Could not load the staff for a training"_s);
+        co_await attempt(directory.fetchResolvedEmployees(), u"Could not load the staff for a training"_s);
     if (!self)
         co_return;
     m_staff = staff.value();

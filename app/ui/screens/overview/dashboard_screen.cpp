@@ -216,9 +216,6 @@ QCoro::Task<DashboardScreen::Base> DashboardScreen::readBase(DashboardSources so
     read.staff = co_await sources.staff();
     if (!ticket.current())
         co_return read;
-    co_await sources.resolveStaff(read.staff);
-    if (!ticket.current())
-        co_return read;
 
     // The five at once; the first failure of the first four fails the load once all have ended.
     QCoro::Task<QList<ServiceUserModel>> clientsTask = sources.clients();

@@ -68,10 +68,7 @@ QCoro::Task<QList<ServiceUserModel>> dashboardImportantDates(QList<ServiceUserMo
 DashboardSources DashboardSources::live()
 {
     DashboardSources s;
-    s.staff = [] { return OrgDirectory::instance().fetchEmployees(); };
-    s.resolveStaff = [](QList<EmployeeModel> people) {
-        return OrgDirectory::instance().resolveStaffIds(std::move(people));
-    };
+    s.staff = [] { return OrgDirectory::instance().fetchResolvedEmployees(); };
     s.clients = [] { return OrgDirectory::instance().fetchClients(); };
     s.shiftPatterns = [] { return RotaApiSites::instance().getShiftPatternsWithFallback(); };
     s.weekRota = &dashboardWeekRota;

@@ -24,9 +24,8 @@ struct TimeOffRequestModel;
 
 struct DashboardSources
 {
+    /// The staff, paired with the server's so later answers map back to document-store ids.
     std::function<QCoro::Task<QList<EmployeeModel>>()> staff;
-    /// Pairs the staff with the server's, so later answers map back to document-store ids.
-    std::function<QCoro::Task<void>(QList<EmployeeModel>)> resolveStaff;
     std::function<QCoro::Task<QList<ServiceUserModel>>()> clients;
     /// The server's patterns, or the built-in ones when it has none.
     std::function<QCoro::Task<QList<ShiftPattern>>()> shiftPatterns;

@@ -320,10 +320,7 @@ QCoro::Task<ExtendedLiabilityScreen::Workers> ExtendedLiabilityScreen::readWorke
     ExtendedLiabilitySource &source = m_source;
     OrgDirectory &directory = OrgDirectory::instance();
     Workers read;
-    read.staff = co_await directory.fetchEmployees();
-    if (!ticket.current())
-        co_return read;
-    co_await directory.resolveStaffIds(read.staff);
+    read.staff = co_await directory.fetchResolvedEmployees();
     if (!ticket.current())
         co_return read;
     for (const EmployeeModel &e : std::as_const(read.staff))

@@ -232,10 +232,7 @@ QCoro::Task<RightToWorkScreen::Register> RightToWorkScreen::readRegister(ScreenL
 {
     RightToWorkRegisterSource &source = m_source;
     Register read;
-    const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
-    if (!ticket.current())
-        co_return read;
-    co_await OrgDirectory::instance().resolveStaffIds(staff);
+    const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
     if (!ticket.current())
         co_return read;
     read.checks = co_await source.currentChecks();

@@ -401,10 +401,7 @@ QCoro::Task<SponsorshipScreen::Register> SponsorshipScreen::readRegister(ScreenL
     SponsorshipSource &source = m_source;
     OrgDirectory &directory = OrgDirectory::instance();
     Register read;
-    read.staff = co_await directory.fetchEmployees();
-    if (!ticket.current())
-        co_return read;
-    co_await directory.resolveStaffIds(read.staff);
+    read.staff = co_await directory.fetchResolvedEmployees();
     if (!ticket.current())
         co_return read;
     read.sponsorships = co_await source.sponsorships();

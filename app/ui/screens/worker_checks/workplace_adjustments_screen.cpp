@@ -686,10 +686,7 @@ QCoro::Task<WorkplaceAdjustmentsScreen::Register> WorkplaceAdjustmentsScreen::re
 {
     WorkplaceAdjustmentsSource &source = m_source;
     Register read;
-    read.staff = co_await OrgDirectory::instance().fetchEmployees();
-    if (!ticket.current())
-        co_return read;
-    co_await OrgDirectory::instance().resolveStaffIds(read.staff);
+    read.staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
     if (!ticket.current())
         co_return read;
     read.adjustments = co_await source.adjustments();

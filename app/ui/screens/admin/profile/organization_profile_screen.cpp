@@ -71,6 +71,13 @@ struct DirectorRow
 
 namespace {
 
+/// Opens the photo picker; what was picked goes to `into`.
+std::function<QCoro::Task<void>()> profileLogoPick(OrganizationProfileSource *source,
+                                                   std::shared_ptr<std::optional<PickedFile>> into)
+{
+    return [source, into]() -> QCoro::Task<void> { *into = co_await source->pickLogo(); };
+}
+
 constexpr int logoSize = 96;
 constexpr qint64 logoMaxBytes = 20 * 1024 * 1024;
 constexpr int logoMaxSide = 1024;
@@ -268,7 +275,10 @@ OrganizationProfileScreen::OrganizationProfileScreen(QWidget *parent, Organizati
     m_stream = m_source.streamOrganisation();
     m_subscription = m_stream->listen(
         this, [this](const OrganisationModel &profile) { takeProfile(profile); },
-        [this](std::exception_ptr error) { takeStreamError(LoggerService::describeForUser(error)); });
+        [this](std::exception_ptr error) {
+            LoggerService::error(u"Could not follow the organisation profile"_s, error);
+            takeStreamError(rotaapi::userText(error));
+        });
     loadDocument();
 }
 
@@ -1063,21 +1073,15 @@ QCoro::Task<void> OrganizationProfileScreen::pickLogo()
         co_return;
     }
     QPointer<OrganizationProfileScreen> self(this);
-    std::optional<PickedFile> picked;
-    try {
-        picked = co_await m_source.pickLogo();
-    } catch (...) {
-        LoggerService::error(u"Could not open the photo picker"_s, std::current_exception());
-        if (self)
-            SnackBar::show(this, u"Error uploading logo: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-        co_return;
-    }
-    if (!self || !picked)
+    const auto picked = std::make_shared<std::optional<PickedFile>>();
+    const bool opened = co_await ScreenAction::run(
+        this, profileLogoPick(&m_source, picked),
+        {.logText = u"Could not open the photo picker"_s, .messagePrefix = u"Error uploading logo: "_s});
+    if (!self || !opened || !*picked)
         co_return;
     m_busy = true;
     refreshPage();
-    const std::function<QCoro::Task<void>()> task = uploadTask(picked->bytes);
+    const std::function<QCoro::Task<void>()> task = uploadTask((*picked)->bytes);
     co_await ScreenAction::run(this, task, u"Error uploading logo"_s);
     if (!self)
         co_return;
@@ -1116,18 +1120,12 @@ QCoro::Task<void> OrganizationProfileScreen::loadRegistration(quint64 generation
     QPointer<OrganizationProfileScreen> self(this);
     OrganizationProfileSource &source = m_source;
     m_cqc->showPending();
-    std::optional<CqcRegistration> answer;
-    bool failed = false;
-    try {
-        answer = co_await source.getCqcRegistration();
-    } catch (...) {
-        LoggerService::error(u"Could not load the regulator registration"_s, std::current_exception());
-        failed = true;
-    }
+    const Partial<CqcRegistration> answer =
+        co_await attempt(source.getCqcRegistration(), u"Could not load the regulator registration"_s);
     if (!self || generation != m_registrationGeneration)
         co_return; // gone, or a newer request was made after a save
-    if (failed)
-        m_cqc->showFailed();
+    if (answer)
+        m_cqc->showRegistration(answer.value());
     else
-        m_cqc->showRegistration(answer);
+        m_cqc->showFailed();
 }
