@@ -42,12 +42,6 @@ set(rules
 set(pending
   # The note editor reads a note's details as Qt JSON until the note's details are typed.
   "app/ui/screens/care_notes/handover_note_editor.cpp QJsonArray"
-  # The client and organisation field writes of these screens still take document-store field maps until the
-  # services build them (clients_source.h and teams_source.cpp declare and forward those writes).
-  "app/ui/screens/staff_sites/client_assignments_dialog.cpp app/models/doc_value.h"
-  "app/ui/screens/staff_sites/clients_source.h app/models/doc_value.h"
-  "app/ui/screens/staff_sites/shift_settings_screen.cpp app/models/doc_value.h"
-  "app/ui/screens/staff_sites/teams_source.cpp app/models/doc_value.h"
 )
 
 if(NOT ROOT)
