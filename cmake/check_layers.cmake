@@ -40,12 +40,6 @@ set(rules
 # Crossings that are known and on their way out (file, then the header it may still include until then). A
 # new entry needs a reason a reviewer accepts; the list only ever gets shorter.
 set(pending
-  # The client and organisation field writes of these screens still take document-store field maps until the
-  # services build them (clients_source.h and teams_source.cpp declare and forward those writes).
-  "app/ui/screens/staff_sites/client_assignments_dialog.cpp app/models/doc_value.h"
-  "app/ui/screens/staff_sites/clients_source.h app/models/doc_value.h"
-  "app/ui/screens/staff_sites/shift_settings_screen.cpp app/models/doc_value.h"
-  "app/ui/screens/staff_sites/teams_source.cpp app/models/doc_value.h"
 )
 
 if(NOT ROOT)

@@ -5,6 +5,7 @@
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 
 #include <QSet>
@@ -193,8 +194,7 @@ QCoro::Task<BulkDeleteRun> BulkDeleteJob::deleteAll()
             run.removedLocally << ids[i];
         } catch (...) {
             LoggerService::error(u"A bulk delete could not remove a record here"_s, std::current_exception());
-            run.localFailures.insert(serverIdOf.value(ids[i], ids[i]),
-                                     LoggerService::describeForUser(std::current_exception()));
+            run.localFailures.insert(serverIdOf.value(ids[i], ids[i]), rotaapi::userText(std::current_exception()));
         }
         Q_EMIT progressed(int(i + 1), int(ids.size()));
     }
@@ -208,7 +208,7 @@ QCoro::Task<void> BulkDeleteJob::run()
         end.run = co_await deleteAll();
     } catch (...) {
         LoggerService::error(u"Bulk delete failed"_s, std::current_exception());
-        end.failure = LoggerService::describeForUser(std::current_exception());
+        end.failure = rotaapi::userText(std::current_exception());
     }
     if (end.run)
         Q_EMIT finished(*end.run);

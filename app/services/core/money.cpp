@@ -4,9 +4,7 @@ using namespace Qt::StringLiterals;
 
 namespace Money {
 
-namespace {
-
-QString moneySymbol(const QString &currency)
+QString symbol(const QString &currency)
 {
     const QString code = currency.toUpper();
     if (code == u"GBP")
@@ -15,7 +13,16 @@ QString moneySymbol(const QString &currency)
         return u"€"_s;
     if (code == u"USD")
         return u"$"_s;
-    return code + u' ';
+    return code;
+}
+
+namespace {
+
+/// The symbol before an amount: a code stands apart from the figure ("CHF 10.00").
+QString moneySymbol(const QString &currency)
+{
+    const QString written = symbol(currency);
+    return written == currency.toUpper() ? written + u' ' : written;
 }
 
 } // namespace

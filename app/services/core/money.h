@@ -18,4 +18,8 @@ struct Style
 /// after it with `signAfterSymbol`. An amount of zero never carries a sign.
 QString format(qint64 pence, const QString &currency, Style style = {});
 
+/// The currency's symbol as `format` writes it, for a caption ("Hourly rate (£)"): "£", "€" or "$", else
+/// the upper-cased code ("CHF").
+QString symbol(const QString &currency);
+
 } // namespace Money

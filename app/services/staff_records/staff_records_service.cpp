@@ -4,6 +4,7 @@
 #include "app/models/staff_client_results.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
@@ -282,7 +283,7 @@ QCoro::Task<EmployeeSaveOutcome> StaffRecordsService::saveEmployee(EmployeeFormS
             fresh = co_await fetchEmployeeById(editingId);
         } catch (...) {
             LoggerService::error(u"Could not read the staff member again before saving"_s, std::current_exception());
-            co_return employeeOutcome(Status::failed, LoggerService::describeForUser(std::current_exception()));
+            co_return employeeOutcome(Status::failed, rotaapi::userText(std::current_exception()));
         }
         if (formGone(hooks))
             co_return employeeOutcome(Status::declined);
@@ -321,7 +322,8 @@ QCoro::Task<EmployeeSaveOutcome> StaffRecordsService::saveEmployee(EmployeeFormS
             }
         }
     } catch (...) {
-        co_return employeeOutcome(Status::failed, LoggerService::describeForUser(std::current_exception()));
+        LoggerService::error(u"Could not save the staff member"_s, std::current_exception());
+        co_return employeeOutcome(Status::failed, rotaapi::userText(std::current_exception()));
     }
     outcome.report = saveReport(s.name, !s.opened, pushed, s.serviceEndDate.has_value(), moveFailure);
     co_return outcome;
@@ -456,8 +458,8 @@ QCoro::Task<ClientSaveOutcome> StaffRecordsService::saveClient(ClientSaveRequest
             record = ServiceUserModel(std::move(withId));
         }
     } catch (...) {
-        result.error = LoggerService::describeForUser(std::current_exception());
-        LoggerService::error(u"Could not save the client"_s, result.error);
+        LoggerService::error(u"Could not save the client"_s, std::current_exception());
+        result.error = rotaapi::userText(std::current_exception());
         co_return result;
     }
     result.saved = record;

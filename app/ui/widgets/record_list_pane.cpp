@@ -1,5 +1,6 @@
 #include "app/ui/widgets/record_list_pane.h"
 
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 
@@ -18,15 +19,21 @@ RecordListPaneBase::RecordListPaneBase(QAbstractItemModel *model, const Options 
     , m_detailColumn(new QWidget(this))
     , m_detailLayout(new QVBoxLayout(m_detailColumn))
     , m_back(new QPushButton(u"Back to the list"_s, m_detailColumn))
+    , m_divider(dividerLine(this, Qt::Vertical))
+    , m_listWidth(options.listWidth)
+    , m_backButton(options.backButton)
 {
     m_proxy->setSourceModel(model);
     m_list->setObjectName(options.objectName);
     if (options.cards)
         m_list->setProperty("role", u"cards"_s);
+    else if (options.tiles)
+        m_list->setProperty("role", u"tiles"_s);
     m_list->setModel(m_proxy);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setUniformItemSizes(true);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setUniformItemSizes(!options.tiles);
     // Rows are laid out again when the list's width changes (a detail opening beside it), so a row whose
     // lines wrap grows with them rather than being cut off: a top-to-bottom list lays itself out again on a
     // change of width only when it wraps its items' text.
@@ -44,6 +51,8 @@ RecordListPaneBase::RecordListPaneBase(QAbstractItemModel *model, const Options 
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_layout->addWidget(m_load, 1);
+    m_layout->addWidget(m_divider);
+    m_divider->hide();
 
     m_back->setObjectName(options.objectName + u"Back"_s);
     m_back->setProperty("variant", u"text"_s);
@@ -57,6 +66,7 @@ RecordListPaneBase::RecordListPaneBase(QAbstractItemModel *model, const Options 
     m_detailLayout->addWidget(m_back, 0, Qt::AlignLeft);
     m_layout->addWidget(m_detailColumn, 1);
     m_detailColumn->hide();
+    fitDetail();
 }
 
 RecordListPaneBase::~RecordListPaneBase() = default;
@@ -101,6 +111,19 @@ void RecordListPaneBase::showDetail(QWidget *detail)
     fitDetail();
 }
 
+void RecordListPaneBase::setPlaceholder(QWidget *placeholder)
+{
+    if (m_placeholder == placeholder)
+        return;
+    delete m_placeholder;
+    m_placeholder = placeholder;
+    if (placeholder) {
+        placeholder->setParent(m_detailColumn);
+        m_detailLayout->addWidget(placeholder, 1);
+    }
+    fitDetail();
+}
+
 void RecordListPaneBase::closeDetail()
 {
     if (!m_detail)
@@ -109,7 +132,6 @@ void RecordListPaneBase::closeDetail()
     m_detail->hide();
     m_detail->deleteLater();
     m_detail = nullptr;
-    m_detailColumn->hide();
     fitDetail();
 }
 
@@ -121,9 +143,27 @@ void RecordListPaneBase::resizeEvent(QResizeEvent *event)
 
 void RecordListPaneBase::fitDetail()
 {
-    const bool alone = m_detail && ScreenSizeOf::of(this) == ScreenSize::compact;
+    const bool compact = ScreenSizeOf::of(this) == ScreenSize::compact;
+    const bool alone = m_detail && compact;
     m_load->setVisible(!alone);
-    m_back->setVisible(alone);
+    m_back->setVisible(alone && m_backButton);
+    // A fixed list beside the detail place on a wide window; the whole width otherwise. Only a list of a
+    // fixed width goes by the window's size class: a shared one stays as it was.
+    const bool expanded = m_listWidth > 0 && ScreenSizeOf::of(this) == ScreenSize::expanded;
+    if (m_listWidth > 0) {
+        if (expanded) {
+            m_load->setFixedWidth(m_listWidth);
+        } else {
+            m_load->setMinimumWidth(0);
+            m_load->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        m_layout->setStretchFactor(m_load, expanded ? 0 : 1);
+    }
+    const bool placeholderShown = m_placeholder && expanded && !m_detail;
+    if (m_placeholder)
+        m_placeholder->setVisible(placeholderShown);
+    m_detailColumn->setVisible(m_detail || placeholderShown);
+    m_divider->setVisible(expanded && m_detailColumn->isVisibleTo(this) && !alone);
     if (m_detail) {
         // A detail capped to sit beside the list fills the window when it stands alone.
         static const char *const kOwnMaximum = "tavrinDetailMaximumWidth";

@@ -14,6 +14,12 @@
 //     connect(m_pane, &RecordListPaneBase::rowClicked, this, [this](int row) { open(m_pane->model()->at(row)); });
 //     m_pane->showDetail(new ClientPage(...));              // beside the list; closeDetail() takes it away
 //
+// A list of a fixed width beside a detail place with a placeholder (the important dates and groups screens):
+//
+//     m_pane = new RecordListPane<ServiceUserModel>(id, columns, {.objectName = u"groupClientList"_s,
+//                                                                .tiles = true, .listWidth = 300}, this);
+//     m_pane->setPlaceholder(m_noSelection);                // "Select a client ..." until one is open
+//
 // Object names: the list view takes `objectName`.
 #pragma once
 
@@ -51,6 +57,14 @@ public:
         QString accessibleName = {};
         /// Rows as cards (role "cards", the sheet's card spacing) rather than plain tiles.
         bool cards = false;
+        /// Rows as the team screens' tiles (role "tiles", each row as tall as its own lines).
+        bool tiles = false;
+        /// On a wide window the list keeps this width with a divider line beside it, and the detail place
+        /// shows the placeholder while nothing is open; 0: list and detail share the width.
+        int listWidth = 0;
+        /// On a compact window the detail stands alone under a "Back to the list" button; false: the detail
+        /// brings its own way back (it calls closeDetail()).
+        bool backButton = true;
     };
 
     ~RecordListPaneBase() override;
@@ -67,6 +81,9 @@ public:
     void showDetail(QWidget *detail);
     void closeDetail();
     QWidget *detail() const { return m_detail; }
+    /// What the detail place shows on a wide window while nothing is open (owned by the pane), with a
+    /// fixed `listWidth` only.
+    void setPlaceholder(QWidget *placeholder);
 
 Q_SIGNALS:
     /// A row was clicked (outside the delegate's own buttons); `row` is the model's row.
@@ -93,6 +110,10 @@ private:
     QWidget *m_detailColumn;
     QVBoxLayout *m_detailLayout;
     QPushButton *m_back;
+    QWidget *m_divider;
+    QWidget *m_placeholder = nullptr;
+    int m_listWidth;
+    bool m_backButton;
     QPointer<QWidget> m_detail;
 };
 

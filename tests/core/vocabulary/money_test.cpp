@@ -47,6 +47,16 @@ TEST(Money, FormatWritesTwoDecimalsAfterTheSymbolAndSettlesSignAndGroupingByStyl
         EXPECT_EQ(Money::format(c.pence, QString::fromUtf16(c.currency), c.style), c.text) << c.pence;
 }
 
+TEST(Money, SymbolIsWhatFormatWritesBeforeTheAmount)
+{
+    for (const auto &[code, symbol] :
+         {std::pair{u"GBP"_s, u"£"_s}, std::pair{u"eur"_s, u"€"_s}, std::pair{u"USD"_s, u"$"_s},
+          std::pair{u"chf"_s, u"CHF"_s}, std::pair{u"AUD"_s, u"AUD"_s}}) {
+        EXPECT_EQ(Money::symbol(code), symbol) << code.toStdString();
+        EXPECT_TRUE(Money::format(1000, code).startsWith(symbol)) << code.toStdString();
+    }
+}
+
 TEST(Money, TheNamedFormattersKeepTheirOwnTexts)
 {
     EXPECT_EQ(formatPence(123456), u"£1234.56"_s);

@@ -3,6 +3,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "tests/support/record_builders.h"
 #include "tests/support/wait_until.h"
 
@@ -77,7 +78,7 @@ public:
     {
         localDeletes << id;
         if (failLocally.contains(id))
-            throw std::runtime_error("Failed to delete employee: offline");
+            throw RotaApiNetworkUnavailableException();
         co_return;
     }
     QCoro::Task<void> deleteClientDocument(QString id) override
@@ -153,7 +154,8 @@ TEST(BulkDelete, ALocalFailureIsNotedOnItsRecordAndTheRestAreStillTried)
     EXPECT_EQ(backend->localDeletes, QStringList({u"a"_s, u"b"_s, u"c"_s}));
     EXPECT_EQ(end.run->removedLocally, QStringList({u"a"_s, u"c"_s}));
     ASSERT_EQ(end.run->localFailures.size(), 1);
-    EXPECT_TRUE(end.run->localFailures.value(u"srv-b"_s).contains(u"offline"_s));
+    EXPECT_EQ(end.run->localFailures.value(u"srv-b"_s), u"No internet connection. Please try again."_s)
+        << "what the failure says for people";
 }
 
 TEST(BulkDelete, NothingIsRemovedHereWhenTheReadOrTheServerFails)
@@ -172,10 +174,12 @@ TEST(BulkDelete, NothingIsRemovedHereWhenTheReadOrTheServerFails)
         if (c.readFails)
             backend->readError = std::make_exception_ptr(std::runtime_error("store offline"));
         if (c.serverFails)
-            backend->serverError = std::make_exception_ptr(std::runtime_error("server offline"));
+            backend->serverError = std::make_exception_ptr(RotaApiException(503, u"The server is offline."_s));
         const JobEnd end = runJob(BulkDeleteKind::staff, backend);
         ASSERT_TRUE(end.failure);
-        EXPECT_TRUE(end.failure->contains(u"offline"_s));
+        // A refusal's own words; a failure with none for people is not shown as thrown.
+        EXPECT_EQ(*end.failure,
+                  c.serverFails ? u"The server is offline."_s : u"Something went wrong. Please try again."_s);
         EXPECT_TRUE(backend->localDeletes.isEmpty());
         EXPECT_EQ(backend->serverCalls, c.readFails ? 0 : 1);
     }

@@ -6,6 +6,7 @@
 #include "app/models/staff_client_results.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/org_directory/org_directory.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/staff_records/staff_records_service.h"
 #include "tests/support/local_services_fixture.h"
@@ -215,7 +216,7 @@ public:
     {
         calls << u"fresh"_s;
         if (freshFails)
-            throw std::runtime_error("read timed out");
+            throw RotaApiTimeoutException();
         co_return fresh;
     }
     QCoro::Task<void> updateEmployee(QString id, EmployeeModel) override
@@ -310,7 +311,7 @@ TEST(StaffRecordsServiceSteps, EachWayASaveStopsShortEndsInItsOutcome)
         {"the document write fails",
          [](ScriptedService &s, EmployeeFormState &) { s.writeFails = true; },
          Status::failed,
-         u"permission denied"_s,
+         u"Something went wrong. Please try again."_s,
          {u"roster"_s, u"create"_s}},
         {"the fresh copy cannot be read: nothing is written over it",
          [&](ScriptedService &s, EmployeeFormState &f) {
@@ -318,7 +319,7 @@ TEST(StaffRecordsServiceSteps, EachWayASaveStopsShortEndsInItsOutcome)
              editing(f);
          },
          Status::failed,
-         u"read timed out"_s,
+         u"The request timed out. Please check your connection and try again."_s,
          {u"roster"_s, u"fresh"_s}},
         {"the server is down: saved, with the pay terms named",
          [](ScriptedService &s, EmployeeFormState &) { s.serverDown = true; },
@@ -502,7 +503,7 @@ TEST(StaffRecordsServiceSteps, AClientWhoseMirrorFailsIsSavedButNotMoved)
     refused.writeFails = true;
     const ClientSaveOutcome failed = testsupport::runTask(refused.saveClient(request));
     EXPECT_FALSE(failed.saved.has_value());
-    EXPECT_EQ(failed.error, u"permission denied"_s);
+    EXPECT_EQ(failed.error, u"Something went wrong. Please try again."_s) << "a store's own words stay in the log";
     EXPECT_EQ(refused.calls, QStringList{u"addClient"_s});
 }
 

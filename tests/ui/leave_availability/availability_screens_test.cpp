@@ -181,10 +181,10 @@ TEST_F(AvailabilityScreensTest, EditsAreKeptPerMonthAndSavedInOneChange)
     EXPECT_TRUE(saveOffered(s));
 
     // A failed save keeps every edit.
-    source.saveError = std::make_exception_ptr(std::runtime_error("server down"));
+    source.saveError = std::make_exception_ptr(RotaApiException(409, u"The month is closed."_s));
     s->saveAction()->trigger();
     settle();
-    EXPECT_EQ(bar(), u"Error: server down"_s);
+    EXPECT_EQ(bar(), u"Error: The month is closed."_s);
     EXPECT_TRUE(saveOffered(s));
     EXPECT_EQ(changes, 0);
 
@@ -260,7 +260,7 @@ TEST_F(AvailabilityScreensTest, SavingAwayAShiftThePersonHoldsWarnsAndNamesTheSh
     s->saveAction()->trigger();
     settle();
     EXPECT_EQ(bar(), u"Availability saved, but the published rota could not be checked for shifts Ann Lee now cannot "
-                     "work: offline"_s);
+                     "work. Please try again."_s);
 }
 
 TEST_F(AvailabilityScreensTest, TheLockShownIsThePersonsOverrideElseTheCompanys)
@@ -304,7 +304,7 @@ TEST_F(AvailabilityScreensTest, TheLockShownIsThePersonsOverrideElseTheCompanys)
     source.lockError = std::make_exception_ptr(std::runtime_error("nope"));
     s->lockEntries()[1]->trigger();
     settle();
-    EXPECT_EQ(bar(), u"Could not update lock: nope"_s);
+    EXPECT_EQ(bar(), u"Could not update lock. Please try again."_s);
     EXPECT_TRUE(s->currentMonthLocked()) << "overrides unchanged";
 }
 
@@ -346,7 +346,7 @@ TEST_F(AvailabilityScreensTest, CopyForwardConfirmsOverwritesAndSendsOnlyChanged
     s->toggleCell(cell(s, u"availability_cell_2026-03-07_am"_s));
     s->syncForward();
     confirm(true);
-    EXPECT_EQ(bar(), u"Error syncing: down"_s);
+    EXPECT_EQ(bar(), u"Error syncing. Please try again."_s);
     EXPECT_FALSE(s->isLoading());
 }
 
@@ -355,7 +355,8 @@ TEST_F(AvailabilityScreensTest, AFailedLoadOffersRetryAndPrintingNamesTheFileSaf
     source.loadError = std::make_exception_ptr(std::runtime_error("offline"));
     AvailabilityGridScreen *s = grid();
     EXPECT_EQ(s->face(), 1);
-    EXPECT_EQ(s->errorView()->message(), u"Couldn't load this availability — offline"_s);
+    EXPECT_EQ(s->errorView()->message(),
+              u"Couldn't load this availability — Something went wrong. Please try again."_s);
     source.loadError = nullptr;
     source.directory->employees[0] = teamstest::staffMember(u"e1"_s, u"Ann Lee"_s);
     s->reload();
@@ -404,12 +405,13 @@ TEST_F(AvailabilityScreensTest, RequestDialogSendsToAllChosenOrOnePerson)
     all->findChild<QPlainTextEdit *>(u"requestAvailabilityNote"_s)->setPlainText(u"   "_s);
 
     // A failed send keeps the dialog open with everything entered.
-    source.requestError = std::make_exception_ptr(std::runtime_error("unreachable"));
+    source.requestError = std::make_exception_ptr(RotaApiTimeoutException());
     QTest::mouseClick(send, Qt::LeftButton);
     settle();
     EXPECT_TRUE(all->isVisible());
     EXPECT_TRUE(send->isEnabled());
-    EXPECT_EQ(SnackBar::current(all)->text(), u"Could not send request: unreachable"_s);
+    EXPECT_EQ(SnackBar::current(all)->text(),
+              u"Could not send request: The request timed out. Please check your connection and try again."_s);
     EXPECT_EQ(all->selectedIds(), (QStringList{u"e1"_s, u"e3"_s}));
 
     source.requestError = nullptr;
@@ -456,7 +458,7 @@ TEST_F(AvailabilityScreensTest, RequestDialogThatCannotReadTheStaffSaysWhyAndRet
     all->show();
     settle();
     ASSERT_EQ(all->load()->state(), ScreenLoad::State::failed);
-    EXPECT_EQ(all->load()->errorPage()->message(), u"Could not load staff: the network is down"_s);
+    EXPECT_EQ(all->load()->errorPage()->message(), u"Could not load staff: Something went wrong. Please try again."_s);
     auto *send = all->findChild<QPushButton *>(u"requestAvailabilitySend"_s);
     EXPECT_FALSE(send->isEnabled()) << "nothing to send to before the staff are read";
 
@@ -572,7 +574,8 @@ TEST_F(AvailabilityScreensTest, ARefusedCompanyLockPutsBackItsOwnMonthAlone)
     EXPECT_FALSE(dialog->switchFor(QDate(2025, 12, 1))->isChecked());
     EXPECT_TRUE(dialog->switchFor(QDate(2026, 1, 1))->isChecked());
     EXPECT_TRUE(dialog->switchFor(QDate(2025, 12, 1))->isEnabled());
-    EXPECT_EQ(SnackBar::current(dialog)->text(), u"Could not update lock: lock refused"_s);
+    EXPECT_EQ(SnackBar::current(dialog)->text(), u"Could not update lock. Please try again."_s)
+        << "a failure with nothing for people is not shown as it was thrown";
     dialog->close();
 
     source.locksError = std::make_exception_ptr(std::runtime_error("no locks"));
@@ -580,7 +583,8 @@ TEST_F(AvailabilityScreensTest, ARefusedCompanyLockPutsBackItsOwnMonthAlone)
     failed->show();
     settle();
     EXPECT_EQ(failed->screenLoad()->state(), ScreenLoad::State::failed);
-    EXPECT_EQ(failed->screenLoad()->errorPage()->message(), u"Could not load: no locks"_s);
+    EXPECT_EQ(failed->screenLoad()->errorPage()->message(),
+              u"Could not load: Something went wrong. Please try again."_s);
     failed->close();
 }
 

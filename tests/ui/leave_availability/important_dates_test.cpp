@@ -2,6 +2,7 @@
 // client, the embedded manager (the full dialog, "Required", a failed save keeping the dialog, delete at
 // once, counts reloading after a change), and the manager page (dates by start day, the range dialog,
 // nominations, delete after the question) with its printed report.
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/ui/screens/leave_availability/important_date_dialogs.h"
 #include "app/ui/screens/leave_availability/important_dates_manager_screen.h"
@@ -194,12 +195,12 @@ TEST_F(ImportantDatesTest, RowsCountEachClientsDatesAndTheScreenOpensOnAClientOn
     EXPECT_EQ(other->noSelection()->text(), u"Select a Client to manage Important Dates"_s);
 
     // A failed count shows 0 everywhere, with its message.
-    source.countError = std::make_exception_ptr(std::runtime_error("offline"));
+    source.countError = std::make_exception_ptr(RotaApiNetworkUnavailableException());
     ImportantDatesScreen *failing = open();
     deliver(clients);
     ASSERT_TRUE(testsupport::waitUntil([&] { return failing->counts().has_value(); }));
     EXPECT_EQ(subtitles(failing), (QStringList{u"0 important dates"_s, u"0 important dates"_s}));
-    EXPECT_EQ(bar(), u"Failed to load important-date counts: offline"_s);
+    EXPECT_EQ(bar(), u"Failed to load important-date counts: No internet connection. Please try again."_s);
 }
 
 TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTheClients)
@@ -264,7 +265,7 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTh
         return b ? b->text() : QString();
     };
     ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogBar().isEmpty(); }));
-    EXPECT_EQ(dialogBar(), u"Failed to save important date: server down"_s);
+    EXPECT_EQ(dialogBar(), u"Failed to save important date. Please try again."_s);
     EXPECT_TRUE(add->isVisible());
     EXPECT_FALSE(add->isSaving());
     EXPECT_EQ(add->descriptionField()->edit()->text(), u" GP review "_s);
@@ -290,13 +291,16 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerShowsItsEmptyAndFailedStates)
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return screen->manager()->screenLoad()->state() == ScreenLoad::State::content; }));
     EXPECT_EQ(screen->manager()->pages()->currentWidget()->objectName(), u"embeddedImportantDatesEmpty"_s);
-    source.loadError = std::make_exception_ptr(std::runtime_error("timeout"));
+    source.loadError = std::make_exception_ptr(RotaApiTimeoutException());
     screen->openClient(clients[0]);
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return screen->manager()->screenLoad()->state() == ScreenLoad::State::failed; }));
     bool named = false;
     for (const QLabel *label : screen->manager()->screenLoad()->errorPage()->findChildren<QLabel *>())
-        named = named || label->text().contains(u"Could not load important dates for Rose House: timeout"_s);
+        named =
+            named
+            || label->text().contains(
+                u"Could not load important dates for Rose House: The request timed out. Please check your connection and try again."_s);
     EXPECT_TRUE(named);
 }
 

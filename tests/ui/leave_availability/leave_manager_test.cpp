@@ -288,7 +288,7 @@ TEST_F(LeaveManagerTest, AddLeaveChecksTheAmountAndSendsWhatWasChosen)
     ASSERT_TRUE(testsupport::waitUntil([&] { return source.callsOf({u"createLeave"_s}).size() == 2; }));
     EXPECT_EQ(source.callsOf({u"createLeave"_s}).last(),
               u"createLeave e1 2026-03-03..2026-03-03 sick paid=none note="_s);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == u"Failed to add leave: offline"_s; }))
+    EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == u"Failed to add leave. Please try again."_s; }))
         << bar().toStdString();
 }
 
@@ -326,12 +326,12 @@ TEST_F(LeaveManagerTest, DeclineAndRevokeSendTheTrimmedReason)
         EXPECT_EQ(changed.count(), 1) << "lists of this person's leave elsewhere follow the decision";
     }
     changed.clear();
-    source.failures[u"declineLeave"_s] = std::make_exception_ptr(std::runtime_error("refused"));
+    source.failures[u"declineLeave"_s] = serverError(409, u"Already revoked."_s);
     page->declineRequest(request(u"p1"_s, mar3, mar5), true);
     auto *d = dialog<ReasonDialog>();
     ASSERT_NE(d, nullptr);
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == u"Failed to revoke: refused"_s; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == u"Failed to revoke: Already revoked."_s; }));
     EXPECT_EQ(changed.count(), 0) << "a refused change changes nothing";
 }
 
@@ -425,12 +425,12 @@ TEST_F(LeaveManagerTest, EachFailingCallStopsWhereItShould)
         QString message;
     };
     const QList<Case> cases = {
-        {u"amendLeave"_s, false, {u"amendLeave"_s}, u"Failed to approve: offline"_s},
+        {u"amendLeave"_s, false, {u"amendLeave"_s}, u"Failed to approve. Please try again."_s},
         {u"approveLeave"_s,
          false,
          {u"amendLeave"_s, u"getLeaveShiftConflicts"_s, u"approveLeave"_s},
-         u"Failed to approve: offline"_s},
-        {u"amendLeave"_s, true, {u"amendLeave"_s}, u"Failed to amend: offline"_s},
+         u"Failed to approve. Please try again."_s},
+        {u"amendLeave"_s, true, {u"amendLeave"_s}, u"Failed to amend. Please try again."_s},
     };
     source.requests = {request(u"p1"_s, mar3, mar5)};
     open();
@@ -642,7 +642,7 @@ TEST_F(LeaveManagerTest, HolidayPayIsRecordedOnlyForTheAmountPreviewed)
     panel = r->panel();
     ASSERT_TRUE(testsupport::waitUntil([&] { return panel->preview().has_value() && !panel->isLoading(); }));
     EXPECT_EQ(panel->objectName(), u"p1|2026-03-03|2026-03-04"_s);
-    source.failures[u"saveHolidayPayCalculation"_s] = std::make_exception_ptr(std::runtime_error("busy"));
+    source.failures[u"saveHolidayPayCalculation"_s] = serverError(409, u"The pay period is closed."_s);
     QTest::mouseClick(r->confirmButton(), Qt::LeftButton);
     auto *conflicts = page->findChild<LeaveConflictDialog *>();
     EXPECT_EQ(conflicts, nullptr);
@@ -651,7 +651,9 @@ TEST_F(LeaveManagerTest, HolidayPayIsRecordedOnlyForTheAmountPreviewed)
               QStringList{u"saveHolidayPayCalculation p1 2026-03-03..2026-03-04 paid=2 method=contracted"_s});
     EXPECT_TRUE(testsupport::waitUntil([&] {
         return bar()
-               == u"Leave saved, but the holiday-pay calculation could not be recorded: busy. Reopen the request "
+               == u"Leave saved, but the holiday-pay calculation could not be recorded: The pay period is closed. "
+                  u"Reopen "
+                  "the request "
                   "to try again."_s;
     })) << bar().toStdString();
 }

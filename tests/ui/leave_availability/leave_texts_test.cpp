@@ -2,6 +2,7 @@
 // step, the daily cover and its warning, the paid amount following new dates, the released-shifts message,
 // the report's file name, and the holiday-pay texts.
 #include "app/models/employee_model.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
@@ -203,7 +204,7 @@ TEST(LeaveTexts, PickerSpanHoldsTheRangeItOpensOn)
     EXPECT_EQ(leaveui::pickerSpan(today, far), (std::pair(QDate(2025, 3, 5), QDate(2029, 1, 9))));
 }
 
-TEST(LeaveTexts, HolidayPayReasonPrefersTheServersOwnMessage)
+TEST(LeaveTexts, HolidayPayFailuresShowTheServersOwnMessageAndNoDeveloperText)
 {
     struct Case
     {
@@ -214,12 +215,12 @@ TEST(LeaveTexts, HolidayPayReasonPrefersTheServersOwnMessage)
         {std::make_exception_ptr(RotaApiException(409, uR"({"detail":{"message":"Already withdrawn"}})"_s)),
          u"Already withdrawn"_s},
         {std::make_exception_ptr(RotaApiException(422, uR"({"message":"No pay records"})"_s)), u"No pay records"_s},
-        {std::make_exception_ptr(RotaApiException(403, uR"({"message":""})"_s)), uR"({"message":""})"_s},
-        {std::make_exception_ptr(RotaApiException(500, uR"({"message":"boom"})"_s)), uR"({"message":"boom"})"_s},
-        {std::make_exception_ptr(std::runtime_error("network down")), u"network down"_s},
+        {std::make_exception_ptr(RotaApiException(403, uR"({"message":""})"_s)), rotaapi::genericFailureText()},
+        {std::make_exception_ptr(RotaApiException(500, uR"({"message":"boom"})"_s)), u"boom"_s},
+        {std::make_exception_ptr(std::runtime_error("network down")), rotaapi::genericFailureText()},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(holidaypay::reason(c.error), c.text);
+        EXPECT_EQ(rotaapi::userText(c.error), c.text);
 }
 
 TEST(LeaveTexts, HolidayPayDifferenceOnlyForTwoDifferentFigures)

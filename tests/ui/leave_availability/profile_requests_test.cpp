@@ -158,10 +158,10 @@ TEST_F(ProfileRequestsTest, PagesOfAHundredOfferMoreUntilAShortPageAndAFailedPag
     source.pages = {pageOf(100)};
     screen->selectStatus(u"pending"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->requests().size() == 100; }));
-    source.loadError = std::make_exception_ptr(std::runtime_error("offline"));
+    source.loadError = std::make_exception_ptr(RotaApiNetworkUnavailableException());
     screen->loadMore();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
-    EXPECT_EQ(bar(), u"Could not load more requests: offline"_s);
+    EXPECT_EQ(bar(), u"Could not load more requests: No internet connection. Please try again."_s);
     EXPECT_EQ(screen->requests().size(), 100);
     EXPECT_TRUE(footerShows(screen));
 
@@ -169,8 +169,9 @@ TEST_F(ProfileRequestsTest, PagesOfAHundredOfferMoreUntilAShortPageAndAFailedPag
     screen->selectStatus(u"rejected"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->screenLoad()->state() == ScreenLoad::State::failed; }));
     const QList<QLabel *> labels = screen->screenLoad()->errorPage()->findChildren<QLabel *>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                            [](QLabel *l) { return l->text() == u"Failed to load profile requests: offline"_s; }));
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
+        return l->text() == u"Failed to load profile requests: No internet connection. Please try again."_s;
+    }));
     source.loadError = nullptr;
     screen->selectStatus(u"rejected"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->screenLoad()->state() == ScreenLoad::State::empty; }));
@@ -292,7 +293,8 @@ TEST_F(ProfileRequestsTest, ApprovingAndRejectingSendOnlyWhatTheySayAndReload)
     source.decideError = std::make_exception_ptr(std::runtime_error("socket closed"));
     screen->approve(request);
     dialogNamed(u"confirmDialog"_s)->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Failed to decide: socket closed"_s; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return bar() == u"Failed to decide: Something went wrong. Please try again."_s; }));
     QTest::qWait(20);
     EXPECT_EQ(source.asked.size(), loads + 1) << "no reload after a failure other than the server's";
 }

@@ -312,7 +312,7 @@ TEST_F(SwapApprovalTest, ThePolicySwitchWaitsForTheProfileAndChangesThePolicyAlo
 {
     source.profileError = std::make_exception_ptr(std::runtime_error("offline"));
     SwapApprovalScreen *failed = open();
-    EXPECT_EQ(bar(), u"Failed to load the swap approval queue: offline"_s);
+    EXPECT_EQ(bar(), u"Failed to load the swap approval queue: Something went wrong. Please try again."_s);
     EXPECT_FALSE(failed->policySwitch()->isEnabled()) << "nothing to change before the profile has loaded";
     EXPECT_TRUE(source.policySent.isEmpty());
 

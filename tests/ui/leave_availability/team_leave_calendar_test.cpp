@@ -213,7 +213,7 @@ TEST_F(TeamLeaveCalendarTest, AFailedLoadKeepsWhatWasShownAndSaysSo)
     source.error = std::make_exception_ptr(std::runtime_error("offline"));
     screen->load();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
-    EXPECT_EQ(bar(), u"Failed to load the team leave calendar: offline"_s);
+    EXPECT_EQ(bar(), u"Failed to load the team leave calendar: Something went wrong. Please try again."_s);
     EXPECT_EQ(screen->grid()->chipLabels(month.addDays(2)), QStringList{u"Ann"_s});
 }
 

@@ -106,7 +106,7 @@ TEST_F(ClientRecordDialogTest, ShiftsThatCannotBeReadOpenNoDialog)
 {
     source.patternsFailure = u"offline"_s;
     EXPECT_EQ(open(std::nullopt), nullptr);
-    EXPECT_EQ(bar(), u"Failed to load shifts: offline"_s);
+    EXPECT_EQ(bar(), u"Failed to load shifts: Something went wrong. Please try again."_s);
 }
 
 TEST_F(ClientRecordDialogTest, OpensWithTheStoredValuesInTheOrganisationsWords)
@@ -380,7 +380,7 @@ TEST_F(ClientRecordDialogTest, AStoreFailureKeepsTheDialogOpenAndASecondPressWhi
     save();
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->saveButton()->isEnabled());
-    EXPECT_EQ(SnackBar::current(d)->text(), u"Error: Failed to add service user: offline"_s);
+    EXPECT_EQ(SnackBar::current(d)->text(), u"Error: Something went wrong. Please try again."_s);
     EXPECT_TRUE(source.resolves.isEmpty());
 
     source.addFailure.clear();

@@ -12,6 +12,7 @@
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/ui/screens/staff_sites/client_record_dialog.h"
+#include "app/models/doc_value.h"
 #include "app/ui/screens/staff_sites/clients_source.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"

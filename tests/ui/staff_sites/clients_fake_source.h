@@ -8,6 +8,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/site_model.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/models/doc_value.h"
 #include "app/ui/screens/staff_sites/clients_source.h"
 #include "platform/cloud/document_watch.h"
 #include "tests/support/fake_org_directory.h"

@@ -320,7 +320,13 @@ TEST_F(ClientsScreenTest, DeleteOutcomes)
          u"Still referred to by handover notes."_s,
          SnackBar::Kind::warning,
          false},
-        {"store failure", item("deleted"), u"offline"_s, {}, u"Error: offline"_s, SnackBar::Kind::error, true},
+        {"store failure",
+         item("deleted"),
+         u"offline"_s,
+         {},
+         u"Error: Something went wrong. Please try again."_s,
+         SnackBar::Kind::error,
+         true},
     };
     for (const Case &c : cases) {
         source.brokerDelete = c.server;

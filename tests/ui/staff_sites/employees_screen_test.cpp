@@ -234,8 +234,8 @@ TEST_F(EmployeesScreenTest, DeleteOutcomes)
         {"blocked", u"blocked"_s, std::nullopt, false, false, true, advice, SnackBar::Kind::warning},
         {"blocked with error", u"blocked"_s, u"Kept: rota shifts on this server still refer to them."_s, false, false,
          true, u"Kept: rota shifts on this server still refer to them."_s, SnackBar::Kind::warning},
-        {"server fails", std::nullopt, std::nullopt, true, false, false, u"Error deleting: server gone"_s,
-         SnackBar::Kind::error},
+        {"server fails", std::nullopt, std::nullopt, true, false, false,
+         u"Error deleting: Something went wrong. Please try again."_s, SnackBar::Kind::error},
     };
     for (const Case &c : cases) {
         m_source = FakeStaffSource();
@@ -540,7 +540,7 @@ TEST_F(EmployeesScreenTest, SaveStopsAndWarnsAsTheBackEndsAnswer)
          u"date did not reach the server. Re-save to retry."_s,
          SnackBar::Kind::warning, true},
         {"document deleted", [](FakeStaffSource &s, EmployeesScreen &, EmployeeDialog *) { s.updateFails = true; },
-         u"Error: Failed to update employee: not found"_s, SnackBar::Kind::error, false},
+         u"Error: Something went wrong. Please try again."_s, SnackBar::Kind::error, false},
     };
     for (const Case &c : cases) {
         m_source = FakeStaffSource();

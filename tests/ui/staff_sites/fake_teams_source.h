@@ -11,6 +11,7 @@
 #include "app/services/live/live_value.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/models/staff_client_results.h"
+#include "app/services/staff_records/client_staffing.h"
 #include "app/services/staff_records/staff_records_service.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "tests/support/fake_org_directory.h"
@@ -149,7 +150,8 @@ public:
     bool holdPrint = false;
     Gate printGate;
 
-    QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) override
+    /// Every client write lands here, as the keys the store would be sent.
+    QCoro::Task<void> updateClientFields(QString clientId, DocMap fields)
     {
         if (failClientWriteAt == int(clientWrites.size())) {
             clientWrites.append(clientWrite(clientId, fields));
@@ -158,11 +160,15 @@ public:
         clientWrites.append(clientWrite(clientId, fields));
         co_return;
     }
-    QCoro::Task<void> updateOrganizationFields(DocMap fields) override
+    QCoro::Task<void> updateClientStaffing(ClientAssignmentWrite write) override
+    {
+        co_await updateClientFields(write.clientId, clientstaffing::clientFields(write));
+    }
+    QCoro::Task<void> updateShiftPatternBreak(QString patternId, std::optional<int> minutes) override
     {
         if (organizationWriteError)
             std::rethrow_exception(organizationWriteError);
-        organizationWrites.append(fields);
+        organizationWrites.append(clientstaffing::breakFields(patternId, minutes));
         co_return;
     }
     QCoro::Task<void> updateGroupMembership(QString clientId, QStringList ids,

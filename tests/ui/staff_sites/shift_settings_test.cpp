@@ -331,7 +331,7 @@ TEST(ClientAssignments, OnlyChangedClientsAreWrittenWithTheirRequirementsAndZero
     EXPECT_EQ(writes[0].clientId, u"c1"_s);
     EXPECT_EQ(writes[0].requirements, (QMap<QString, int>{{u"PatN"_s, 3}}));
     EXPECT_EQ(writes[1].requirements, (QMap<QString, int>{{u"am"_s, 1}}));
-    EXPECT_EQ(clientassignments::fieldsOf(writes[1]),
+    EXPECT_EQ(clientstaffing::clientFields(writes[1]),
               (DocMap{{u"shift_staffing_requirements"_s, DocValue(DocMap{{u"am"_s, DocValue(1)}})},
                       {u"staff_required_am"_s, DocValue(0)},
                       {u"staff_required_pm"_s, DocValue(0)}}));
@@ -386,7 +386,7 @@ TEST_F(ShiftSettingsTest, AssignmentsStopAtTheFirstFailingWrite)
     ASSERT_EQ(source.clientWrites.size(), 2);
     EXPECT_EQ(source.clientWrites[0].id, u"c1"_s);
     EXPECT_EQ(source.clientWrites[1].id, u"c2"_s);
-    EXPECT_EQ(bar(), u"Failed to save assignments: PERMISSION_DENIED"_s);
+    EXPECT_EQ(bar(), u"Failed to save assignments: Something went wrong. Please try again."_s);
 }
 
 } // namespace TAVRIN_UNIT

@@ -219,23 +219,29 @@ TEST(SiteFormRulesTest, Checks)
 TEST(SiteFormRulesTest, RefusalMessages)
 {
     const auto ptr = [](auto e) { return std::make_exception_ptr(e); };
-    EXPECT_EQ(siteform::deleteFailureMessage(ptr(RotaApiException(
-                  409, u"{\"detail\":{\"error\":\"SITE_IN_USE\",\"message\":\"This site still has 2 clients.\"}}"_s))),
-              u"This site still has 2 clients."_s);
-    EXPECT_EQ(siteform::deleteFailureMessage(ptr(RotaApiException(404, u"{\"detail\":\"Site not found.\"}"_s))),
-              u"Site not found."_s);
-    EXPECT_EQ(siteform::deleteFailureMessage(ptr(std::runtime_error("socket closed"))),
-              u"Could not delete this site: socket closed"_s);
-    EXPECT_EQ(siteform::saveFailureMessage(ptr(RotaApiException(
-                  422, u"{\"detail\":{\"error\":\"SITE_COORDINATES_INCOMPLETE\",\"message\":\"Give both.\"}}"_s))),
+    EXPECT_EQ(
+        rotaapi::userText(
+            ptr(RotaApiException(
+                409, u"{\"detail\":{\"error\":\"SITE_IN_USE\",\"message\":\"This site still has 2 clients.\"}}"_s)),
+            siteform::deleteWords()),
+        u"This site still has 2 clients."_s);
+    EXPECT_EQ(
+        rotaapi::userText(ptr(RotaApiException(404, u"{\"detail\":\"Site not found.\"}"_s)), siteform::deleteWords()),
+        u"Site not found."_s);
+    EXPECT_EQ(rotaapi::userText(ptr(std::runtime_error("socket closed")), siteform::deleteWords()),
+              u"Could not delete this site. Please try again."_s);
+    EXPECT_EQ(rotaapi::userText(
+                  ptr(RotaApiException(
+                      422, u"{\"detail\":{\"error\":\"SITE_COORDINATES_INCOMPLETE\",\"message\":\"Give both.\"}}"_s)),
+                  siteform::saveWords()),
               u"Give both."_s);
-    EXPECT_THAT(
-        siteform::saveFailureMessage(
-            ptr(RotaApiException(422, u"{\"detail\":[{\"loc\":[\"body\",\"name\"],\"msg\":\"is required\"}]}"_s)))
-            .toStdString(),
-        testing::HasSubstr("is required"));
-    EXPECT_EQ(siteform::saveFailureMessage(ptr(std::runtime_error("timed out"))),
-              u"Could not save this site: timed out"_s);
+    EXPECT_THAT(rotaapi::userText(ptr(RotaApiException(
+                                      422, u"{\"detail\":[{\"loc\":[\"body\",\"name\"],\"msg\":\"is required\"}]}"_s)),
+                                  siteform::saveWords())
+                    .toStdString(),
+                testing::HasSubstr("is required"));
+    EXPECT_EQ(rotaapi::userText(ptr(std::runtime_error("timed out")), siteform::saveWords()),
+              u"Could not save this site. Please try again."_s);
     EXPECT_EQ(siteform::printSubtitle({sitesTestSite(u"a"_s, u"A"_s), sitesTestSite(u"b"_s, u"B"_s, true, true)}),
               u"2 sites \u00b7 1 still needing setup"_s);
     EXPECT_EQ(siteform::printSubtitle({sitesTestSite(u"a"_s, u"A"_s)}), u"1 site"_s);
@@ -301,7 +307,7 @@ TEST_F(SitesScreenTest, ALoadFailureOffersRetry)
     SitesScreen *screen = open();
     EXPECT_EQ(screen->load()->state(), ScreenLoad::State::failed);
     EXPECT_THAT(screen->load()->errorPage()->findChild<QLabel *>(u"errorRetryMessage"_s)->text().toStdString(),
-                testing::HasSubstr("Failed to load sites: offline"));
+                testing::HasSubstr("Failed to load sites: Something went wrong. Please try again."));
     source.loadFailure.clear();
     screen->load()->errorPage()->findChild<QPushButton *>(u"errorRetryButton"_s)->click();
     EXPECT_TRUE(testsupport::waitUntil([&] { return screen->load()->state() == ScreenLoad::State::content; }));

@@ -5,16 +5,15 @@
 #include "app/services/core/date_text.h"
 #include "app/services/core/money.h"
 #include "app/services/core/reports/leave_report_rows.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/role_label.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -44,19 +43,9 @@ using namespace Qt::StringLiterals;
 
 namespace leaverecords {
 
-QString messageFor(const std::exception_ptr &error)
+rotaapi::FailureWords failureWords()
 {
-    const QString fallback = u"Could not load the statutory leave records."_s;
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const RotaApiException &refusal) {
-        if (const std::optional<QString> message = rotaapi::refusalMessage(refusal.detail()))
-            return *message;
-        return refusal.detail().isEmpty() ? fallback : refusal.detail();
-    } catch (...) {
-    }
-    return fallback;
+    return {.fallback = u"Could not load the statutory leave records."_s};
 }
 
 QString money(qint64 pence)
@@ -133,12 +122,11 @@ ConfirmDialogOptions withdrawQuestion()
 }
 
 // Built outside the coroutine: the compiler mishandles aggregate temporaries in a coroutine frame.
-PdfReportRequest registerRequest(const QList<AnnualLeaveRecordModel> &visible, const OrganizationModel &organization)
+PdfReportRequest registerRequest(const QList<AnnualLeaveRecordModel> &visible)
 {
     PdfReportRequest request;
     request.title = u"Annual Leave Records"_s;
     request.subtitle = leaverecords::printSubtitle(visible);
-    request.organization = organization;
     request.landscape = true;
     request.headers = QStringList{u"Staff"_s,           u"Leave year"_s, u"Worker type"_s,  u"Accrual"_s,
                                   u"Entitlement (h)"_s, u"Accrued"_s,    u"Carried over"_s, u"Taken"_s,
@@ -300,34 +288,34 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::load()
     m_loading = true;
     m_error.reset();
     refresh();
-    try {
-        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
-        std::stable_sort(staff.begin(), staff.end(), [](const EmployeeModel &a, const EmployeeModel &b) {
-            return a.name().toLower() < b.name().toLower();
-        });
-        QList<AnnualLeaveRecordModel> records = co_await m_source.getAnnualLeaveRecords(std::nullopt, true);
-        if (!self || !ticket.current())
-            co_return;
-        m_staff = std::move(staff);
-        m_records = std::move(records);
-        if (!m_selection) {
-            if (m_initialStaffId)
-                m_selection = m_initialStaffId;
-            else if (!m_staff.isEmpty())
-                m_selection = m_staff.first().id();
-        }
-        m_loading = false;
-        m_load->finish(ticket, true);
-        refresh();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!self || !ticket.current())
-            co_return;
-        m_error = leaverecords::messageFor(error);
-        m_loading = false;
+    Partial<QList<EmployeeModel>> staff = co_await attempt(OrgDirectory::instance().fetchResolvedEmployees(),
+                                                           u"Could not load the staff"_s, leaverecords::failureWords());
+    Partial<QList<AnnualLeaveRecordModel>> records;
+    if (staff)
+        records = co_await attempt(m_source.getAnnualLeaveRecords(std::nullopt, true),
+                                   u"Could not load the statutory leave records"_s, leaverecords::failureWords());
+    if (!self || !ticket.current())
+        co_return;
+    m_loading = false;
+    if (!staff || !records) {
+        m_error = staff ? records.error() : staff.error();
         m_load->fail(ticket, *m_error);
         refresh();
+        co_return;
     }
+    m_staff = std::move(*staff.get());
+    std::stable_sort(m_staff.begin(), m_staff.end(), [](const EmployeeModel &a, const EmployeeModel &b) {
+        return a.name().toLower() < b.name().toLower();
+    });
+    m_records = std::move(*records.get());
+    if (!m_selection) {
+        if (m_initialStaffId)
+            m_selection = m_initialStaffId;
+        else if (!m_staff.isEmpty())
+            m_selection = m_staff.first().id();
+    }
+    m_load->finish(ticket, true);
+    refresh();
 }
 
 void AnnualLeaveRecordsScreen::select(const QString &selection)
@@ -343,125 +331,83 @@ void AnnualLeaveRecordsScreen::setShowWithdrawn(bool show)
     refresh();
 }
 
+ScreenAction::Report AnnualLeaveRecordsScreen::actionReport(QString successText)
+{
+    return {.logText = u"AnnualLeaveRecordsScreen: an action failed"_s,
+            .words = leaverecords::failureWords(),
+            .successText = std::move(successText),
+            .successKind = SnackBar::Kind::success,
+            .busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }}};
+}
+
 QCoro::Task<void> AnnualLeaveRecordsScreen::runPreview()
 {
-    QPointer<AnnualLeaveRecordsScreen> self(this);
     const std::optional<QString> worker = selectedWorkerId();
-    if (!worker || m_busy)
+    if (!worker)
         co_return;
-    setBusy(true);
-    try {
+    const std::function<QCoro::Task<void>()> task = [this, worker]() -> QCoro::Task<void> {
+        QPointer<AnnualLeaveRecordsScreen> alive(this);
         AnnualLeaveRecordModel preview = co_await m_source.previewAnnualLeaveRecord(*worker);
-        if (!self)
-            co_return;
-        if (selectedWorkerId() == worker)
+        if (alive && selectedWorkerId() == worker)
             m_preview = std::move(preview);
-        setBusy(false);
-    } catch (...) {
-        if (!self)
-            co_return;
-        setBusy(false);
-        SnackBar::show(this, leaverecords::messageFor(std::current_exception()), SnackBar::Kind::error);
-    }
+    };
+    co_await ScreenAction::run(this, task, actionReport());
 }
 
 QCoro::Task<void> AnnualLeaveRecordsScreen::saveRecord()
 {
-    QPointer<AnnualLeaveRecordsScreen> self(this);
     const std::optional<QString> worker = selectedWorkerId();
-    if (!worker || m_busy)
+    if (!worker)
         co_return;
-    setBusy(true);
-    try {
+    const std::function<QCoro::Task<void>()> task = [this, worker]() -> QCoro::Task<void> {
+        QPointer<AnnualLeaveRecordsScreen> alive(this);
         co_await m_source.createAnnualLeaveRecord(*worker);
-        if (!self)
-            co_return;
-        m_preview.reset();
-        setBusy(false);
-        SnackBar::show(this, u"Statutory leave record saved."_s, SnackBar::Kind::success);
-        load();
-    } catch (...) {
-        if (!self)
-            co_return;
-        setBusy(false);
-        SnackBar::show(this, leaverecords::messageFor(std::current_exception()), SnackBar::Kind::error);
-    }
+        if (alive)
+            m_preview.reset();
+    };
+    ScreenAction::Report report = actionReport(u"Statutory leave record saved."_s);
+    report.then = [this] { return load(); };
+    co_await ScreenAction::run(this, task, std::move(report));
 }
 
 QCoro::Task<void> AnnualLeaveRecordsScreen::correct(AnnualLeaveRecordModel record)
 {
-    QPointer<AnnualLeaveRecordsScreen> self(this);
-    if (!record.id || m_busy)
+    if (!record.id)
         co_return;
-    setBusy(true);
-    try {
-        co_await m_source.correctAnnualLeaveRecord(*record.id);
-        if (!self)
-            co_return;
-        setBusy(false);
-        SnackBar::show(this, u"A replacement record was created; the earlier one was withdrawn."_s,
-                       SnackBar::Kind::success);
-        load();
-    } catch (...) {
-        if (!self)
-            co_return;
-        setBusy(false);
-        SnackBar::show(this, leaverecords::messageFor(std::current_exception()), SnackBar::Kind::error);
-    }
+    const QString id = *record.id;
+    const std::function<QCoro::Task<void>()> task = [this, id]() -> QCoro::Task<void> {
+        co_await m_source.correctAnnualLeaveRecord(id);
+    };
+    ScreenAction::Report report = actionReport(u"A replacement record was created; the earlier one was withdrawn."_s);
+    report.then = [this] { return load(); };
+    co_await ScreenAction::run(this, task, std::move(report));
 }
 
 QCoro::Task<void> AnnualLeaveRecordsScreen::withdraw(AnnualLeaveRecordModel record)
 {
-    QPointer<AnnualLeaveRecordsScreen> self(this);
     if (!record.id || m_busy)
         co_return;
-    const bool yes = co_await ConfirmDialog::ask(this, withdrawQuestion());
-    if (!self || !yes)
-        co_return;
-    setBusy(true);
-    try {
-        co_await m_source.voidAnnualLeaveRecord(*record.id);
-        if (!self)
-            co_return;
-        setBusy(false);
-        load();
-    } catch (...) {
-        if (!self)
-            co_return;
-        setBusy(false);
-        SnackBar::show(this, leaverecords::messageFor(std::current_exception()), SnackBar::Kind::error);
-    }
+    const QString id = *record.id;
+    const std::function<QCoro::Task<void>()> task = [this, id] { return m_source.voidAnnualLeaveRecord(id); };
+    ScreenAction::Report report = actionReport();
+    report.then = [this] { return load(); };
+    co_await ScreenAction::confirmThenRun(this, withdrawQuestion(), task, std::move(report));
 }
 
 QCoro::Task<void> AnnualLeaveRecordsScreen::printRegister()
 {
-    QPointer<AnnualLeaveRecordsScreen> self(this);
     if (m_loading || m_error) {
         SnackBar::show(this, m_error ? u"Cannot print - the records could not be loaded. Retry first."_s
                                      : u"Cannot print - the records have not loaded yet."_s);
         co_return;
     }
-    if (m_busy)
-        co_return;
-    setBusy(true);
-    m_print->setBusy(true);
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request = registerRequest(visible(), organization);
-        co_await m_source.printReport(std::move(request),
-                                      u"annual-leave-records-"_s + AppClock::today().toString(Qt::ISODate) + u".pdf"_s);
-    } catch (...) {
-        if (self)
-            SnackBar::show(
-                this, u"Could not print the records - "_s + LoggerService::describeForUser(std::current_exception()),
-                SnackBar::Kind::error);
-    }
-    if (!self)
-        co_return;
-    m_print->setBusy(false);
-    setBusy(false);
+    ScreenAction::Report report = actionReport();
+    report.logText = u"Could not print the statutory leave records"_s;
+    report.messagePrefix = u"Could not print the records - "_s;
+    report.words = {};
+    co_await ScreenAction::printReport(this, registerRequest(visible()),
+                                       ScreenAction::datedFileName(u"annual-leave-records"_s),
+                                       ScreenAction::printerOf(m_source), std::move(report), m_print);
 }
 
 void AnnualLeaveRecordsScreen::refresh()

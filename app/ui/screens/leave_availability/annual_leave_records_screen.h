@@ -7,11 +7,11 @@
 #include "app/models/employee_model.h"
 #include "app/ui/screens/leave_availability/leave_records.h"
 #include "app/ui/layout/shell_screen.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QList>
 #include <QString>
 
-#include <exception>
 #include <optional>
 
 namespace QCoro {
@@ -29,8 +29,9 @@ class QVBoxLayout;
 class ScreenLoad;
 
 namespace leaverecords {
-/// A refusal's structured "message", else its detail text, else "Could not load the statutory leave records.".
-QString messageFor(const std::exception_ptr &error);
+/// The screen's words for its failures: "Could not load the statutory leave records." when the failure
+/// carries nothing for people.
+rotaapi::FailureWords failureWords();
 /// "£1,234.50" (pence / 100, en_GB, the sign first).
 QString money(qint64 pence);
 /// "3 records · 1 with unevidenced weeks · 1 withdrawn".
@@ -85,6 +86,8 @@ public:
 private:
     void refresh();
     void setBusy(bool busy);
+    /// A write's report: the screen's words, `successText` on success, the screen busy meanwhile.
+    ScreenAction::Report actionReport(QString successText = {});
     QFrame *recordCard(const AnnualLeaveRecordModel &record, bool isPreview);
     QString nameFor(const AnnualLeaveRecordModel &record) const;
 

@@ -3,7 +3,6 @@
 #include "app/base/app_clock.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/availability_request_rows.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
@@ -127,21 +126,15 @@ void AvailabilityLockDialog::refresh()
 QCoro::Task<void> AvailabilityLockDialog::load()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
-    std::optional<QString> failure;
-    try {
-        const QStringList locked = co_await m_source.getAvailabilityLocks();
-        if (!ticket.current())
-            co_return;
-        m_locked = QSet<QString>(locked.cbegin(), locked.cend());
-    } catch (...) {
-        failure = LoggerService::describeForUser(std::current_exception());
-    }
+    const Partial<QStringList> locked =
+        co_await attempt(m_source.getAvailabilityLocks(), u"Could not load the availability locks"_s);
     if (!ticket.current())
         co_return;
-    if (failure) {
-        m_load->fail(ticket, u"Could not load: "_s + *failure);
+    if (!locked) {
+        m_load->fail(ticket, u"Could not load: "_s + locked.error());
         co_return;
     }
+    m_locked = QSet<QString>(locked.get()->cbegin(), locked.get()->cend());
     refresh();
     m_load->finish(ticket, true);
 }
@@ -159,9 +152,10 @@ QCoro::Task<void> AvailabilityLockDialog::toggle(const QDate &month, bool locked
         m_locked.remove(key);
     m_busy.insert(key);
     refresh();
-    try {
+    const std::function<QCoro::Task<void>()> change = [this, key, locked]() -> QCoro::Task<void> {
+        QPointer<AvailabilityLockDialog> alive(this);
         const QStringList answer = co_await m_source.setGlobalAvailabilityLock(key, locked);
-        if (!self)
+        if (!alive)
             co_return;
         // The server's months, except those whose own change is still on its way.
         QSet<QString> next(answer.cbegin(), answer.cend());
@@ -173,16 +167,18 @@ QCoro::Task<void> AvailabilityLockDialog::toggle(const QDate &month, bool locked
                     next.remove(other);
             }
         m_locked = next;
-    } catch (...) {
-        if (!self)
-            co_return;
+    };
+    const bool changed = co_await ScreenAction::run(
+        this, change,
+        {.logText = u"Could not update an availability lock"_s, .messagePrefix = u"Could not update lock: "_s});
+    if (!self)
+        co_return;
+    if (!changed) {
         // Only this month goes back: other months' changes stand.
         if (before)
             m_locked.insert(key);
         else
             m_locked.remove(key);
-        SnackBar::show(this, u"Could not update lock: "_s + LoggerService::describeForUser(std::current_exception()),
-                       SnackBar::Kind::error);
     }
     m_busy.remove(key);
     refresh();
@@ -317,39 +313,36 @@ QCoro::Task<void> AvailabilityOverviewDialog::load()
     const ScreenLoad::Ticket ticket = m_load->begin();
     m_loading = true;
     refresh();
-    std::optional<QString> failure;
-    try {
-        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
-        if (!ticket.current())
-            co_return;
-        const QString key = monthKey(selectedMonth());
-        const OrgAvailability answer = co_await m_source.getOrgAvailability(key);
-        if (!ticket.current())
-            co_return;
-        QHash<QString, AvailabilityStaffSummary> summaries;
-        for (const AvailabilityStaffSummary &s : answer.staff)
-            summaries.insert(OrgDirectory::instance().firestoreEmployeeId(s.staffId), s);
-        std::optional<OrganizationModel> organisation;
-        try {
-            organisation = co_await OrgDirectory::instance().fetchOrganization();
-        } catch (...) {
-            organisation.reset(); // printing then has no organisation header
-        }
-        if (!ticket.current())
-            co_return;
-        m_staff = std::move(staff);
-        m_summaries = std::move(summaries);
-        m_organisation = std::move(organisation);
-    } catch (...) {
-        failure = LoggerService::describeForUser(std::current_exception());
-    }
+    Partial<QList<EmployeeModel>> staff =
+        co_await attempt(OrgDirectory::instance().fetchResolvedEmployees(), u"Could not load the staff"_s);
+    if (!ticket.current())
+        co_return;
+    Partial<OrgAvailability> answer;
+    if (staff)
+        answer = co_await attempt(m_source.getOrgAvailability(monthKey(selectedMonth())),
+                                  u"Could not load the organisation's availability"_s);
+    if (!ticket.current())
+        co_return;
+    // Without the organisation, printing has no organisation header.
+    Partial<OrganizationModel> organisation;
+    if (answer)
+        organisation = co_await attempt(OrgDirectory::instance().fetchOrganization(),
+                                        u"Could not load the organisation for the availability overview"_s);
     if (!ticket.current())
         co_return;
     m_loading = false;
-    if (failure)
-        m_load->fail(ticket, u"Could not load: "_s + *failure);
-    else
-        m_load->finish(ticket, true);
+    if (!staff || !answer) {
+        m_load->fail(ticket, u"Could not load: "_s + (staff ? answer.error() : staff.error()));
+        refresh();
+        co_return;
+    }
+    QHash<QString, AvailabilityStaffSummary> summaries;
+    for (const AvailabilityStaffSummary &s : answer.get()->staff)
+        summaries.insert(OrgDirectory::instance().firestoreEmployeeId(s.staffId), s);
+    m_staff = std::move(*staff.get());
+    m_summaries = std::move(summaries);
+    m_organisation = organisation.value();
+    m_load->finish(ticket, true);
     refresh();
 }
 

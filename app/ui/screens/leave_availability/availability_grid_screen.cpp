@@ -3,7 +3,6 @@
 #include "app/base/app_clock.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/availability_request_rows.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/theme/shell_theme.h"
@@ -41,9 +40,37 @@
 using namespace Qt::StringLiterals;
 using namespace availabilitylogic;
 
+namespace availabilitygrid {
+
+/// What one load of a staff member's grid reads: the patterns, their approved leave and stored availability.
+struct AvailabilityGridFetch
+{
+    QList<ShiftPattern> patterns;
+    QList<TimeOffRequestModel> leave;
+    StaffAvailability stored;
+};
+
+QCoro::Task<AvailabilityGridFetch> fetchAvailabilityGrid(AvailabilitySource &source, EmployeeModel employee)
+{
+    AvailabilityGridFetch fetched;
+    fetched.patterns = co_await source.getShiftPatterns();
+    if (fetched.patterns.isEmpty())
+        fetched.patterns = AvailabilityGridScreen::builtInPatterns();
+    QList<EmployeeModel> person;
+    person << employee;
+    co_await OrgDirectory::instance().resolveStaffIds(person);
+    fetched.leave = co_await source.getApprovedLeave(employee.id());
+    fetched.leave.removeIf([](const TimeOffRequestModel &r) { return r.status != TimeOffRequestStatus::approved; });
+    fetched.stored = co_await source.getStaffAvailability(OrgDirectory::instance().brokerStaffId(employee.id()));
+    co_return fetched;
+}
+
+} // namespace availabilitygrid
+
 namespace {
 
 constexpr int kCompactPatternWidth = 108;
+
 constexpr int kCompactDayWidth = 80;
 
 HelpTopic availabilityHelp()
@@ -322,53 +349,32 @@ QCoro::Task<void> AvailabilityGridScreen::reload()
     // A refresh of a month already shown keeps the grid in view while it runs.
     const ScreenLoad::Ticket ticket = m_everLoaded ? m_load->beginQuiet() : m_load->begin();
     setLoading(true);
-    std::optional<QString> failure;
-    try {
-        QList<ShiftPattern> patterns = co_await m_source.getShiftPatterns();
-        if (!ticket.current())
-            co_return;
-        if (patterns.isEmpty())
-            patterns = builtInPatterns();
-        const QList<EmployeeModel> person{m_employee};
-        co_await OrgDirectory::instance().resolveStaffIds(person);
-        if (!ticket.current())
-            co_return;
-        QList<TimeOffRequestModel> leave = co_await m_source.getApprovedLeave(m_employee.id());
-        if (!ticket.current())
-            co_return;
-        leave.removeIf([](const TimeOffRequestModel &r) { return r.status != TimeOffRequestStatus::approved; });
-        const StaffAvailability stored = co_await m_source.getStaffAvailability(staffId());
-        if (!ticket.current())
-            co_return;
-        m_patterns = patterns;
-        m_leave = leave;
-        m_stored = stored.availability;
-        m_overrides = stored.lockOverrides;
-        m_companyLocked = stored.lockedMonths;
-        m_selectedMonth = selectMostRelevantMonth(m_selectedMonth, m_stored);
-        m_everLoaded = true;
-        showCurrentMonth();
-        m_load->finish(ticket, true);
-    } catch (...) {
-        failure = LoggerService::describeForUser(std::current_exception());
-    }
+    const Partial<availabilitygrid::AvailabilityGridFetch> fetched =
+        co_await attempt(availabilitygrid::fetchAvailabilityGrid(m_source, m_employee),
+                         u"Could not load a staff member's availability"_s);
     if (!ticket.current())
         co_return;
-    if (failure) {
-        m_load->fail(ticket, u"Couldn't load this availability — "_s + *failure);
+    if (!fetched) {
+        m_load->fail(ticket, u"Couldn't load this availability — "_s + fetched.error());
         setLoading(false);
         co_return;
     }
-    try {
-        OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (ticket.current())
-            m_organisation = std::move(organisation);
-    } catch (...) {
-        if (ticket.current())
-            m_organisation.reset(); // printing then has no organisation header
-    }
-    if (ticket.current())
-        setLoading(false);
+    m_patterns = fetched.get()->patterns;
+    m_leave = fetched.get()->leave;
+    m_stored = fetched.get()->stored.availability;
+    m_overrides = fetched.get()->stored.lockOverrides;
+    m_companyLocked = fetched.get()->stored.lockedMonths;
+    m_selectedMonth = selectMostRelevantMonth(m_selectedMonth, m_stored);
+    m_everLoaded = true;
+    showCurrentMonth();
+    m_load->finish(ticket, true);
+    // Without the organisation, printing has no organisation header.
+    const Partial<OrganizationModel> organisation = co_await attempt(
+        OrgDirectory::instance().fetchOrganization(), u"Could not load the organisation for an availability print"_s);
+    if (!ticket.current())
+        co_return;
+    m_organisation = organisation.value();
+    setLoading(false);
 }
 
 void AvailabilityGridScreen::showMonth(int delta)
@@ -413,6 +419,11 @@ QCoro::Task<void> AvailabilityGridScreen::runChanged()
         co_await m_onChanged();
 }
 
+ScreenAction::BusyHook AvailabilityGridScreen::loadingHook()
+{
+    return {.set = [this](bool busy) { setLoading(busy); }};
+}
+
 QCoro::Task<void> AvailabilityGridScreen::save()
 {
     if (!hasUnsavedChanges())
@@ -420,10 +431,10 @@ QCoro::Task<void> AvailabilityGridScreen::save()
     QPointer<AvailabilityGridScreen> self(this);
     const AvailabilityGrid sent = m_edits;
     const QStringList turnedOff = cellsTurnedOff(m_stored, sent);
-    setLoading(true);
-    try {
+    const std::function<QCoro::Task<void>()> task = [this, sent]() -> QCoro::Task<void> {
+        QPointer<AvailabilityGridScreen> alive(this);
         const StaffAvailability answer = co_await m_source.patchStaffAvailability(staffId(), sent);
-        if (!self)
+        if (!alive)
             co_return;
         m_stored = answer.availability;
         m_overrides = answer.lockOverrides;
@@ -433,26 +444,21 @@ QCoro::Task<void> AvailabilityGridScreen::save()
             if (m_edits.value(it.key()) == it.value())
                 m_edits.remove(it.key());
         co_await runChanged();
-        if (!self)
-            co_return;
-        setLoading(false);
-        SnackBar::show(this, u"Availability saved"_s, SnackBar::Kind::success);
-    } catch (...) {
-        if (!self)
-            co_return;
-        setLoading(false);
-        SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()),
-                       SnackBar::Kind::error);
-        co_return;
-    }
-    co_await warnOfHeldShifts(turnedOff);
+    };
+    ScreenAction::Report report{.logText = u"Could not save a staff member's availability"_s,
+                                .messagePrefix = u"Error: "_s,
+                                .successText = u"Availability saved"_s,
+                                .successKind = SnackBar::Kind::success,
+                                .busy = loadingHook()};
+    const bool saved = co_await ScreenAction::run(this, task, std::move(report));
+    if (self && saved)
+        co_await warnOfHeldShifts(turnedOff);
 }
 
 QCoro::Task<void> AvailabilityGridScreen::warnOfHeldShifts(QStringList turnedOff)
 {
     if (turnedOff.isEmpty())
         co_return;
-    QPointer<AvailabilityGridScreen> self(this);
     QDate first, last;
     for (const QString &key : std::as_const(turnedOff)) {
         const QDate day = QDate::fromString(key.left(10), Qt::ISODate);
@@ -463,9 +469,10 @@ QCoro::Task<void> AvailabilityGridScreen::warnOfHeldShifts(QStringList turnedOff
     }
     if (!first.isValid())
         co_return;
-    try {
+    const std::function<QCoro::Task<void>()> check = [this, turnedOff, first, last]() -> QCoro::Task<void> {
+        QPointer<AvailabilityGridScreen> alive(this);
         const QList<HeldShift> held = co_await m_source.getPublishedShifts(m_employee, first, last);
-        if (!self)
+        if (!alive)
             co_return;
         QStringList lines;
         for (const HeldShift &shift : held) {
@@ -488,23 +495,24 @@ QCoro::Task<void> AvailabilityGridScreen::warnOfHeldShifts(QStringList turnedOff
                                                 : QString::number(lines.size()) + u" published shifts they hold: "_s)
                            + lines.join(u"; "_s) + u". Arrange cover on the rota."_s,
                        SnackBar::Kind::warning, 0);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this,
-                           u"Availability saved, but the published rota could not be checked for shifts "_s + name()
-                               + u" now cannot work: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::warning, 8000);
-    }
+    };
+    const ScreenAction::Report report{
+        .logText = u"Could not check the published rota after an availability save"_s,
+        .messagePrefix = u"Availability saved, but the published rota could not be checked for shifts "_s + name()
+                         + u" now cannot work: "_s,
+        .shown = [this](const QString &text) { SnackBar::show(this, text, SnackBar::Kind::warning, 8000); },
+        .inBar = false};
+    co_await ScreenAction::run(this, check, report);
 }
 
 QCoro::Task<void> AvailabilityGridScreen::setIndividualLock(std::optional<bool> locked)
 {
-    QPointer<AvailabilityGridScreen> self(this);
     const QDate month = m_selectedMonth;
-    const QString key = monthKey(month);
-    try {
+    const std::function<QCoro::Task<void>()> change = [this, month, locked]() -> QCoro::Task<void> {
+        QPointer<AvailabilityGridScreen> alive(this);
+        const QString key = monthKey(month);
         co_await m_source.setStaffAvailabilityLock(staffId(), key, locked);
-        if (!self)
+        if (!alive)
             co_return;
         if (locked)
             m_overrides.insert(key, *locked);
@@ -512,19 +520,17 @@ QCoro::Task<void> AvailabilityGridScreen::setIndividualLock(std::optional<bool> 
             m_overrides.remove(key);
         refreshChrome();
         co_await runChanged();
-        if (!self)
+        if (!alive)
             co_return;
         const QString label = monthLabel(month);
         const QString text = !locked   ? QString(name() + u" now follows the company lock for "_s + label + u"."_s)
                              : *locked ? QString(u"Availability locked for "_s + name() + u" — "_s + label + u"."_s)
                                        : QString(u"Availability unlocked for "_s + name() + u" — "_s + label + u"."_s);
         SnackBar::show(this, text);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this,
-                           u"Could not update lock: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
+    };
+    co_await ScreenAction::run(this, change,
+                               {.logText = u"Could not update a staff member's availability lock"_s,
+                                .messagePrefix = u"Could not update lock: "_s});
 }
 
 QCoro::Task<void> AvailabilityGridScreen::syncForward()
@@ -541,13 +547,13 @@ QCoro::Task<void> AvailabilityGridScreen::syncForward()
     const bool confirmed = co_await ConfirmDialog::ask(this, question);
     if (!self || !confirmed)
         co_return;
-    setLoading(true);
-    try {
+    const std::function<QCoro::Task<void>()> sync = [this, source, cells]() -> QCoro::Task<void> {
+        QPointer<AvailabilityGridScreen> alive(this);
         // Planned again over what is stored now: a save may have landed while the question was open.
         const CopyForwardPlan plan = planCopyForward(source, cells, m_stored);
         if (!plan.changed.isEmpty()) {
             const StaffAvailability answer = co_await m_source.patchStaffAvailability(staffId(), plan.changed);
-            if (!self)
+            if (!alive)
                 co_return;
             m_stored = answer.availability;
             // The copy replaced the target months on the server: edits of those months are gone with them.
@@ -555,16 +561,13 @@ QCoro::Task<void> AvailabilityGridScreen::syncForward()
                 m_edits.remove(monthKey(target));
         }
         co_await runChanged();
-        if (!self)
-            co_return;
-        SnackBar::show(this, u"Synced forward 12 months!"_s, SnackBar::Kind::success);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Error syncing: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
-    if (self)
-        setLoading(false);
+    };
+    ScreenAction::Report report{.logText = u"Could not sync a staff member's availability forward"_s,
+                                .messagePrefix = u"Error syncing: "_s,
+                                .successText = u"Synced forward 12 months!"_s,
+                                .successKind = SnackBar::Kind::success,
+                                .busy = loadingHook()};
+    co_await ScreenAction::run(this, sync, std::move(report));
 }
 
 QCoro::Task<void> AvailabilityGridScreen::print()

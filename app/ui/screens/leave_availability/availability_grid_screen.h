@@ -15,6 +15,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/staff_request_models.h"
 #include "app/ui/layout/shell_screen.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QDate>
 #include <QMap>
@@ -102,6 +103,8 @@ private:
     void refreshChrome();
     void applyLayout();
     void setLoading(bool loading);
+    /// The screen loading (its bar and grid held) while a write runs.
+    ScreenAction::BusyHook loadingHook();
     QString name() const { return m_employee.name(); }
     QString staffId() const;
     QCoro::Task<void> runChanged();

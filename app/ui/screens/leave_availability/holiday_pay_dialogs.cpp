@@ -2,9 +2,6 @@
 
 #include "app/services/core/date_text.h"
 #include "app/services/core/timesheet_format.h"
-#include "app/services/logger_service.h"
-#include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
@@ -12,6 +9,8 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/role_label.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QCheckBox>
@@ -32,24 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace holidaypay {
-
-QString reason(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const RotaApiException &refusal) {
-        for (const int status : {403, 409, 422}) {
-            if (refusal.statusCode() != status)
-                continue;
-            if (const std::optional<QString> message = rotaapi::refusalMessage(refusal.detail()))
-                return *message;
-        }
-        return refusal.detail();
-    } catch (...) {
-    }
-    return LoggerService::describeForUser(error);
-}
 
 QString differenceText(const HolidayPayCalculation &preview)
 {
@@ -197,19 +178,16 @@ QCoro::Task<void> HolidayPayPanel::fetch()
     m_failureText.reset();
     refresh();
     const std::optional<double> amount = m_paidAmount ? m_paidAmount() : std::nullopt;
-    try {
-        HolidayPayCalculation result =
-            co_await m_source.previewHolidayPay(m_requestId, m_first, m_last, amount, m_choice->method);
-        if (!self || generation != m_generation)
-            co_return;
-        m_preview = std::move(result);
+    Partial<HolidayPayCalculation> result =
+        co_await attempt(m_source.previewHolidayPay(m_requestId, m_first, m_last, amount, m_choice->method),
+                         u"Holiday pay preview failed"_s);
+    if (!self || generation != m_generation)
+        co_return;
+    if (HolidayPayCalculation *preview = result.get()) {
+        m_preview = std::move(*preview);
         m_previewedAmount = amount;
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Holiday pay preview failed"_s, error);
-        if (!self || generation != m_generation)
-            co_return;
-        m_failureText = LoggerService::describeForUser(error);
+    } else {
+        m_failureText = result.error();
     }
     m_loading = false;
     refresh();
@@ -346,19 +324,15 @@ QCoro::Task<void> HolidayPayRecordDialog::load()
     const qint64 span = qint64(400) * 24 * 3600;
     const QDate from = QDateTime(m_request.startDate.date(), QTime(0, 0)).addSecs(-span).date();
     const QDate to = QDateTime(m_request.endDate.date(), QTime(0, 0)).addSecs(span).date();
-    try {
-        QList<HolidayPayCalculation> list =
-            co_await m_source.getHolidayPayCalculations(from, to, std::nullopt, m_request.id);
-        if (!self)
-            co_return;
-        m_chain = orderHolidayPayChain(list);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not load the holiday pay record"_s, error);
-        if (!self)
-            co_return;
-        m_failureText = holidaypay::reason(error);
-    }
+    const Partial<QList<HolidayPayCalculation>> list =
+        co_await attempt(m_source.getHolidayPayCalculations(from, to, std::nullopt, m_request.id),
+                         u"Could not load the holiday pay record"_s);
+    if (!self)
+        co_return;
+    if (list)
+        m_chain = orderHolidayPayChain(*list.get());
+    else
+        m_failureText = list.error();
     m_loading = false;
     refresh();
 }
@@ -444,25 +418,24 @@ QCoro::Task<void> HolidayPayRecordDialog::withdraw()
     const bool confirmed = co_await showTypedConfirmationDialog(this, options);
     if (!self || !confirmed)
         co_return;
-    m_busy = true;
-    refresh();
-    try {
-        co_await m_source.voidHolidayPayCalculation(live->id.value_or(QString()));
-        if (!self)
-            co_return;
-        *m_changed = true;
-        SnackBar::show(this, u"Holiday pay figure withdrawn."_s, SnackBar::Kind::success);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not withdraw holiday pay"_s, error);
-        if (self)
-            SnackBar::show(this, u"Could not withdraw the figure: "_s + holidaypay::reason(error),
-                           SnackBar::Kind::error);
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    load();
+    const QString id = live->id.value_or(QString());
+    const std::function<QCoro::Task<void>()> withdrawal = [this, id]() -> QCoro::Task<void> {
+        QPointer<HolidayPayRecordDialog> alive(this);
+        co_await m_source.voidHolidayPayCalculation(id);
+        if (alive)
+            *m_changed = true;
+    };
+    const ScreenAction::Report report{.logText = u"Could not withdraw holiday pay"_s,
+                                      .messagePrefix = u"Could not withdraw the figure: "_s,
+                                      .successText = u"Holiday pay figure withdrawn."_s,
+                                      .successKind = SnackBar::Kind::success,
+                                      .busy = {.set = [this](bool busy) {
+                                          m_busy = busy;
+                                          refresh();
+                                      }}};
+    co_await ScreenAction::run(this, withdrawal, report);
+    if (self)
+        load();
 }
 
 QCoro::Task<void> HolidayPayRecordDialog::correct()
@@ -562,19 +535,16 @@ QCoro::Task<void> HolidayPayCorrectionDialog::preview()
     m_previewing = true;
     m_failureText.reset();
     refresh();
-    try {
-        HolidayPayCalculation result = co_await m_source.previewHolidayPay(
-            m_request.id, m_request.startDate.date(), m_request.endDate.date(), m_request.paidDays, m_chosen);
-        if (!self)
-            co_return;
-        m_preview = std::move(result);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Holiday pay correction preview failed"_s, error);
-        if (!self)
-            co_return;
-        m_failureText = holidaypay::reason(error);
-    }
+    Partial<HolidayPayCalculation> result =
+        co_await attempt(m_source.previewHolidayPay(m_request.id, m_request.startDate.date(), m_request.endDate.date(),
+                                                    m_request.paidDays, m_chosen),
+                         u"Holiday pay correction preview failed"_s);
+    if (!self)
+        co_return;
+    if (HolidayPayCalculation *preview = result.get())
+        m_preview = std::move(*preview);
+    else
+        m_failureText = result.error();
     m_previewing = false;
     refresh();
 }
@@ -587,22 +557,19 @@ QCoro::Task<void> HolidayPayCorrectionDialog::submit()
     m_submitting = true;
     m_submitErrorText.clear();
     refresh();
-    try {
-        HolidayPayCalculation recorded = co_await m_source.correctHolidayPayCalculation(
-            m_current.id.value_or(QString()), m_request.id, m_request.startDate.date(), m_request.endDate.date(),
-            m_request.paidDays, m_chosen);
-        if (!self)
-            co_return;
-        *m_result = std::move(recorded);
+    Partial<HolidayPayCalculation> recorded =
+        co_await attempt(m_source.correctHolidayPayCalculation(m_current.id.value_or(QString()), m_request.id,
+                                                               m_request.startDate.date(), m_request.endDate.date(),
+                                                               m_request.paidDays, m_chosen),
+                         u"Could not correct holiday pay"_s);
+    if (!self)
+        co_return;
+    if (HolidayPayCalculation *answer = recorded.get()) {
+        *m_result = std::move(*answer);
         accept();
         co_return;
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not correct holiday pay"_s, error);
-        if (!self)
-            co_return;
-        m_submitErrorText = holidaypay::reason(error);
     }
+    m_submitErrorText = recorded.error();
     m_submitting = false;
     refresh();
 }

@@ -39,8 +39,6 @@ struct HolidayPayChoice
 };
 
 namespace holidaypay {
-/// A refusal's structured "message" (403, 409, 422), else the server's detail text, else the failure's text.
-QString reason(const std::exception_ptr &error);
 /// The sentence on the difference of the two figures; empty when one is missing or they are equal.
 QString differenceText(const HolidayPayCalculation &preview);
 } // namespace holidaypay

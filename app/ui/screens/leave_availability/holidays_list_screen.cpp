@@ -4,7 +4,6 @@
 #include "app/models/notification_model.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/live/live_value.h"
-#include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/layout/screen_registry.h"
@@ -12,6 +11,7 @@
 #include "app/ui/screens/leave_availability/leave_source.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/staff_list_widget.h"
 
 #include <QAction>
@@ -46,11 +46,11 @@ HolidaysListScreen::HolidaysListScreen(std::function<void()> openCalendar, QWidg
     setScreenActions({m_calendar});
     bodyLayout()->addWidget(m_list);
 
-    try {
-        m_unread = m_source.liveUnreadNotifications(this);
-    } catch (...) {
-        m_countsFailed = true;
-    }
+    using LiveNotices = LiveValue<QList<NotificationModel>> *;
+    const Partial<LiveNotices> unread = attemptNow<LiveNotices>(
+        [this] { return m_source.liveUnreadNotifications(this); }, u"Could not follow the unread leave notices"_s);
+    m_unread = unread.valueOr(nullptr);
+    m_countsFailed = !unread;
     if (m_unread) {
         auto apply = [this] {
             m_unreadNotices = m_unread->value();
@@ -123,15 +123,9 @@ QString HolidaysListScreen::subtitleFor(const EmployeeModel &employee) const
 LeaveManagerPage *HolidaysListScreen::openManager(const EmployeeModel &employee)
 {
     // Both marks start without waiting; a failure only leaves the badge as it was.
-    auto mark = [](LeaveSource &source, QString id, NotificationType type) -> QCoro::Task<void> {
-        try {
-            co_await source.markNotificationsReadForEmployee(std::move(id), type);
-        } catch (...) {
-            LoggerService::error(u"Could not mark leave notifications read"_s, std::current_exception());
-        }
-    };
-    mark(m_source, employee.id(), NotificationType::holidayRequest);
-    mark(m_source, employee.id(), NotificationType::sickRequest);
+    for (const NotificationType type : {NotificationType::holidayRequest, NotificationType::sickRequest})
+        attempt(m_source.markNotificationsReadForEmployee(employee.id(), type),
+                u"Could not mark leave notifications read"_s);
     auto *page = new LeaveManagerPage(employee, nullptr, &m_source);
     // A decision there changes the days booked and what is new here.
     connect(page, &LeaveManagerPage::leaveChanged, this, [this] { loadApprovedLeave(); });
@@ -150,30 +144,26 @@ QCoro::Task<void> HolidaysListScreen::loadApprovedLeave()
 {
     QPointer<HolidaysListScreen> self(this);
     const quint64 generation = ++m_loadGeneration;
-    try {
-        co_await OrgDirectory::instance().fetchResolvedEmployees();
-        QMap<QString, QList<QDate>> days = co_await m_source.getApprovedLeaveDays();
+    const Partial<QList<EmployeeModel>> staff =
+        co_await attempt(OrgDirectory::instance().fetchResolvedEmployees(), u"Could not load approved leave counts"_s);
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    if (staff) {
+        Partial<QMap<QString, QList<QDate>>> days =
+            co_await attempt(m_source.getApprovedLeaveDays(), u"Could not load approved leave counts"_s);
         if (!self || generation != m_loadGeneration)
             co_return;
-        m_days = std::move(days);
-        refreshRows();
-    } catch (...) {
-        LoggerService::error(u"Could not load approved leave counts"_s, std::current_exception());
-        if (!self || generation != m_loadGeneration)
-            co_return;
+        if (days) {
+            m_days = std::move(*days.get());
+            refreshRows();
+        }
     }
     // Requests still waiting are new whether or not a notice names them (leave the office added has none).
-    try {
-        QList<TimeOffRequestModel> pending = co_await m_source.getPendingRequests();
-        if (!self || generation != m_loadGeneration)
-            co_return;
-        m_pending = std::move(pending);
-    } catch (...) {
-        LoggerService::error(u"Could not load pending leave requests"_s, std::current_exception());
-        if (!self || generation != m_loadGeneration)
-            co_return;
-        m_pending.reset();
-    }
+    const Partial<QList<TimeOffRequestModel>> pending =
+        co_await attempt(m_source.getPendingRequests(), u"Could not load pending leave requests"_s);
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    m_pending = pending.value();
     refreshRows();
 }
 

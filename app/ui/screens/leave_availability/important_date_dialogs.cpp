@@ -6,12 +6,12 @@
 #include "app/ui/widgets/date_picker_dialog.h"
 
 #include "app/services/live/live_value.h"
-#include "app/services/logger_service.h"
 #include "app/ui/screens/leave_availability/important_dates_manager_screen.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/staff_list_widget.h"
 
@@ -346,16 +346,15 @@ QCoro::Task<void> ImportantDateDialog::save()
                                     .description = description,
                                     .requirement = m_requirement->edit()->text().trimmed(),
                                     .assignedStaffIds = m_selection});
-    try {
+    const std::function<QCoro::Task<void>()> saving = [this, built]() -> QCoro::Task<void> {
+        QPointer<ImportantDateDialog> alive(this);
         co_await m_saveCallback(built);
-        if (self)
+        if (alive)
             accept();
-    } catch (...) {
-        if (self) {
-            setSaving(false);
-            SnackBar::show(
-                this, u"Failed to save important date: "_s + LoggerService::describeForUser(std::current_exception()),
-                SnackBar::Kind::error);
-        }
-    }
+    };
+    const bool saved = co_await ScreenAction::run(
+        this, saving,
+        {.logText = u"Could not save an important date"_s, .messagePrefix = u"Failed to save important date: "_s});
+    if (self && !saved)
+        setSaving(false);
 }

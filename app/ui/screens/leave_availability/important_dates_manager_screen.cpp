@@ -7,7 +7,6 @@
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/important_date_report_rows.h"
 #include "app/services/live/live_value.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
@@ -19,6 +18,7 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -260,27 +260,30 @@ ImportantDatesManagerScreen::~ImportantDatesManagerScreen() = default;
 
 QCoro::Task<void> ImportantDatesManagerScreen::load()
 {
-    QPointer<ImportantDatesManagerScreen> self(this);
     const ScreenLoad::Ticket ticket = m_load->begin();
-    try {
-        QList<ImportantDateModel> dates = co_await importantdates::loadClientDates(m_client, m_source);
-        if (!self || !ticket.current())
-            co_return;
-        m_dates = dates;
-        std::stable_sort(dates.begin(), dates.end(),
-                         [](const ImportantDateModel &a, const ImportantDateModel &b) { return a.date() < b.date(); });
-        m_model->setRecords(dates);
-        m_load->finish(ticket, !dates.isEmpty());
-    } catch (...) {
-        if (self)
-            m_load->fail(ticket, u"Failed to load important dates: "_s
-                                     + LoggerService::describeForUser(std::current_exception()));
+    Partial<QList<ImportantDateModel>> loaded = co_await attempt(importantdates::loadClientDates(m_client, m_source),
+                                                                 u"Could not load a client's important dates"_s);
+    if (!ticket.current())
+        co_return;
+    if (!loaded) {
+        m_load->fail(ticket, u"Failed to load important dates: "_s + loaded.error());
+        co_return;
     }
+    QList<ImportantDateModel> dates = std::move(*loaded.get());
+    m_dates = dates;
+    std::stable_sort(dates.begin(), dates.end(),
+                     [](const ImportantDateModel &a, const ImportantDateModel &b) { return a.date() < b.date(); });
+    m_model->setRecords(dates);
+    m_load->finish(ticket, !dates.isEmpty());
 }
 
-void ImportantDatesManagerScreen::showSuccess(const QString &text)
+ScreenAction::Report ImportantDatesManagerScreen::changeReport(QString messagePrefix, QString successText)
 {
-    SnackBar::show(this, text, SnackBar::Kind::success);
+    return {.logText = u"Could not change a client's important dates"_s,
+            .messagePrefix = std::move(messagePrefix),
+            .successText = std::move(successText),
+            .successKind = SnackBar::Kind::success,
+            .then = [this] { return load(); }};
 }
 
 QCoro::Task<void> ImportantDatesManagerScreen::addImportantDate()
@@ -291,26 +294,18 @@ QCoro::Task<void> ImportantDatesManagerScreen::addImportantDate()
     const int result = co_await DialogAwait::openAndAwait(dialog);
     if (!self || result != QDialog::Accepted || !values->start)
         co_return;
-    try {
-        const ImportantDateModel date(
-            {.id = QString(),
-             .date = QDateTime(*values->start, QTime(0, 0)),
-             .endDate = values->end ? std::optional(QDateTime(*values->end, QTime(0, 0))) : std::nullopt,
-             .type = u"Manual"_s,
-             .description = values->requirement,
-             .requirement = values->requirement,
-             .assignedStaffIds = values->staffIds});
+    const ImportantDateModel date(
+        {.id = QString(),
+         .date = QDateTime(*values->start, QTime(0, 0)),
+         .endDate = values->end ? std::optional(QDateTime(*values->end, QTime(0, 0))) : std::nullopt,
+         .type = u"Manual"_s,
+         .description = values->requirement,
+         .requirement = values->requirement,
+         .assignedStaffIds = values->staffIds});
+    const std::function<QCoro::Task<void>()> creation = [this, date]() -> QCoro::Task<void> {
         co_await m_source.createImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()), date);
-        if (!self)
-            co_return;
-        co_await load();
-        if (self)
-            showSuccess(u"Important date added"_s);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Error saving: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
+    };
+    co_await ScreenAction::run(this, creation, changeReport(u"Error saving: "_s, u"Important date added"_s));
 }
 
 QCoro::Task<void> ImportantDatesManagerScreen::assignStaff(ImportantDateModel date)
@@ -321,59 +316,37 @@ QCoro::Task<void> ImportantDatesManagerScreen::assignStaff(ImportantDateModel da
     const int result = co_await DialogAwait::openAndAwait(dialog);
     if (!self || result != QDialog::Accepted)
         co_return;
-    try {
-        co_await m_source.updateImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()),
-                                              date.copyWith(*selection));
-        if (!self)
-            co_return;
-        co_await load();
-        if (self)
-            showSuccess(u"Staff assignment saved"_s);
-    } catch (...) {
-        if (self)
-            SnackBar::show(
-                this, u"Failed to save staff assignment: "_s + LoggerService::describeForUser(std::current_exception()),
-                SnackBar::Kind::neutral);
-    }
+    const ImportantDateModel changed = date.copyWith(*selection);
+    const std::function<QCoro::Task<void>()> update = [this, changed]() -> QCoro::Task<void> {
+        co_await m_source.updateImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()), changed);
+    };
+    ScreenAction::Report report = changeReport(u"Failed to save staff assignment: "_s, u"Staff assignment saved"_s);
+    report.kind = SnackBar::Kind::neutral;
+    co_await ScreenAction::run(this, update, std::move(report));
 }
 
 QCoro::Task<void> ImportantDatesManagerScreen::deleteImportantDate(ImportantDateModel date)
 {
-    QPointer<ImportantDatesManagerScreen> self(this);
-    const bool confirmed =
-        co_await ConfirmDialog::ask(this, {.title = u"Delete Important Date"_s,
+    const QString id = date.id();
+    const std::function<QCoro::Task<void>()> removal = [this, id] {
+        return m_source.deleteImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()), id);
+    };
+    co_await ScreenAction::confirmThenRun(this,
+                                          {.title = u"Delete Important Date"_s,
                                            .text = u"Are you sure you want to delete this important date?"_s,
                                            .confirmLabel = u"Delete"_s,
-                                           .destructive = true});
-    if (!self || !confirmed)
-        co_return;
-    try {
-        co_await m_source.deleteImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()), date.id());
-        if (!self)
-            co_return;
-        co_await load();
-        if (self)
-            showSuccess(u"Important date deleted"_s);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Error deleting: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
+                                           .destructive = true},
+                                          removal, changeReport(u"Error deleting: "_s, u"Important date deleted"_s));
 }
 
 QCoro::Task<void> ImportantDatesManagerScreen::printReport()
 {
-    QPointer<ImportantDatesManagerScreen> self(this);
-    if (m_print->isBusy())
-        co_return;
-    m_print->setBusy(true);
-    try {
-        co_await importantdates::printImportantDatesReport(m_client, m_dates, m_source);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this,
-                           u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
-    }
-    if (self)
-        m_print->setBusy(false);
+    const std::function<QCoro::Task<void>()> print = [this] {
+        return importantdates::printImportantDatesReport(m_client, m_dates, m_source);
+    };
+    co_await ScreenAction::run(this, print,
+                               {.logText = u"Could not print a client's important dates"_s,
+                                .messagePrefix = u"Error generating PDF: "_s,
+                                .kind = SnackBar::Kind::neutral},
+                               m_print);
 }

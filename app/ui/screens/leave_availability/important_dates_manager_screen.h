@@ -6,6 +6,7 @@
 
 #include "app/models/important_date_model.h"
 #include "app/models/service_user_model.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QDate>
 #include <QList>
@@ -74,7 +75,8 @@ public:
     BusyAction *printAction() const { return m_print; }
 
 private:
-    void showSuccess(const QString &text);
+    /// A change's report: the message prefix of its failure, its success text, then the reload.
+    ScreenAction::Report changeReport(QString messagePrefix, QString successText);
 
     ServiceUserModel m_client;
     ImportantDatesSource &m_source;

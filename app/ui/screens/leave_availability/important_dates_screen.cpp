@@ -6,10 +6,8 @@
 #include "app/services/core/date_text.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
-#include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
@@ -21,7 +19,9 @@
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/empty_state.h"
+#include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -67,6 +67,19 @@ QString embeddedCardLines(const ImportantDateModel &d)
     if (!d.assignedStaffIds().isEmpty())
         lines << u"Assigned: "_s + QString::number(d.assignedStaffIds().size()) + u" Staff"_s;
     return lines.join(u'\n');
+}
+
+/// Each client's number of important dates (by document-store id) in the screen's window.
+QCoro::Task<QHash<QString, int>> countImportantDates(ImportantDatesSource &source, QList<ServiceUserModel> clients)
+{
+    co_await OrgDirectory::instance().resolveClientIds(clients);
+    co_await OrgDirectory::instance().fetchResolvedEmployees();
+    const QList<OrgImportantDate> dates =
+        co_await source.getOrgImportantDates(ImportantDatesScreen::countsFrom(), ImportantDatesScreen::countsTo());
+    QHash<QString, int> counts;
+    for (const OrgImportantDate &d : dates)
+        ++counts[OrgDirectory::instance().firestoreClientId(d.siteId)];
+    co_return counts;
 }
 
 } // namespace
@@ -144,21 +157,19 @@ ImportantDatesManager::~ImportantDatesManager() = default;
 
 QCoro::Task<void> ImportantDatesManager::load()
 {
-    QPointer<ImportantDatesManager> self(this);
     const ScreenLoad::Ticket ticket = m_load->begin();
-    try {
-        const QList<ImportantDateModel> dates = co_await importantdates::loadClientDates(m_client, m_source);
-        if (!self || !ticket.current())
-            co_return;
-        m_dates = dates;
-        m_model->setRecords(dates);
-        m_pages->setCurrentIndex(dates.isEmpty() ? 1 : 0);
-        m_load->finish(ticket, true);
-    } catch (...) {
-        if (self)
-            m_load->fail(ticket, u"Could not load important dates for "_s + m_client.name() + u": "_s
-                                     + LoggerService::describeForUser(std::current_exception()));
+    const Partial<QList<ImportantDateModel>> dates = co_await attempt(
+        importantdates::loadClientDates(m_client, m_source), u"Could not load a client's important dates"_s);
+    if (!ticket.current())
+        co_return;
+    if (!dates) {
+        m_load->fail(ticket, u"Could not load important dates for "_s + m_client.name() + u": "_s + dates.error());
+        co_return;
     }
+    m_dates = *dates.get();
+    m_model->setRecords(m_dates);
+    m_pages->setCurrentIndex(m_dates.isEmpty() ? 1 : 0);
+    m_load->finish(ticket, true);
 }
 
 QCoro::Task<void> ImportantDatesManager::saveDate(ImportantDateModel date)
@@ -186,36 +197,31 @@ ImportantDateDialog *ImportantDatesManager::addOrEditDate(std::optional<Importan
 
 QCoro::Task<void> ImportantDatesManager::deleteDate(ImportantDateModel date)
 {
-    QPointer<ImportantDatesManager> self(this);
-    try {
-        co_await m_source.deleteImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()), date.id());
-        if (!self)
-            co_return;
-        if (m_onChanged)
-            m_onChanged();
-        load();
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Failed to delete important date: "_s
-                                     + LoggerService::describeForUser(std::current_exception()));
-    }
+    const QString id = date.id();
+    const std::function<QCoro::Task<void>()> removal = [this, id] {
+        return m_source.deleteImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()), id);
+    };
+    const ScreenAction::Report report{.logText = u"Could not delete an important date"_s,
+                                      .messagePrefix = u"Failed to delete important date: "_s,
+                                      .kind = SnackBar::Kind::neutral,
+                                      .then = [this] {
+                                          if (m_onChanged)
+                                              m_onChanged();
+                                          return load();
+                                      }};
+    co_await ScreenAction::run(this, removal, report);
 }
 
 QCoro::Task<void> ImportantDatesManager::printReport()
 {
-    QPointer<ImportantDatesManager> self(this);
-    if (m_print->isBusy())
-        co_return;
-    m_print->setBusy(true);
-    try {
-        co_await importantdates::printImportantDatesReport(m_client, m_dates, m_source);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this,
-                           u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
-    }
-    if (self)
-        m_print->setBusy(false);
+    const std::function<QCoro::Task<void>()> print = [this] {
+        return importantdates::printImportantDatesReport(m_client, m_dates, m_source);
+    };
+    co_await ScreenAction::run(this, print,
+                               {.logText = u"Could not print a client's important dates"_s,
+                                .messagePrefix = u"Error generating PDF: "_s,
+                                .kind = SnackBar::Kind::neutral},
+                               m_print);
 }
 
 // --- the screen ----------------------------------------------------------------------------------
@@ -225,61 +231,42 @@ ImportantDatesScreen::ImportantDatesScreen(std::optional<QString> openClientId, 
     : ShellScreen(parent)
     , m_source(source ? *source : ImportantDatesSource::instance())
     , m_openClientId(std::move(openClientId))
-    , m_model(new RecordTableModel<ServiceUserModel>(
+    , m_pane(new RecordListPane<ServiceUserModel>(
           [](const ServiceUserModel &c) { return c.id(); },
-          {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}}, this))
-    , m_list(teamscreens::makeTileList(u"importantDateClients"_s))
+          {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}},
+          {.objectName = u"importantDateClients"_s,
+           .texts = {.emptyIcon = u"event_note"_s, .emptyTitle = importantDatesEmptyText()},
+           .accessibleName = u"Important Dates"_s,
+           .tiles = true,
+           .listWidth = 300,
+           .backButton = false},
+          this))
 {
     setObjectName(u"importantDatesScreen"_s);
     setScreenTitle(u"Important Dates"_s);
 
-    m_model->setRoleData(TileRoles::subtitle, [this](const ServiceUserModel &c) {
+    RecordTableModel<ServiceUserModel> *model = m_pane->model();
+    model->setRoleData(TileRoles::subtitle, [this](const ServiceUserModel &c) {
         const QString count = m_counts ? QString::number(m_counts->value(c.id(), 0)) : u"…"_s;
         return QVariant(count + u" important dates"_s);
     });
-    m_model->setRoleData(TileRoles::chevron, [](const ServiceUserModel &) { return QVariant(true); });
-    m_model->setRoleData(TileRoles::selected, [this](const ServiceUserModel &c) {
+    model->setRoleData(TileRoles::chevron, [](const ServiceUserModel &) { return QVariant(true); });
+    model->setRoleData(TileRoles::selected, [this](const ServiceUserModel &c) {
         return QVariant(m_selected && m_selected->id() == c.id() && ScreenSizeOf::of(this) == ScreenSize::expanded);
     });
-    m_list->setModel(m_model);
-    m_list->viewport()->setCursor(Qt::PointingHandCursor);
-    auto *delegate = new TileRowDelegate(m_list);
-    m_list->setItemDelegate(delegate);
-    m_list->setAccessibleName(u"Important Dates"_s);
-    connect(delegate, &TileRowDelegate::rowClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            openClient(m_model->at(index.row()));
+    m_pane->list()->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(m_pane, &RecordListPaneBase::rowClicked, this, [this](int row) {
+        if (const std::optional<ServiceUserModel> client = m_pane->recordAt(row))
+            openClient(*client);
     });
+    m_pane->load()->setRetry([this] { subscribe(); });
 
-    m_load = new ScreenLoad(m_list, {.emptyIcon = u"event_note"_s, .emptyTitle = importantDatesEmptyText()}, this);
-    m_load->setRetry([this] { subscribe(); });
-    m_listPane = new QWidget(this);
-    m_listPane->setObjectName(u"importantDateClientPane"_s);
-    auto *listLayout = new QVBoxLayout(m_listPane);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(m_load);
-
-    m_detailPane = new QWidget(this);
-    m_detailPane->setObjectName(u"importantDateDetailPane"_s);
-    auto *detailLayout = new QVBoxLayout(m_detailPane);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    m_detailStack = new QStackedWidget(m_detailPane);
-    m_noSelection = new QLabel(m_detailStack);
+    m_noSelection = new QLabel();
     m_noSelection->setObjectName(u"importantDateNoSelection"_s);
     m_noSelection->setProperty("role", u"subdued"_s);
     m_noSelection->setAlignment(Qt::AlignCenter);
-    m_detailStack->addWidget(m_noSelection);
-    detailLayout->addWidget(m_detailStack, 1);
-
-    auto *divider = dividerLine(this, Qt::Vertical);
-    m_divider = divider;
-    auto *split = new QHBoxLayout();
-    split->setContentsMargins(0, 0, 0, 0);
-    split->setSpacing(0);
-    split->addWidget(m_listPane);
-    split->addWidget(divider);
-    split->addWidget(m_detailPane, 1);
-    bodyLayout()->addLayout(split, 1);
+    m_pane->setPlaceholder(m_noSelection);
+    bodyLayout()->addWidget(m_pane, 1);
 
     subscribe();
     arrange();
@@ -304,21 +291,22 @@ void ImportantDatesScreen::resizeEvent(QResizeEvent *event)
 void ImportantDatesScreen::subscribe()
 {
     delete m_live.data();
-    LiveValue<QList<ServiceUserModel>> *live = nullptr;
+    using LiveClients = LiveValue<QList<ServiceUserModel>> *;
     const QString prefix = u"Could not load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s;
-    try {
-        live = OrgDirectory::instance().liveClients(this);
-    } catch (...) {
-        m_load->fail(m_load->begin(), prefix + LoggerService::describeForUser(std::current_exception()));
+    const Partial<LiveClients> followed = attemptNow<LiveClients>(
+        [this] { return OrgDirectory::instance().liveClients(this); }, u"Could not follow the clients"_s);
+    ScreenLoad *load = m_pane->load();
+    if (!followed) {
+        load->fail(load->begin(), prefix + followed.error());
         return;
     }
+    LiveClients live = *followed.get();
     m_live = live;
     connect(live, &LiveValueSignals::failed, this,
-            [this, prefix](const QString &error) { m_load->fail(m_load->begin(), prefix + error); });
-    m_load->follow<QList<ServiceUserModel>>(live, [this](const QList<ServiceUserModel> &clients) {
+            [load, prefix](const QString &error) { load->fail(load->begin(), prefix + error); });
+    m_pane->follow(live, [this, load](const QList<ServiceUserModel> &clients) {
         m_clients = clients;
-        m_model->setRecords(clients);
-        if (auto *title = m_load->findChild<QLabel *>(u"emptyStateTitle"_s))
+        if (auto *title = load->findChild<QLabel *>(u"emptyStateTitle"_s))
             title->setText(importantDatesEmptyText());
         if (!clients.isEmpty()) {
             scheduleCounts();
@@ -356,26 +344,13 @@ QCoro::Task<void> ImportantDatesScreen::loadCounts(QList<ServiceUserModel> clien
         refreshRows();
         co_return;
     }
-    try {
-        co_await OrgDirectory::instance().resolveClientIds(clients);
-        co_await OrgDirectory::instance().fetchResolvedEmployees();
-        // The screen may have closed while the directory loaded: its source goes with it.
-        if (!self || generation != m_countsGeneration)
-            co_return;
-        const QList<OrgImportantDate> dates = co_await m_source.getOrgImportantDates(countsFrom(), countsTo());
-        if (!self || generation != m_countsGeneration)
-            co_return;
-        QHash<QString, int> counts;
-        for (const OrgImportantDate &d : dates)
-            ++counts[OrgDirectory::instance().firestoreClientId(d.siteId)];
-        m_counts = counts;
-    } catch (...) {
-        if (!self || generation != m_countsGeneration)
-            co_return;
-        m_counts = QHash<QString, int>();
-        SnackBar::show(this, u"Failed to load important-date counts: "_s
-                                 + LoggerService::describeForUser(std::current_exception()));
-    }
+    const Partial<QHash<QString, int>> counts =
+        co_await attempt(countImportantDates(m_source, clients), u"Could not count the clients' important dates"_s);
+    if (!self || generation != m_countsGeneration)
+        co_return;
+    m_counts = counts.valueOr({});
+    if (!counts)
+        SnackBar::show(this, u"Failed to load important-date counts: "_s + counts.error());
     refreshRows();
 }
 
@@ -389,26 +364,28 @@ void ImportantDatesScreen::clearCounts()
 
 void ImportantDatesScreen::refreshRows()
 {
-    if (m_model->rowCount() > 0)
-        Q_EMIT m_model->dataChanged(m_model->index(0, 0), m_model->index(m_model->rowCount() - 1, 0));
+    RecordTableModel<ServiceUserModel> *model = m_pane->model();
+    if (model->rowCount() > 0)
+        Q_EMIT model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, 0));
+}
+
+ScreenLoad *ImportantDatesScreen::screenLoad() const
+{
+    return m_pane->load();
+}
+
+QListView *ImportantDatesScreen::list() const
+{
+    return m_pane->list();
+}
+
+RecordTableModel<ServiceUserModel> *ImportantDatesScreen::model() const
+{
+    return m_pane->model();
 }
 
 void ImportantDatesScreen::arrange()
 {
-    const bool expanded = ScreenSizeOf::of(this) == ScreenSize::expanded;
-    const bool pageOpen = !m_page.isNull();
-    if (expanded && !pageOpen) {
-        m_listPane->setFixedWidth(300);
-        m_listPane->show();
-        m_detailPane->show();
-        m_divider->show();
-    } else {
-        m_listPane->setMinimumWidth(0);
-        m_listPane->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_listPane->setVisible(!pageOpen);
-        m_detailPane->setVisible(pageOpen);
-        m_divider->hide();
-    }
     m_noSelection->setText(u"Select a "_s + ChildEntityLabel::instance().singular().value()
                            + u" to manage Important Dates"_s);
 }
@@ -416,30 +393,16 @@ void ImportantDatesScreen::arrange()
 void ImportantDatesScreen::openClient(const ServiceUserModel &client)
 {
     if (ScreenSizeOf::of(this) != ScreenSize::expanded) {
-        delete m_page.data();
+        // A compact window: the client's manager page, which brings its own way back.
         auto *page = new ImportantDatesManagerScreen(
-            client,
-            [this] {
-                if (m_page)
-                    m_page->deleteLater();
-                m_page = nullptr;
-                m_detailStack->setCurrentWidget(m_manager ? static_cast<QWidget *>(m_manager.data()) : m_noSelection);
-                arrange();
-            },
-            m_detailStack, &m_source);
+            client, [this] { m_pane->closeDetail(); }, nullptr, &m_source);
         m_page = page;
-        m_detailStack->addWidget(page);
-        m_detailStack->setCurrentWidget(page);
-        arrange();
+        m_pane->showDetail(page);
         return;
     }
     m_selected = client;
-    delete m_manager.data();
-    auto *manager = new ImportantDatesManager(
-        client, m_source, [this] { clearCounts(); }, m_detailStack);
+    auto *manager = new ImportantDatesManager(client, m_source, [this] { clearCounts(); });
     m_manager = manager;
-    m_detailStack->addWidget(manager);
-    m_detailStack->setCurrentWidget(manager);
+    m_pane->showDetail(manager);
     refreshRows();
-    arrange();
 }

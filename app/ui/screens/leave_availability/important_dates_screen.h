@@ -24,6 +24,8 @@ class Task;
 template<typename T>
 class LiveValue;
 template<typename T>
+class RecordListPane;
+template<typename T>
 class RecordTableModel;
 class BusyAction;
 class ImportantDateDialog;
@@ -98,9 +100,9 @@ public:
 
     const std::optional<QHash<QString, int>> &counts() const { return m_counts; }
     const std::optional<ServiceUserModel> &selectedClient() const { return m_selected; }
-    ScreenLoad *screenLoad() const { return m_load; }
-    QListView *list() const { return m_list; }
-    RecordTableModel<ServiceUserModel> *model() const { return m_model; }
+    ScreenLoad *screenLoad() const;
+    QListView *list() const;
+    RecordTableModel<ServiceUserModel> *model() const;
     ImportantDatesManager *manager() const { return m_manager; }
     ImportantDatesManagerScreen *managerPage() const { return m_page; }
     QLabel *noSelection() const { return m_noSelection; }
@@ -123,13 +125,7 @@ private:
     std::optional<QHash<QString, int>> m_counts;
     bool m_countsScheduled = false;
     quint64 m_countsGeneration = 0;
-    RecordTableModel<ServiceUserModel> *m_model;
-    QListView *m_list;
-    ScreenLoad *m_load;
-    QWidget *m_listPane;
-    QWidget *m_detailPane;
-    QWidget *m_divider;
-    QStackedWidget *m_detailStack;
+    RecordListPane<ServiceUserModel> *m_pane;
     QLabel *m_noSelection;
     QPointer<ImportantDatesManager> m_manager;
     QPointer<ImportantDatesManagerScreen> m_page;

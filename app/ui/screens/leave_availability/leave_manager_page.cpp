@@ -3,7 +3,6 @@
 #include "app/base/app_clock.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/leave_report_rows.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/widgets/divider_line.h"
@@ -46,6 +45,31 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace leavemanagerfetch {
+
+/// What the page cannot show without: the organisation, the staff member as stored now, their requests
+/// and every staff member with their approved leave.
+struct LeaveManagerFetch
+{
+    std::optional<OrganizationModel> organization;
+    std::optional<EmployeeModel> fresh;
+    QList<TimeOffRequestModel> requests;
+    QList<EmployeeModel> withLeave;
+};
+
+QCoro::Task<LeaveManagerFetch> fetchLeaveManager(LeaveSource &source, QString staffId)
+{
+    LeaveManagerFetch fetched;
+    fetched.organization = co_await OrgDirectory::instance().fetchOrganization();
+    fetched.fresh = co_await source.fetchEmployeeById(staffId);
+    const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
+    fetched.requests = co_await source.getTimeOffRequests(staffId);
+    fetched.withLeave = co_await source.withBrokerApprovedLeave(staff);
+    co_return fetched;
+}
+
+} // namespace leavemanagerfetch
 
 namespace {
 
@@ -337,36 +361,33 @@ QCoro::Task<void> LeaveManagerPage::load()
     QPointer<LeaveManagerPage> self(this);
     const ScreenLoad::Ticket ticket = m_load->begin();
     setLoading(true);
-    try {
-        OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        std::optional<EmployeeModel> fresh = co_await m_source.fetchEmployeeById(m_opened.id());
-        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
-        QList<TimeOffRequestModel> requests = co_await m_source.getTimeOffRequests(m_opened.id());
-        QList<EmployeeModel> withLeave = co_await m_source.withBrokerApprovedLeave(staff);
+    Partial<leavemanagerfetch::LeaveManagerFetch> fetched =
+        co_await attempt(leavemanagerfetch::fetchLeaveManager(m_source, m_opened.id()), u"Error loading leave data"_s);
+    if (!self)
+        co_return;
+    if (leavemanagerfetch::LeaveManagerFetch *loaded = fetched.get()) {
+        // Parts the page does without: each failure is logged and leaves its part out.
+        const Partial<OrgFeatureToggles> toggles =
+            co_await attempt(m_source.getOrgFeatureToggles(), u"Could not load org feature toggles"_s);
         if (!self)
             co_return;
-        std::optional<OrgFeatureToggles> toggles = co_await loadFeatureTogglesQuietly();
+        const Partial<QHash<QString, RequestHolidayPay>> pay =
+            co_await attempt(loadSavedHolidayPay(loaded->requests), u"Could not load holiday pay calculations"_s);
         if (!self)
             co_return;
-        QHash<QString, RequestHolidayPay> pay = co_await loadSavedHolidayPayQuietly(requests);
-        if (!self)
-            co_return;
-        std::optional<QList<AnnualLeaveRecordModel>> records = co_await loadStatutoryRecordsQuietly();
+        const Partial<QList<AnnualLeaveRecordModel>> records = co_await attempt(
+            m_source.getAnnualLeaveRecords(m_opened.id(), true), u"Could not load statutory leave records"_s);
         if (!ticket.current())
             co_return;
-        m_organization = std::move(organization);
-        m_records = std::move(records);
-        m_employee = fresh ? *fresh : m_opened;
-        m_requests = std::move(requests);
-        m_allStaff = std::move(withLeave);
-        m_toggles = std::move(toggles);
-        m_savedPay = std::move(pay);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Error loading leave data"_s, error);
-        if (ticket.current())
-            SnackBar::show(this, u"Failed to load leave data: "_s + LoggerService::describeForUser(error),
-                           SnackBar::Kind::error);
+        m_organization = std::move(loaded->organization);
+        m_records = records.value();
+        m_employee = loaded->fresh ? *loaded->fresh : m_opened;
+        m_requests = std::move(loaded->requests);
+        m_allStaff = std::move(loaded->withLeave);
+        m_toggles = toggles.value();
+        m_savedPay = pay.valueOr({});
+    } else if (ticket.current()) {
+        SnackBar::show(this, u"Failed to load leave data: "_s + fetched.error(), SnackBar::Kind::error);
     }
     if (!ticket.current())
         co_return;
@@ -374,18 +395,8 @@ QCoro::Task<void> LeaveManagerPage::load()
     m_load->finish(ticket, true);
 }
 
-QCoro::Task<std::optional<OrgFeatureToggles>> LeaveManagerPage::loadFeatureTogglesQuietly()
-{
-    try {
-        co_return std::optional<OrgFeatureToggles>(co_await m_source.getOrgFeatureToggles());
-    } catch (...) {
-        LoggerService::error(u"Could not load org feature toggles"_s, std::current_exception());
-    }
-    co_return std::optional<OrgFeatureToggles>();
-}
-
 QCoro::Task<QHash<QString, RequestHolidayPay>>
-LeaveManagerPage::loadSavedHolidayPayQuietly(QList<TimeOffRequestModel> requests)
+LeaveManagerPage::loadSavedHolidayPay(QList<TimeOffRequestModel> requests)
 {
     QList<TimeOffRequestModel> annual;
     for (const TimeOffRequestModel &r : requests)
@@ -403,28 +414,12 @@ LeaveManagerPage::loadSavedHolidayPayQuietly(QList<TimeOffRequestModel> requests
     const qint64 span = qint64(400) * 24 * 3600;
     const QDate from = earliest.addSecs(-span).date();
     const QDate to = latest.addSecs(span).date();
-    try {
-        const QList<HolidayPayCalculation> calculations =
-            co_await m_source.getHolidayPayCalculations(from, to, m_opened.id(), std::nullopt);
-        QHash<QString, RequestHolidayPay> grouped;
-        for (const auto &[requestId, summary] : groupHolidayPayByRequest(calculations))
-            grouped.insert(requestId, summary);
-        co_return grouped;
-    } catch (...) {
-        LoggerService::error(u"Could not load holiday pay calculations"_s, std::current_exception());
-    }
-    co_return QHash<QString, RequestHolidayPay>();
-}
-
-QCoro::Task<std::optional<QList<AnnualLeaveRecordModel>>> LeaveManagerPage::loadStatutoryRecordsQuietly()
-{
-    try {
-        co_return std::optional<QList<AnnualLeaveRecordModel>>(
-            co_await m_source.getAnnualLeaveRecords(m_opened.id(), true));
-    } catch (...) {
-        LoggerService::error(u"Could not load statutory leave records"_s, std::current_exception());
-    }
-    co_return std::optional<QList<AnnualLeaveRecordModel>>();
+    const QList<HolidayPayCalculation> calculations =
+        co_await m_source.getHolidayPayCalculations(from, to, m_opened.id(), std::nullopt);
+    QHash<QString, RequestHolidayPay> grouped;
+    for (const auto &[requestId, summary] : groupHolidayPayByRequest(calculations))
+        grouped.insert(requestId, summary);
+    co_return grouped;
 }
 
 // --- what the page shows -------------------------------------------------------------------------
@@ -644,19 +639,24 @@ QCoro::Task<void> LeaveManagerPage::addLeave()
     const int result = co_await DialogAwait::openAndAwait(dialog);
     if (!self || result != QDialog::Accepted)
         co_return;
-    try {
-        co_await m_source.createLeave(m_opened.id(), values->start, values->end, values->leaveType, values->paidAmount,
-                                      values->note);
-        if (!self)
-            co_return;
-        SnackBar::show(this, u"Leave added."_s, SnackBar::Kind::success);
-        Q_EMIT leaveChanged();
-        load();
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Failed to add leave: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
+    const std::shared_ptr<const AddLeaveDialog::Values> added = values;
+    const std::function<QCoro::Task<void>()> creation = [this, added] {
+        return m_source.createLeave(m_opened.id(), added->start, added->end, added->leaveType, added->paidAmount,
+                                    added->note);
+    };
+    co_await ScreenAction::run(this, creation, changeReport(u"Failed to add leave: "_s, u"Leave added."_s));
+}
+
+ScreenAction::Report LeaveManagerPage::changeReport(QString messagePrefix, QString successText)
+{
+    return {.logText = u"LeaveManagerPage: a change failed"_s,
+            .messagePrefix = std::move(messagePrefix),
+            .successText = std::move(successText),
+            .successKind = SnackBar::Kind::success,
+            .then = [this] {
+                Q_EMIT leaveChanged();
+                return load();
+            }};
 }
 
 QCoro::Task<void> LeaveManagerPage::declineRequest(TimeOffRequestModel request, bool isRevoke)
@@ -668,20 +668,14 @@ QCoro::Task<void> LeaveManagerPage::declineRequest(TimeOffRequestModel request, 
         isRevoke ? u"Revoke this approved leave? The dates will be freed and the balance restored."_s : QString());
     if (!self || !reason)
         co_return;
-    try {
-        co_await m_source.declineLeave(request.id, reason->trimmed());
-        if (!self)
-            co_return;
-        SnackBar::show(this, isRevoke ? u"Leave revoked."_s : u"Request declined."_s, SnackBar::Kind::success);
-        Q_EMIT leaveChanged();
-        load();
-    } catch (...) {
-        if (self)
-            SnackBar::show(this,
-                           u"Failed to "_s + (isRevoke ? u"revoke"_s : u"decline"_s) + u": "_s
-                               + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
+    const QString id = request.id;
+    const QString trimmed = reason->trimmed();
+    const std::function<QCoro::Task<void>()> decline = [this, id, trimmed] {
+        return m_source.declineLeave(id, trimmed);
+    };
+    co_await ScreenAction::run(this, decline,
+                               changeReport(u"Failed to "_s + (isRevoke ? u"revoke"_s : u"decline"_s) + u": "_s,
+                                            isRevoke ? u"Leave revoked."_s : u"Request declined."_s));
 }
 
 leavereview::ReviewContext LeaveManagerPage::reviewContext(const TimeOffRequestModel &request, bool isAmendment)
@@ -731,23 +725,22 @@ QCoro::Task<void> LeaveManagerPage::showHolidayPayRecord(TimeOffRequestModel req
 
 QCoro::Task<void> LeaveManagerPage::requestBookHolidays()
 {
-    QPointer<LeaveManagerPage> self(this);
     const QString name = m_employee.name();
-    try {
-        const bool reached = co_await m_source.requestBookHolidays(m_employee.id());
-        if (!self)
+    const QString id = m_employee.id();
+    const std::function<QCoro::Task<void>()> ask = [this, id, name]() -> QCoro::Task<void> {
+        QPointer<LeaveManagerPage> alive(this);
+        const bool reached = co_await m_source.requestBookHolidays(id);
+        if (!alive)
             co_return;
         SnackBar::show(this,
                        reached ? u"Requested "_s + name + u" to book their holidays."_s
                                : u"Couldn't reach "_s + name
                                      + u"'s device just now — the request is queued and will be retried."_s,
                        reached ? SnackBar::Kind::success : SnackBar::Kind::warning);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this,
-                           u"Failed to send request: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
+    };
+    co_await ScreenAction::run(this, ask,
+                               {.logText = u"Could not ask a staff member to book their holidays"_s,
+                                .messagePrefix = u"Failed to send request: "_s});
 }
 
 QWidget *LeaveManagerPage::openStatutoryRecord()

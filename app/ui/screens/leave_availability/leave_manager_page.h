@@ -8,10 +8,10 @@
 
 #include "app/models/employee_model.h"
 #include "app/ui/screens/leave_availability/leave_records.h"
-#include "app/ui/screens/leave_availability/leave_records.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/models/staff_request_models.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QHash>
 #include <QList>
@@ -108,9 +108,10 @@ private:
     void refreshBalance();
     void refreshBanner();
     void setLoading(bool loading);
-    QCoro::Task<std::optional<OrgFeatureToggles>> loadFeatureTogglesQuietly();
-    QCoro::Task<QHash<QString, RequestHolidayPay>> loadSavedHolidayPayQuietly(QList<TimeOffRequestModel> requests);
-    QCoro::Task<std::optional<QList<AnnualLeaveRecordModel>>> loadStatutoryRecordsQuietly();
+    /// The holiday-pay figures saved for the annual leave among `requests`, by request.
+    QCoro::Task<QHash<QString, RequestHolidayPay>> loadSavedHolidayPay(QList<TimeOffRequestModel> requests);
+    /// A change's report: its failure's prefix, its success text, then the reload (and `leaveChanged`).
+    ScreenAction::Report changeReport(QString messagePrefix, QString successText);
     void tileButton(const QString &which, const TimeOffRequestModel &request, int button);
     QStringList bookedButtons(const TimeOffRequestModel &request) const;
     leavereview::ReviewContext reviewContext(const TimeOffRequestModel &request, bool isAmendment);

@@ -1,7 +1,6 @@
 #include "app/ui/screens/leave_availability/leave_review.h"
 
 #include "app/services/core/date_text.h"
-#include "app/services/logger_service.h"
 #include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
@@ -9,6 +8,8 @@
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -65,13 +66,12 @@ namespace leavereview {
 QCoro::Task<LeaveConflictPreview> fetchLeaveConflictPreview(QString requestId, LeaveSource &source)
 {
     LeaveConflictPreview preview;
-    try {
-        preview.answer = co_await source.getLeaveShiftConflicts(requestId);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Leave shift-conflict preview failed for request "_s + requestId, error);
-        preview.failure = LoggerService::describeForUser(error);
-    }
+    Partial<LeaveShiftConflicts> answer = co_await attempt(
+        source.getLeaveShiftConflicts(requestId), u"Leave shift-conflict preview failed for request "_s + requestId);
+    if (answer)
+        preview.answer = std::move(*answer.get());
+    else
+        preview.failure = answer.error();
     co_return preview;
 }
 
@@ -104,6 +104,15 @@ int successDurationMs(const QList<LeaveShiftConflict> &released)
     return released.isEmpty() ? 4000 : 8000;
 }
 
+/// How far a review's writes went: whether the chosen values reached the server, the shifts the decision
+/// released, and whether the review stopped there (the anchor went away, or the conflicts were not accepted).
+struct ReviewProgress
+{
+    QList<LeaveShiftConflict> released;
+    bool sent = false;
+    bool stopped = false;
+};
+
 namespace {
 
 /// True to go on with the approval.
@@ -126,6 +135,37 @@ void say(const QPointer<QWidget> &anchor, const QString &text, SnackBar::Kind ki
         SnackBar::show(anchor, text, kind, ms);
 }
 
+QCoro::Task<void> sendReview(QPointer<QWidget> anchor, LeaveSource &source, QString id,
+                             std::shared_ptr<LeaveReviewDialog::Values> values, std::optional<double> paid,
+                             QString note, bool isAmendment, std::shared_ptr<ReviewProgress> progress)
+{
+    // The chosen values first, without a notification on an approval, so that the check, the release
+    // and the staff member's notice all follow them.
+    progress->released = co_await source.amendLeave(id, values->start, values->end, paid, note, !isAmendment);
+    progress->sent = true;
+    if (!anchor) {
+        progress->stopped = true;
+        co_return;
+    }
+    if (isAmendment)
+        co_return;
+    const bool go = co_await confirmShiftConflicts(anchor, id, source);
+    if (!anchor) {
+        progress->stopped = true;
+        co_return;
+    }
+    if (!go) {
+        // The chosen values were already sent: say so rather than pretend nothing changed.
+        say(anchor, u"Not approved — the request stays pending with the dates and paid amount you chose."_s,
+            SnackBar::Kind::neutral);
+        progress->stopped = true;
+        co_return;
+    }
+    progress->released = co_await source.approveLeave(id);
+    if (!anchor)
+        progress->stopped = true;
+}
+
 } // namespace
 
 QCoro::Task<bool> runReview(ReviewContext context)
@@ -143,45 +183,34 @@ QCoro::Task<bool> runReview(ReviewContext context)
     const std::optional<double> paid = annual ? leaveui::parsePaidAmount(values->paidText) : std::nullopt;
     const QString note = values->responseNote.trimmed();
     const QString verb = context.isAmendment ? u"amend"_s : u"approve"_s;
-    QList<LeaveShiftConflict> released;
-    bool sent = false;
-    try {
-        // The chosen values first, without a notification on an approval, so that the check, the release
-        // and the staff member's notice all follow them.
-        released = co_await source.amendLeave(id, values->start, values->end, paid, note, !context.isAmendment);
-        sent = true;
-        if (!anchor)
-            co_return true;
-        if (!context.isAmendment) {
-            const bool go = co_await confirmShiftConflicts(anchor, id, source);
-            if (!anchor)
-                co_return true;
-            if (!go) {
-                // The chosen values were already sent: say so rather than pretend nothing changed.
-                say(anchor, u"Not approved — the request stays pending with the dates and paid amount you chose."_s,
-                    SnackBar::Kind::neutral);
-                co_return true;
-            }
-            released = co_await source.approveLeave(id);
-            if (!anchor)
-                co_return true;
-        }
-    } catch (...) {
-        say(anchor, u"Failed to "_s + verb + u": "_s + LoggerService::describeForUser(std::current_exception()),
-            SnackBar::Kind::error);
-        co_return sent;
-    }
+    const auto progress = std::make_shared<ReviewProgress>();
+    const bool isAmendment = context.isAmendment;
+    const std::function<QCoro::Task<void>()> send = [anchor, &source, id, values, paid, note, isAmendment, progress] {
+        return sendReview(anchor, source, id, values, paid, note, isAmendment, progress);
+    };
+    // A named report: GCC 12 destroys the computed strings of a braced one inside co_await twice.
+    ScreenAction::Report report{.logText = u"Could not "_s + verb + u" a leave request"_s,
+                                .messagePrefix = u"Failed to "_s + verb + u": "_s};
+    const bool sent = co_await ScreenAction::run(anchor.data(), send, std::move(report));
+    if (!sent)
+        co_return progress->sent;
+    if (progress->stopped)
+        co_return true;
+    const QList<LeaveShiftConflict> released = progress->released;
 
     const std::shared_ptr<HolidayPayChoice> choice = values->choice;
     if (context.recordsHolidayPay && annual && choice && choice->record && choice->canRecord) {
-        try {
-            co_await source.saveHolidayPayCalculation(id, values->start, values->end, paid, choice->method);
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            LoggerService::error(u"Failed to record holiday pay calculation"_s, error);
+        const Partial<HolidayPayCalculation> recorded =
+            co_await attempt(source.saveHolidayPayCalculation(id, values->start, values->end, paid, choice->method),
+                             u"Failed to record holiday pay calculation"_s);
+        if (!recorded) {
+            // The failure's own words when it has some for people.
+            QString why = recorded.error() == rotaapi::genericFailureText() ? QString() : u": "_s + recorded.error();
+            if (why.endsWith(u'.'))
+                why.chop(1);
             say(anchor,
-                u"Leave saved, but the holiday-pay calculation could not be recorded: "_s
-                    + LoggerService::describeForUser(error) + u". Reopen the request to try again."_s,
+                u"Leave saved, but the holiday-pay calculation could not be recorded"_s + why
+                    + u". Reopen the request to try again."_s,
                 SnackBar::Kind::warning, 8000);
             // The success message follows once the warning has been read (one bar per window).
             const QString success = successMessage(context.isAmendment, released);

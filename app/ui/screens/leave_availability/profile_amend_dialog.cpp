@@ -1,7 +1,7 @@
 #include "app/ui/screens/leave_availability/profile_amend_dialog.h"
 
 #include "app/models/staff_request_models.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/profile_request_texts.h"
 #include "app/ui/screens/leave_availability/profile_requests_source.h"
@@ -247,19 +247,13 @@ QCoro::Task<void> ProfileAmendDialog::loadPhoto(QString staffId)
 {
     QPointer<ProfileAmendDialog> self(this);
     m_photoState = PhotoState::loading;
-    QByteArray bytes;
-    bool missing = false;
-    bool failed = false;
-    try {
-        bytes = co_await m_source.getStaffPhotoBytes(staffId);
-    } catch (const RotaApiException &e) {
-        missing = e.statusCode() == 404;
-        failed = !missing;
-    } catch (...) {
-        failed = true;
-    }
+    const Partial<QByteArray> photo =
+        co_await attempt(m_source.getStaffPhotoBytes(staffId), u"Could not load a staff member's photo"_s);
     if (!self)
         co_return;
+    const QByteArray bytes = photo.valueOr({});
+    const bool missing = photo.refusalStatus() == 404;
+    bool failed = !photo && !missing;
     std::optional<QImage> image;
     if (!missing && !failed) {
         image = profilerequests::decodeBoundedPhoto(bytes, int(amendPhotoSide * devicePixelRatioF()));

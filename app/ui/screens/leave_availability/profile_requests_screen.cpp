@@ -4,10 +4,7 @@
 #include "app/base/app_clock.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/availability_request_rows.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_profile_changes.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/help_button.h"
@@ -21,6 +18,7 @@
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
@@ -70,8 +68,7 @@ HelpTopic profileRequestsHelp()
 }
 
 /// The printed list: one untitled section, landscape.
-PdfReportRequest profileReport(const QList<ProfileEditRequestModel> &requests, const QString &status, bool more,
-                               const OrganizationModel &organization)
+PdfReportRequest profileReport(const QList<ProfileEditRequestModel> &requests, const QString &status, bool more)
 {
     PdfReportRequest request;
     request.title = u"Profile Change Requests"_s;
@@ -81,7 +78,6 @@ PdfReportRequest profileReport(const QList<ProfileEditRequestModel> &requests, c
     request.sections << PdfReportSection{
         QString(), reportrows::buildProfileEditRequestRows(requests, DateText::pattern(DateText::Day))};
     request.landscape = true;
-    request.organization = organization;
     request.emptyMessage = u"No profile change requests."_s;
     return request;
 }
@@ -230,15 +226,12 @@ QCoro::Task<void> ProfileRequestsScreen::load()
     const ScreenLoad::Ticket ticket = m_load->begin();
     m_print->setEnabled(false);
     const QString status = m_status;
-    QList<ProfileEditRequestModel> page;
-    std::optional<QString> error;
-    try {
-        page = co_await m_source.getProfileEditRequests(status, 0);
-    } catch (...) {
-        error = LoggerService::describeForUser(std::current_exception());
-    }
+    const Partial<QList<ProfileEditRequestModel>> answer =
+        co_await attempt(m_source.getProfileEditRequests(status, 0), u"Could not load profile requests"_s);
     if (!ticket.current())
         co_return;
+    const QList<ProfileEditRequestModel> page = answer.valueOr({});
+    const std::optional<QString> error = answer ? std::nullopt : std::optional<QString>(answer.error());
     ++m_listGeneration;
     m_print->setEnabled(!m_print->isBusy());
     m_more = !error && page.size() == RotaApiProfileChanges::pageSize;
@@ -261,15 +254,12 @@ QCoro::Task<void> ProfileRequestsScreen::loadMore()
     const quint64 generation = m_listGeneration;
     const QString status = m_status;
     const int offset = m_model->rowCount();
-    QList<ProfileEditRequestModel> page;
-    std::optional<QString> error;
-    try {
-        page = co_await m_source.getProfileEditRequests(status, offset);
-    } catch (...) {
-        error = LoggerService::describeForUser(std::current_exception());
-    }
+    const Partial<QList<ProfileEditRequestModel>> answer =
+        co_await attempt(m_source.getProfileEditRequests(status, offset), u"Could not load more profile requests"_s);
     if (!self)
         co_return;
+    const QList<ProfileEditRequestModel> page = answer.valueOr({});
+    const std::optional<QString> error = answer ? std::nullopt : std::optional<QString>(answer.error());
     m_pageLoading = false;
     if (error) {
         SnackBar::show(this, u"Could not load more requests: "_s + *error, SnackBar::Kind::error);
@@ -338,23 +328,18 @@ QCoro::Task<void> ProfileRequestsScreen::decide(ProfileEditRequestModel request,
                                                 ProfileDecisionOptions options)
 {
     QPointer<ProfileRequestsScreen> self(this);
-    std::optional<QString> refused; // the server's refusal, worded
-    std::optional<QString> failed;  // any other failure
-    try {
-        co_await m_source.decideProfileEditRequest(request.id, action, std::move(options));
-    } catch (const RotaApiException &e) {
-        refused = rotaapi::validationErrorMessage(e).value_or(e.detail());
-    } catch (...) {
-        failed = LoggerService::describeForUser(std::current_exception());
-    }
+    const Partial<void> decided =
+        co_await attempt(m_source.decideProfileEditRequest(request.id, action, std::move(options)),
+                         u"Could not decide a profile request"_s);
     if (!self)
         co_return;
-    if (failed) {
-        SnackBar::show(this, u"Failed to decide: "_s + *failed, SnackBar::Kind::error);
+    // The server's refusal (its field lines or message) reloads what it refused; any other failure does not.
+    if (!decided && !decided.refusalStatus()) {
+        SnackBar::show(this, u"Failed to decide: "_s + decided.error(), SnackBar::Kind::error);
         co_return;
     }
-    if (refused)
-        SnackBar::show(this, u"Could not save: "_s + *refused, SnackBar::Kind::error);
+    if (!decided)
+        SnackBar::show(this, u"Could not save: "_s + decided.error(), SnackBar::Kind::error);
     else
         SnackBar::show(this, action == u"reject"_s ? u"Request rejected."_s : u"Request approved."_s,
                        SnackBar::Kind::success);
@@ -366,24 +351,11 @@ QCoro::Task<void> ProfileRequestsScreen::printRequests()
     if (m_load->state() == ScreenLoad::State::loading || m_print->isBusy())
         co_return;
     QPointer<ProfileRequestsScreen> self(this);
-    m_print->setBusy(true);
-    const QList<ProfileEditRequestModel> listed = m_model->records();
-    const QString status = m_status;
-    const bool more = m_more;
-    std::optional<QString> error;
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        co_await m_source.printReport(profileReport(listed, status, more, organization),
-                                      u"profile-requests-"_s + AppClock::today().toString(Qt::ISODate) + u".pdf"_s);
-    } catch (...) {
-        error = LoggerService::describeForUser(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (error)
-        SnackBar::show(this, u"Could not print the requests - "_s + *error, SnackBar::Kind::error);
-    m_print->setBusy(false);
-    m_print->setEnabled(m_load->state() != ScreenLoad::State::loading);
+    co_await ScreenAction::printReport(
+        this, profileReport(m_model->records(), m_status, m_more), ScreenAction::datedFileName(u"profile-requests"_s),
+        ScreenAction::printerOf(m_source),
+        {.logText = u"Could not print the profile requests"_s, .messagePrefix = u"Could not print the requests - "_s},
+        m_print);
+    if (self)
+        m_print->setEnabled(m_load->state() != ScreenLoad::State::loading);
 }

@@ -1,13 +1,13 @@
 #include "app/ui/screens/leave_availability/request_availability_dialog.h"
 
 #include "app/base/app_clock.h"
-#include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -186,20 +186,15 @@ QCoro::Task<void> RequestAvailabilityDialog::loadEmployees()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
     refresh();
-    std::optional<QList<EmployeeModel>> staff;
-    QString error;
-    try {
-        staff = co_await OrgDirectory::instance().fetchEmployees();
-    } catch (...) {
-        error = u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception());
-    }
+    Partial<QList<EmployeeModel>> staff =
+        co_await attempt(OrgDirectory::instance().fetchEmployees(), u"Could not load staff"_s);
     if (!ticket.current())
         co_return; // the dialog went, or a newer read began: that one decides
     if (staff) {
         m_load->finish(ticket, true);
-        setStaff(std::move(*staff));
+        setStaff(std::move(*staff.get()));
     } else {
-        m_load->fail(ticket, error);
+        m_load->fail(ticket, u"Could not load staff: "_s + staff.error());
         refresh();
     }
 }
@@ -248,22 +243,23 @@ QCoro::Task<void> RequestAvailabilityDialog::submit()
     AvailabilityMixin::EmployeeSelection recipients = AvailabilityMixin::AllEmployees{};
     if (m_single || !m_all)
         recipients = m_selected;
-    try {
-        const QString period = periodKey();
-        const std::optional<QString> sentNote = note.isEmpty() ? std::nullopt : std::optional(note);
+    const QString period = periodKey();
+    const std::optional<QString> sentNote = note.isEmpty() ? std::nullopt : std::optional(note);
+    const std::function<QCoro::Task<void>()> send = [this, anchor, recipients, period, sentNote,
+                                                     target]() -> QCoro::Task<void> {
+        QPointer<RequestAvailabilityDialog> alive(this);
         const AvailabilityRequestOutcome outcome = co_await m_source.requestAvailability(recipients, period, sentNote);
         const QString message =
             availabilitylogic::requestOutcomeMessage(outcome.notified, outcome.queuedForRetry, target);
-        if (self)
+        if (alive)
             accept();
         if (anchor)
             SnackBar::show(anchor, message, SnackBar::Kind::success);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_sending = false;
-        refresh();
-        SnackBar::show(this, u"Could not send request: "_s + LoggerService::describeForUser(std::current_exception()),
-                       SnackBar::Kind::error);
-    }
+    };
+    const bool sent = co_await ScreenAction::run(
+        this, send, {.logText = u"Could not request availability"_s, .messagePrefix = u"Could not send request: "_s});
+    if (!self || sent)
+        co_return;
+    m_sending = false;
+    refresh();
 }

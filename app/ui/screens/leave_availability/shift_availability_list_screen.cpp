@@ -2,9 +2,7 @@
 
 #include "app/models/notification_model.h"
 #include "app/services/live/live_value.h"
-#include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_theme.h"
@@ -13,6 +11,7 @@
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
 #include "app/ui/screens/leave_availability/request_availability_dialog.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/staff_list_widget.h"
@@ -137,26 +136,24 @@ QCoro::Task<void> ShiftAvailabilityListScreen::load()
     m_loading = true;
     m_error.reset();
     refreshActions();
-    try {
-        const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
-        if (!self)
-            co_return;
-        const OrgAvailability answer = co_await m_source.getOrgAvailability(std::nullopt);
-        if (!self)
-            co_return;
+    const Partial<QList<EmployeeModel>> staff =
+        co_await attempt(OrgDirectory::instance().fetchResolvedEmployees(), u"Could not load the staff"_s);
+    if (!self)
+        co_return;
+    Partial<OrgAvailability> answer;
+    if (staff)
+        answer = co_await attempt(m_source.getOrgAvailability(std::nullopt),
+                                  u"Could not load the organisation's availability"_s);
+    if (!self)
+        co_return;
+    if (const OrgAvailability *got = answer.get()) {
         QHash<QString, QStringList> submitted;
-        for (const AvailabilityStaffSummary &s : answer.staff)
+        for (const AvailabilityStaffSummary &s : got->staff)
             submitted.insert(OrgDirectory::instance().firestoreEmployeeId(s.staffId), s.submittedMonths);
         m_submitted = std::move(submitted);
         m_loaded = true;
-    } catch (const RotaApiException &e) {
-        if (!self)
-            co_return;
-        m_error = e.detail();
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = LoggerService::describeForUser(std::current_exception());
+    } else {
+        m_error = staff ? answer.error() : staff.error();
     }
     m_loading = false;
     refreshActions();
@@ -173,12 +170,7 @@ QCoro::Task<void> ShiftAvailabilityListScreen::showGrid(EmployeeModel employee)
 QWidget *ShiftAvailabilityListScreen::openGrid(const EmployeeModel &employee)
 {
     // Marked read without waiting; a failure here is not worth a message.
-    [](AvailabilitySource &source, QString id) -> QCoro::Task<void> {
-        try {
-            co_await source.markAvailabilityNotificationsRead(std::move(id));
-        } catch (...) {
-        }
-    }(m_source, employee.id());
+    attempt(m_source.markAvailabilityNotificationsRead(employee.id()), u"Could not mark availability notices read"_s);
     QPointer<ShiftAvailabilityListScreen> self(this);
     return new AvailabilityGridScreen({.employee = employee,
                                        .onChanged = [self]() -> QCoro::Task<void> {

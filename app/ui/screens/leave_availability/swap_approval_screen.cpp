@@ -7,9 +7,7 @@
 #include "app/base/app_clock.h"
 #include "app/services/core/reports/availability_request_rows.h"
 #include "app/services/core/rota/slot_id.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/reason_dialog.h"
@@ -18,6 +16,7 @@
 #include "app/ui/screens/leave_availability/swap_approval_source.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
@@ -40,6 +39,31 @@
 
 using namespace Qt::StringLiterals;
 using namespace swapapproval;
+
+namespace swapqueue {
+
+/// What the queue shows: the names of staff, clients and patterns, the organisation's policy, the open swaps.
+struct SwapQueueFetch
+{
+    QList<EmployeeModel> staff;
+    QList<ServiceUserModel> clients;
+    QList<ShiftPattern> patterns;
+    std::optional<OrganisationModel> profile;
+    QList<SwapRequestModel> requests;
+};
+
+QCoro::Task<SwapQueueFetch> fetchSwapQueue(SwapApprovalSource &source)
+{
+    SwapQueueFetch fetched;
+    fetched.staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
+    fetched.clients = co_await OrgDirectory::instance().fetchClients();
+    fetched.patterns = co_await source.getShiftPatterns();
+    fetched.profile = co_await source.getOrganisation();
+    fetched.requests = co_await source.getOpenSwapRequests();
+    co_return fetched;
+}
+
+} // namespace swapqueue
 
 namespace {
 
@@ -129,7 +153,7 @@ void swapFillFromSlot(const QString &slotId, std::optional<QString> &pattern, st
 
 /// The printed queue: one untitled section, landscape.
 PdfReportRequest swapReport(QList<SwapRequestModel> requests, const SlotNames &names,
-                            const QHash<QString, QString> &staffNames, const OrganizationModel &organization)
+                            const QHash<QString, QString> &staffNames)
 {
     for (SwapRequestModel &r : requests) {
         swapFillFromSlot(r.shiftSlotId, r.shiftPatternName, r.shiftSiteName, names);
@@ -144,7 +168,6 @@ PdfReportRequest swapReport(QList<SwapRequestModel> requests, const SlotNames &n
                        u"Decision note"_s};
     request.sections << PdfReportSection{QString(), reportrows::buildSwapRequestRows(requests, staffNames)};
     request.landscape = true;
-    request.organization = organization;
     request.emptyMessage = u"No swap requests."_s;
     return request;
 }
@@ -350,32 +373,23 @@ QCoro::Task<void> SwapApprovalScreen::load()
     m_loading = true;
     m_print->setEnabled(false);
     const ScreenLoad::Ticket ticket = m_load->begin();
-    QList<EmployeeModel> staff;
-    QList<ServiceUserModel> clients;
-    QList<ShiftPattern> patterns;
-    std::optional<OrganisationModel> profile;
-    QList<SwapRequestModel> requests;
-    std::optional<QString> error;
-    try {
-        staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
-        clients = co_await OrgDirectory::instance().fetchClients();
-        patterns = co_await m_source.getShiftPatterns();
-        profile = co_await m_source.getOrganisation();
-        requests = co_await m_source.getOpenSwapRequests();
-    } catch (...) {
-        LoggerService::error(u"Error loading swap approval queue"_s, std::current_exception());
-        error = LoggerService::describeForUser(std::current_exception());
-    }
+    const Partial<swapqueue::SwapQueueFetch> fetched =
+        co_await attempt(swapqueue::fetchSwapQueue(m_source), u"Error loading swap approval queue"_s);
     if (!ticket.current())
         co_return;
     m_loading = false;
     m_print->setEnabled(!m_print->isBusy());
-    if (error) {
+    if (!fetched) {
         // What was shown before stays.
-        SnackBar::show(this, u"Failed to load the swap approval queue: "_s + *error, SnackBar::Kind::error);
+        SnackBar::show(this, u"Failed to load the swap approval queue: "_s + fetched.error(), SnackBar::Kind::error);
         m_load->finish(ticket, true);
         co_return;
     }
+    const QList<EmployeeModel> &staff = fetched.get()->staff;
+    const QList<ServiceUserModel> &clients = fetched.get()->clients;
+    const QList<ShiftPattern> &patterns = fetched.get()->patterns;
+    const std::optional<OrganisationModel> &profile = fetched.get()->profile;
+    const QList<SwapRequestModel> &requests = fetched.get()->requests;
     m_requests = requests;
     m_staffNames.clear();
     for (const EmployeeModel &e : staff)
@@ -399,22 +413,15 @@ QCoro::Task<bool> SwapApprovalScreen::decide(QString swapId, QString decision, s
                                              bool notify, bool refresh, std::optional<QString> responseNote)
 {
     QPointer<SwapApprovalScreen> self(this);
-    std::optional<QString> refused, failed;
-    try {
-        co_await m_source.decideSwap(swapId, decision, coverer, responseNote);
-    } catch (const RotaApiException &e) {
-        refused = e.detail();
-    } catch (...) {
-        failed = LoggerService::describeForUser(std::current_exception());
-    }
+    const Partial<void> decided =
+        co_await attempt(m_source.decideSwap(swapId, decision, coverer, responseNote), u"Could not decide a swap"_s);
     if (!self)
-        co_return !refused && !failed;
-    if (refused) {
-        SnackBar::show(this, *refused, SnackBar::Kind::error);
-        co_return false;
-    }
-    if (failed) {
-        SnackBar::show(this, u"Could not decide the swap: "_s + *failed, SnackBar::Kind::error);
+        co_return bool(decided);
+    if (!decided) {
+        // The server's refusal says why in its own words; any other failure is worded here.
+        SnackBar::show(this,
+                       decided.refusalStatus() ? decided.error() : u"Could not decide the swap: "_s + decided.error(),
+                       SnackBar::Kind::error);
         co_return false;
     }
     if (notify)
@@ -499,18 +506,15 @@ QCoro::Task<void> SwapApprovalScreen::toggleApproval(bool on)
         const QSignalBlocker quiet(m_policy);
         m_policy->setChecked(on);
     }
-    std::optional<QString> error;
-    try {
-        co_await m_source.setSwapsRequireAdminApproval(on);
-    } catch (...) {
-        error = LoggerService::describeForUser(std::current_exception());
-    }
+    const std::function<QCoro::Task<void>()> change = [this, on] { return m_source.setSwapsRequireAdminApproval(on); };
+    const bool changed = co_await ScreenAction::run(this, change,
+                                                    {.logText = u"Could not update the swap approval policy"_s,
+                                                     .messagePrefix = u"Could not update the policy: "_s});
     if (!self)
         co_return;
-    if (error) {
+    if (!changed) {
         const QSignalBlocker quiet(m_policy);
         m_policy->setChecked(!on);
-        SnackBar::show(this, u"Could not update the policy: "_s + *error, SnackBar::Kind::error);
         co_return;
     }
     if (m_profile)
@@ -526,24 +530,12 @@ QCoro::Task<void> SwapApprovalScreen::printRegister()
     if (m_print->isBusy())
         co_return;
     QPointer<SwapApprovalScreen> self(this);
-    m_print->setBusy(true);
-    const QList<SwapRequestModel> requests = m_requests;
-    const SlotNames names = m_names;
-    const QHash<QString, QString> staffNames = m_staffNames;
-    std::optional<QString> error;
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        co_await m_source.printReport(swapReport(requests, names, staffNames, organization),
-                                      u"shift-swaps-"_s + AppClock::today().toString(Qt::ISODate) + u".pdf"_s);
-    } catch (...) {
-        error = LoggerService::describeForUser(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (error)
-        SnackBar::show(this, u"Could not print the swaps - "_s + *error);
-    m_print->setBusy(false);
-    m_print->setEnabled(!m_loading);
+    co_await ScreenAction::printReport(this, swapReport(m_requests, m_names, m_staffNames),
+                                       ScreenAction::datedFileName(u"shift-swaps"_s), ScreenAction::printerOf(m_source),
+                                       {.logText = u"Could not print the shift swaps"_s,
+                                        .messagePrefix = u"Could not print the swaps - "_s,
+                                        .kind = SnackBar::Kind::neutral},
+                                       m_print);
+    if (self)
+        m_print->setEnabled(!m_loading);
 }

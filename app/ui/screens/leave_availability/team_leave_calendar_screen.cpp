@@ -3,7 +3,6 @@
 #include "app/models/organization_model.h"
 #include "app/base/app_clock.h"
 #include "app/services/core/date_text.h"
-#include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
@@ -15,6 +14,7 @@
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -138,7 +138,7 @@ HelpTopic calendarHelp()
 
 /// The printed month: one untitled section of the month's absences, portrait.
 PdfReportRequest calendarReport(const QDate &month, const QList<TimeOffRequestModel> &absences,
-                                const QHash<QString, QString> &names, const OrganizationModel &organization)
+                                const QHash<QString, QString> &names)
 {
     PdfReportRequest request;
     request.title = u"Leave Calendar"_s;
@@ -151,7 +151,6 @@ PdfReportRequest calendarReport(const QDate &month, const QList<TimeOffRequestMo
         section.rows << leaveReportRow(r, nameOf);
     request.sections << section;
     request.landscape = false;
-    request.organization = organization;
     request.emptyMessage = u"Nobody is booked off in "_s + DateText::format(month, DateText::MonthYear) + u"."_s;
     return request;
 }
@@ -431,17 +430,16 @@ QCoro::Task<void> TeamLeaveCalendarScreen::load()
     m_loading = true;
     m_print->setEnabled(false);
     const ScreenLoad::Ticket ticket = m_load->begin();
-    QList<EmployeeModel> staff;
-    QList<TimeOffRequestModel> requests;
-    std::optional<QString> error;
-    try {
-        OrgDirectory &directory = OrgDirectory::instance();
-        staff = co_await directory.fetchResolvedEmployees();
-        requests = co_await m_source.getOpenAndApprovedLeave();
-    } catch (...) {
-        LoggerService::error(u"Error loading team leave calendar"_s, std::current_exception());
-        error = LoggerService::describeForUser(std::current_exception());
-    }
+    const Partial<QList<EmployeeModel>> fetchedStaff =
+        co_await attempt(OrgDirectory::instance().fetchResolvedEmployees(), u"Error loading team leave calendar"_s);
+    Partial<QList<TimeOffRequestModel>> fetchedRequests;
+    if (fetchedStaff)
+        fetchedRequests = co_await attempt(m_source.getOpenAndApprovedLeave(), u"Error loading team leave calendar"_s);
+    const QList<EmployeeModel> staff = fetchedStaff.valueOr({});
+    const QList<TimeOffRequestModel> requests = fetchedRequests.valueOr({});
+    const std::optional<QString> error = !fetchedStaff      ? std::optional<QString>(fetchedStaff.error())
+                                         : !fetchedRequests ? std::optional<QString>(fetchedRequests.error())
+                                                            : std::nullopt;
     if (!ticket.current())
         co_return;
     m_loading = false;
@@ -520,25 +518,15 @@ QCoro::Task<void> TeamLeaveCalendarScreen::printMonth()
     if (m_loading || m_print->isBusy())
         co_return;
     QPointer<TeamLeaveCalendarScreen> self(this);
-    m_print->setBusy(true);
     const QDate month = m_month;
     const QList<TimeOffRequestModel> absences = requestsOfMonth(m_requests, month);
     const QHash<QString, QString> names = m_names;
-    std::optional<QString> error;
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request = calendarReport(month, absences, names, organization);
-        co_await m_source.printReport(std::move(request),
-                                      u"leave-calendar-"_s + DateText::format(month, DateText::IsoMonth) + u".pdf"_s);
-    } catch (...) {
-        error = LoggerService::describeForUser(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (error)
-        SnackBar::show(this, u"Could not print the calendar - "_s + *error, SnackBar::Kind::error);
-    m_print->setBusy(false);
-    m_print->setEnabled(!m_loading);
+    co_await ScreenAction::printReport(this, calendarReport(month, absences, names),
+                                       u"leave-calendar-"_s + DateText::format(month, DateText::IsoMonth) + u".pdf"_s,
+                                       ScreenAction::printerOf(m_source),
+                                       {.logText = u"Could not print the team leave calendar"_s,
+                                        .messagePrefix = u"Could not print the calendar - "_s},
+                                       m_print);
+    if (self)
+        m_print->setEnabled(!m_loading);
 }

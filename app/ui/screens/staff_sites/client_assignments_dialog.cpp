@@ -1,6 +1,5 @@
 #include "app/ui/screens/staff_sites/client_assignments_dialog.h"
 
-#include "app/models/doc_value.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/ui/widgets/busy_spinner.h"
@@ -101,16 +100,6 @@ QList<ClientAssignmentWrite> writesFor(const QString &patternId, const QList<Cli
         writes.append({row.client.id(), changed});
     }
     return writes;
-}
-
-DocMap fieldsOf(const ClientAssignmentWrite &write)
-{
-    DocMap requirements;
-    for (auto it = write.requirements.cbegin(); it != write.requirements.cend(); ++it)
-        requirements.set(it.key(), DocValue(it.value()));
-    return DocMap{{u"shift_staffing_requirements"_s, DocValue(std::move(requirements))},
-                  {u"staff_required_am"_s, DocValue(0)},
-                  {u"staff_required_pm"_s, DocValue(0)}};
 }
 
 } // namespace clientassignments

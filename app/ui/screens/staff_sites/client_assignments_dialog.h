@@ -4,6 +4,7 @@
 
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/services/staff_records/client_staffing.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -14,7 +15,6 @@
 #include <optional>
 
 class BusySpinner;
-class DocMap;
 class QPushButton;
 class QTableView;
 class ClientAssignmentsModel;
@@ -27,13 +27,6 @@ struct ClientAssignmentRow
     QString countText; ///< the "Staff" box
 };
 
-/// A client write of the dialog: only the keys the assignment changes.
-struct ClientAssignmentWrite
-{
-    QString clientId;
-    QMap<QString, int> requirements;
-};
-
 namespace clientassignments {
 /// The dialog's rows for `pattern`: ticked when the migrated requirements hold the pattern, with the
 /// stored count, or "1".
@@ -44,8 +37,6 @@ QStringList invalidCountNames(const QList<ClientAssignmentRow> &rows);
 /// The clients whose entry for the pattern changed, in list order, with their new requirements map.
 QList<ClientAssignmentWrite> writesFor(const QString &patternId, const QList<ClientAssignmentRow> &rows,
                                        const QList<ShiftPattern> &patterns);
-/// The keys written for one client: the requirements and both legacy figures as 0.
-DocMap fieldsOf(const ClientAssignmentWrite &write);
 } // namespace clientassignments
 
 /// Column 0: the client's name with its tick; column 1: the "Staff" count, editable while ticked.

@@ -4,7 +4,6 @@
 #include "app/services/core/client_rules.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"
-#include "app/services/logger_service.h"
 #include "app/ui/screens/staff_sites/clients_source.h"
 #include "app/ui/theme/button_text.h"
 #include "app/ui/theme/shell_icons.h"
@@ -12,6 +11,7 @@
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/role_label.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/discard_guard.h"
 
@@ -455,6 +455,36 @@ QCoro::Task<void> ClientRecordDialog::save()
                                                                           : SnackBar::Kind::warning);
 }
 
+namespace {
+
+/// The server id of a client already resolved; none when it was never resolved.
+std::optional<QString> knownBrokerClientId(ClientsSource &source, const QString &clientId)
+{
+    return attemptNow<QString>([&source, &clientId] { return source.brokerClientId(clientId); },
+                               u"A client not resolved yet is resolved first"_s)
+        .value();
+}
+
+/// The server id of the site `client` belongs to, resolving the client first when it was never resolved.
+QCoro::Task<std::optional<QString>> readClientBranch(ClientsSource &source, ServiceUserModel client)
+{
+    const std::optional<QString> known = knownBrokerClientId(source, client.id());
+    QString brokerId = known.value_or(QString());
+    if (!known) {
+        QList<ServiceUserModel> one;
+        one << client;
+        co_await source.resolveClientIds(one, QSet<QString>());
+        brokerId = source.brokerClientId(client.id());
+    }
+    const QHash<QString, QString> branches = co_await source.getClientBranchIds();
+    const auto found = branches.constFind(brokerId);
+    if (found == branches.cend())
+        co_return std::nullopt;
+    co_return *found;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> ClientRecordDialog::currentBranchIdFor(ClientsSource &source,
                                                                            std::optional<ServiceUserModel> client,
                                                                            QList<SiteModel> sites)
@@ -467,29 +497,9 @@ QCoro::Task<std::optional<QString>> ClientRecordDialog::currentBranchIdFor(Clien
                 co_return site.id();
         co_return sites.first().id();
     }
-    try {
-        QString brokerId;
-        bool resolved = true;
-        try {
-            brokerId = source.brokerClientId(client->id());
-        } catch (...) {
-            resolved = false;
-        }
-        if (!resolved) {
-            QList<ServiceUserModel> one;
-            one << *client;
-            co_await source.resolveClientIds(one, QSet<QString>());
-            brokerId = source.brokerClientId(client->id());
-        }
-        const QHash<QString, QString> branches = co_await source.getClientBranchIds();
-        const auto found = branches.constFind(brokerId);
-        if (found == branches.cend())
-            co_return std::nullopt;
-        co_return *found;
-    } catch (...) {
-        LoggerService::error(u"Could not read the client's site"_s, std::current_exception());
-        co_return std::nullopt;
-    }
+    const Partial<std::optional<QString>> branch =
+        co_await attempt(readClientBranch(source, *client), u"Could not read the client's site"_s);
+    co_return branch.valueOr(std::nullopt);
 }
 
 QCoro::Task<std::optional<ClientDialogInputs>>
@@ -497,29 +507,21 @@ ClientRecordDialog::prepare(ClientsSource &source, QPointer<QWidget> context, st
 {
     ClientDialogInputs in;
     in.client = client;
-    try {
-        in.patterns = co_await source.getShiftPatterns();
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
+    Partial<QList<ShiftPattern>> patterns = co_await attempt(source.getShiftPatterns(), u"Could not load shifts"_s);
+    if (!patterns) {
         if (context)
-            SnackBar::show(context, u"Failed to load shifts: "_s + error, SnackBar::Kind::error);
+            SnackBar::show(context, u"Failed to load shifts: "_s + patterns.error(), SnackBar::Kind::error);
         co_return std::nullopt;
     }
+    in.patterns = std::move(*patterns.get());
     if (!context)
         co_return std::nullopt;
-    try {
-        in.staff = co_await source.fetchEmployees();
-    } catch (...) {
-        LoggerService::error(u"Could not read the staff for the key-worker choice"_s, std::current_exception());
-        in.staff.clear();
-    }
-    try {
-        in.sites = co_await source.getSites();
-    } catch (...) {
-        LoggerService::error(u"Could not read the sites"_s, std::current_exception());
-        in.sites.clear();
-        in.sitesUnreadable = true;
-    }
+    const Partial<QList<EmployeeModel>> staff =
+        co_await attempt(source.fetchEmployees(), u"Could not read the staff for the key-worker choice"_s);
+    in.staff = staff.valueOr({});
+    const Partial<QList<SiteModel>> sites = co_await attempt(source.getSites(), u"Could not read the sites"_s);
+    in.sites = sites.valueOr({});
+    in.sitesUnreadable = !sites;
     in.openingBranch = co_await currentBranchIdFor(source, client, in.sites);
     if (!context)
         co_return std::nullopt;

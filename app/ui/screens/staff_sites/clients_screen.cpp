@@ -12,7 +12,6 @@
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_sources.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/help_button.h"
@@ -24,6 +23,7 @@
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -287,16 +287,15 @@ void ClientsScreen::subscribe()
 {
     delete m_live.data();
     m_follow->ticket = m_load->begin();
-    LiveValue<QList<ServiceUserModel>> *live = nullptr;
-    try {
-        live = liveFromStore(m_source.streamServiceUsers(this), this);
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        LoggerService::error(u"Could not load the clients"_s, error);
-        m_load->errorPage()->setTitle(u"Error: "_s + error);
+    using LiveClients = LiveValue<QList<ServiceUserModel>> *;
+    const Partial<LiveClients> followed = attemptNow<LiveClients>(
+        [this] { return liveFromStore(m_source.streamServiceUsers(this), this); }, u"Could not load the clients"_s);
+    if (!followed) {
+        m_load->errorPage()->setTitle(u"Error: "_s + followed.error());
         m_load->fail(*m_follow->ticket, {});
         return;
     }
+    LiveClients live = *followed.get();
     m_live = live;
     const QPointer<LiveValue<QList<ServiceUserModel>>> source(live);
     connect(live, &LiveValueSignals::changed, this, [this, source] {
@@ -316,19 +315,17 @@ void ClientsScreen::subscribe()
 QCoro::Task<void> ClientsScreen::loadPatterns()
 {
     QPointer<ClientsScreen> self(this);
-    try {
-        QList<ShiftPattern> patterns = co_await m_source.getShiftPatterns();
-        if (!self)
-            co_return;
-        m_patterns = std::move(patterns);
+    Partial<QList<ShiftPattern>> patterns =
+        co_await attempt(m_source.getShiftPatterns(), u"Could not load the shift patterns for the clients list"_s);
+    if (!self)
+        co_return;
+    if (patterns) {
+        m_patterns = std::move(*patterns.get());
         m_patternNames.clear();
         for (const ShiftPattern &p : m_patterns)
             m_patternNames.insert(p.id(), p.name());
         m_patternsState = Patterns::loaded;
-    } catch (...) {
-        LoggerService::error(u"Could not load the shift patterns for the clients list"_s, std::current_exception());
-        if (!self)
-            co_return;
+    } else {
         m_patternsState = Patterns::failed;
     }
     // Every card's shift line changes at once.
@@ -462,26 +459,18 @@ QCoro::Task<void> ClientsScreen::printClientsReport()
     const QList<ServiceUserModel> shown = shownClients();
     const QString plural = clientsPlural();
     const QString description = clientrules::filterDescription(m_searchText, groupFilter());
-    ClientsSource &source = m_source;
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = plural;
-        request.subtitle = clientrules::printSubtitle(ChildEntityLabel::instance().counted(shown.size()), description);
-        request.organization = organization;
-        request.headers = {u"Name"_s, u"Address"_s, u"Group"_s, u"Location"_s, u"Shifts"_s, u"Group Members"_s};
-        request.sections = {PdfReportSection{QString(), reportrows::buildClientsReportRows(shown, patterns)}};
-        request.emptyMessage = u"No "_s + plural.toLower() + u" match the current filters."_s;
-        request.landscape = true;
-        co_await source.printReport(request, clientrules::printFileName(plural, AppClock::today()));
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        LoggerService::error(u"Could not print the clients"_s, error);
-        if (self)
-            SnackBar::show(self, u"Error generating PDF: "_s + error);
-    }
+    PdfReportRequest request;
+    request.title = plural;
+    request.subtitle = clientrules::printSubtitle(ChildEntityLabel::instance().counted(shown.size()), description);
+    request.headers = {u"Name"_s, u"Address"_s, u"Group"_s, u"Location"_s, u"Shifts"_s, u"Group Members"_s};
+    request.sections = {PdfReportSection{QString(), reportrows::buildClientsReportRows(shown, patterns)}};
+    request.emptyMessage = u"No "_s + plural.toLower() + u" match the current filters."_s;
+    request.landscape = true;
+    co_await ScreenAction::printReport(this, request, clientrules::printFileName(plural, AppClock::today()),
+                                       ScreenAction::printerOf(m_source),
+                                       {.logText = u"Could not print the clients"_s,
+                                        .messagePrefix = u"Error generating PDF: "_s,
+                                        .kind = SnackBar::Kind::neutral});
     if (self)
         self->setPrinting(false);
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "app/base/service_holder.h"
-#include "app/models/doc_value.h"
 #include "app/models/staff_client_results.h"
 #include "app/services/firestore_service/firestore_service_base.h"
 #include "app/services/staff_records/staff_records_service.h"

@@ -7,17 +7,17 @@
 #include "app/services/core/dial_codes.h"
 #include "app/services/core/organisation_field_conversions.h"
 #include "app/services/images/image_loader.h"
-#include "app/services/logger_service.h"
-#include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/screens/staff_sites/employee_app_access_panel.h"
+#include "app/ui/screens/staff_sites/employee_holidays_panel.h"
 #include "app/ui/screens/staff_sites/staff_records_source.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/theme/button_text.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/discard_guard.h"
@@ -115,107 +115,27 @@ std::optional<QByteArray> employeeJpeg(const QByteArray &bytes)
     return out;
 }
 
-QString employeeErrorText(const std::exception_ptr &error)
+/// The rota server's id of `employee`, resolving them first when the server does not know them yet.
+QCoro::Task<QString> employeeServerId(StaffRecordsSource &source, EmployeeModel employee)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RotaApiException &e) {
-        return rotaapi::validationErrorMessage(e).value_or(e.displayDetail());
-    } catch (...) {
-        return LoggerService::describeForUser(std::current_exception());
-    }
+    QList<EmployeeModel> one;
+    one << employee;
+    co_await source.resolveStaffIds(one, false);
+    co_return source.brokerStaffId(employee.id());
 }
 
-constexpr int kHolidayRowHeight = 28;
-constexpr int kHolidayRemoveSize = 24;
-
-/// A holiday row: the day, and at its end the remove glyph (in the theme's error colour when painted). A
-/// click on the glyph, or Delete on the current row, calls `remove` with the row.
-class HolidayRowDelegate final : public QStyledItemDelegate
+QCoro::Task<QByteArray> employeePhoto(StaffRecordsSource &source, EmployeeModel employee)
 {
-public:
-    HolidayRowDelegate(QListView *view, std::function<void(int)> remove)
-        : QStyledItemDelegate(view)
-        , m_view(view)
-        , m_remove(std::move(remove))
-    {
-        view->installEventFilter(this);
-    }
+    const QString staffId = co_await employeeServerId(source, employee);
+    co_return co_await source.photo(staffId);
+}
 
-    /// Where the remove glyph of a row in `rect` lies.
-    static QRect removeRect(const QRect &rect)
-    {
-        return QRect(rect.right() - 4 - kHolidayRemoveSize, rect.top() + (rect.height() - kHolidayRemoveSize) / 2,
-                     kHolidayRemoveSize, kHolidayRemoveSize);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kHolidayRowHeight);
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        const QString text = plain.text;
-        plain.text.clear();
-        // The row's own background, hover and focus as the view draws them, then the day and the glyph.
-        QStyle *style = m_view->style();
-        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, m_view);
-        painter->save();
-        const QRect textRect = option.rect.adjusted(8, 0, -(8 + kHolidayRemoveSize), 0);
-        painter->setPen(option.palette.color(QPalette::Text));
-        painter->drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter), text);
-        const QRect glyph = removeRect(option.rect);
-        const qreal dpr = m_view->devicePixelRatioF();
-        const QPixmap icon = ShellIcons::pixmap(u"close"_s, ShellTheme::current().error, 18, dpr);
-        painter->drawPixmap(glyph.center() - QPoint(9, 9) + QPoint(1, 1), icon);
-        painter->restore();
-    }
-
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease && index.isValid()) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton && removeRect(option.rect).contains(mouse->position().toPoint())) {
-                m_remove(index.row());
-                return true;
-            }
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override
-    {
-        if (event->type() == QEvent::ToolTip && removeRect(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), u"Remove"_s, view);
-            return true;
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != m_view)
-            return QStyledItemDelegate::eventFilter(watched, event);
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && m_view->currentIndex().isValid()) {
-                m_remove(m_view->currentIndex().row());
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QListView *m_view;
-    std::function<void(int)> m_remove;
-};
+QCoro::Task<void> uploadEmployeePhoto(StaffRecordsSource &source, EmployeeModel employee, QByteArray jpeg)
+{
+    const QString staffId = co_await employeeServerId(source, employee);
+    // The picture goes re-encoded under a fixed name: nothing of the user's file name or format travels.
+    co_await source.uploadPhoto(staffId, jpeg, u"photo.jpg"_s);
+}
 
 } // namespace
 
@@ -351,8 +271,10 @@ void EmployeeDialog::build()
                   s.username);
     m_username = user;
     form->addWidget(userField);
-    if (!s.isNew())
-        buildAppAccess(form);
+    if (!s.isNew()) {
+        m_appAccess = new EmployeeAppAccessPanel(*s.opened, ctx.latestDelivery, m_source, content);
+        form->addWidget(m_appAccess);
+    }
 
     // Job details.
     form->addWidget(employeeHeading(u"Job Details"_s, content));
@@ -496,39 +418,9 @@ void EmployeeDialog::build()
     });
 
     // Holidays.
-    auto *holidayHeader = new QWidget(content);
-    auto *hh = new QHBoxLayout(holidayHeader);
-    hh->setContentsMargins(0, 0, 0, 0);
-    hh->addWidget(employeeHeading(u"Holiday Entry"_s, holidayHeader));
-    hh->addStretch();
-    auto *addDate =
-        new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().primary, 18), u"Add Date"_s, holidayHeader);
-    addDate->setObjectName(u"holidayAddDate"_s);
-    addDate->setProperty("variant", u"text"_s);
-    auto *addRange = new QPushButton(ShellIcons::icon(u"calendar_month"_s, ShellTheme::current().primary, 18),
-                                     u"Add Range"_s, holidayHeader);
-    addRange->setObjectName(u"holidayAddRange"_s);
-    addRange->setProperty("variant", u"text"_s);
-    hh->addWidget(addDate);
-    hh->addWidget(addRange);
-    form->addWidget(holidayHeader);
-    connect(addDate, &QPushButton::clicked, this, [this] { pickDate(u"holiday"_s); });
-    connect(addRange, &QPushButton::clicked, this, [this] { pickRange(); });
-    m_holidayModel = new RecordTableModel<QDate>(
-        [](const QDate &day) { return day.toString(Qt::ISODate); },
-        {{u"Holiday"_s, [](const QDate &day) { return QVariant(DateText::format(day, DateText::WeekdayCommaDay)); }}},
-        this);
-    m_holidayList = new QListView(content);
-    m_holidayList->setObjectName(u"holidayList"_s);
-    m_holidayList->setModel(m_holidayModel);
-    m_holidayList->setItemDelegate(new HolidayRowDelegate(m_holidayList, [this](int row) { removeHoliday(row); }));
-    m_holidayList->setMouseTracking(true);
-    m_holidayList->setAccessibleName(u"Holidays"_s);
-    m_holidayList->setFixedHeight(100);
-    form->addWidget(m_holidayList);
-    m_noHolidays = employeeNote(u"No holidays added."_s, content);
-    m_noHolidays->setObjectName(u"noHolidays"_s);
-    form->addWidget(m_noHolidays);
+    m_holidays = new EmployeeHolidaysPanel(
+        m_form.holidays, [this] { return m_source.today(); }, content);
+    form->addWidget(m_holidays);
 
     // Groups.
     form->addWidget(employeeHeading(u"Groups"_s, content));
@@ -560,7 +452,6 @@ void EmployeeDialog::build()
         combo->setMinimumHeight(40); // as tall as the line edits beside them
     refreshPhone();
     refreshRole();
-    refreshHolidays();
     refreshGroups();
     refreshAccrual();
     refreshStatusCaption();
@@ -618,81 +509,6 @@ void EmployeeDialog::showPhoto(const QByteArray &bytes, bool broken)
     m_photo->setProperty("hasPhoto", !image.isNull());
 }
 
-void EmployeeDialog::buildAppAccess(QVBoxLayout *form)
-{
-    const EmployeeFormState &s = m_form;
-    const EmployeeModel &e = *s.opened;
-    QWidget *parent = form->parentWidget();
-    const QColor tint = ShellTheme::current().primary;
-    const auto button = [&](const QString &name, const QString &icon, const QString &text) {
-        auto *b = new QPushButton(ShellIcons::icon(icon, tint, 18), text, parent);
-        b->setObjectName(name);
-        form->addWidget(b);
-        return b;
-    };
-    auto *generate = button(u"generateLinkCode"_s, u"qr_code"_s, u"Generate Ostrail Link Code"_s);
-    connect(generate, &QPushButton::clicked, this, [this] { generateLinkCode(); });
-
-    // What is known of their WhatsApp: the record's statement and the last message sent.
-    std::optional<QString> outcome;
-    std::optional<QDateTime> at;
-    try {
-        const QString staffId = m_source.brokerStaffId(e.id());
-        const auto found = m_context.latestDelivery.constFind(staffId);
-        if (found != m_context.latestDelivery.cend()) {
-            outcome = found->outcome;
-            at = found->createdAt;
-        }
-    } catch (...) {
-        // Not resolved yet: only the statement shows.
-    }
-    const bool failed = outcome && outcome->compare(u"failed"_s, Qt::CaseInsensitive) == 0;
-    auto *statusRow = new QWidget(parent);
-    auto *sr = new QHBoxLayout(statusRow);
-    sr->setContentsMargins(0, 0, 0, 0);
-    auto *statusIcon = new QLabel(statusRow);
-    statusIcon->setPixmap(ShellIcons::pixmap(failed ? u"error_outline"_s : u"info_outline"_s,
-                                             failed ? ShellTheme::current().error : ShellTheme::current().subdued, 16,
-                                             devicePixelRatioF()));
-    auto *statusText =
-        employeeNote(deliveryStatusLine(e.hasWhatsapp(), outcome, at), statusRow, failed ? "fieldError" : "note");
-    statusText->setObjectName(u"deliveryStatus"_s);
-    sr->addWidget(statusIcon);
-    sr->addWidget(statusText, 1);
-    form->addWidget(statusRow);
-    form->addWidget(
-        employeeNote(u"Signs them in to the Ostrail app. Give it to them in person or by email — it is their login. "
-                     u"Generating a new one signs them out of the app."_s,
-                     parent));
-
-    const bool hasPhone = !e.phone().value_or(QString()).trimmed().isEmpty();
-    const bool whatsappOn = e.whatsappNotificationsEnabledByAdmin().value_or(false);
-    auto *whatsapp = button(u"sendLinkCodeWhatsApp"_s, u"chat"_s, u"Send Link Code on WhatsApp"_s);
-    whatsapp->setEnabled(hasPhone && whatsappOn);
-    connect(whatsapp, &QPushButton::clicked, this, [this] { sendLinkCodeOnWhatsApp(); });
-    auto *whatsappText = employeeNote(
-        !hasPhone ? u"Add a mobile number and save to send this on WhatsApp."_s
-        : !whatsappOn
-            ? u"Turn on WhatsApp for this person and save to use this."_s
-            : u"They'll be asked to reply, then sent a WhatsApp connect code — a different code that lets them book "
-              u"holiday and report sickness here. It does NOT sign them in to the app, and does not affect their app "
-              u"login. Never sent unprompted."_s,
-        parent);
-    whatsappText->setObjectName(u"whatsAppLinkText"_s);
-    form->addWidget(whatsappText);
-
-    const bool hasEmail = !e.email().value_or(QString()).trimmed().isEmpty();
-    auto *mail = button(u"emailConnectInstructions"_s, u"forward_to_inbox"_s, u"Email Connect Instructions"_s);
-    mail->setEnabled(hasEmail);
-    connect(mail, &QPushButton::clicked, this, [this] { sendConnectInstructions(); });
-    if (!hasEmail) {
-        auto *mailText = employeeNote(
-            u"Add an email address above and save to email this staff member their connect instructions."_s, parent);
-        mailText->setObjectName(u"emailConnectText"_s);
-        form->addWidget(mailText);
-    }
-}
-
 void EmployeeDialog::refreshPhone()
 {
     const EmployeeFormState &s = m_form;
@@ -744,16 +560,6 @@ void EmployeeDialog::refreshDates()
     field(u"employeeStart"_s)->setError(validateStartDate(s.dateOfBirth, s.startDate).value_or(QString()));
 }
 
-void EmployeeDialog::refreshHolidays()
-{
-    const QList<QDate> &holidays = m_form.holidays;
-    // The list is sorted and holds each day once, so a day is its row's id: an added or removed day moves
-    // only its own row.
-    m_holidayModel->setRecords(holidays);
-    m_holidayList->setVisible(!holidays.isEmpty());
-    m_noHolidays->setVisible(holidays.isEmpty());
-}
-
 void EmployeeDialog::refreshGroups()
 {
     QLayout *layout = m_groupsRow->layout();
@@ -792,20 +598,12 @@ void EmployeeDialog::refreshGroups()
 
 void EmployeeDialog::addHolidays(const QDate &first, const std::optional<QDate> &last)
 {
-    QList<QDate> &holidays = m_form.holidays;
-    if (last)
-        addHolidayRange(holidays, first, *last);
-    else
-        addHoliday(holidays, first);
-    refreshHolidays();
+    m_holidays->addHolidays(first, last);
 }
 
-void EmployeeDialog::removeHoliday(int row)
+QListView *EmployeeDialog::holidayList() const
 {
-    QList<QDate> &holidays = m_form.holidays;
-    if (row >= 0 && row < holidays.size())
-        holidays.removeAt(row);
-    refreshHolidays();
+    return m_holidays->holidayList();
 }
 
 QCoro::Task<void> EmployeeDialog::pickDate(QString which)
@@ -851,47 +649,6 @@ QCoro::Task<void> EmployeeDialog::pickDate(QString which)
     }
     *target = chosen;
     refreshDates();
-}
-
-QCoro::Task<void> EmployeeDialog::pickRange()
-{
-    const QDate today = m_source.today();
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(u"employeeRangePicker"_s);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *from = new UkDateEdit(today, dialog);
-    auto *to = new UkDateEdit(today, dialog);
-    for (QDateEdit *edit : {from, to}) {
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(DateText::editFormat(DateText::NumericDay));
-        edit->setDateRange(today, today.addDays(365));
-    }
-    layout->addWidget(new QLabel(u"From"_s, dialog));
-    layout->addWidget(from);
-    layout->addWidget(new QLabel(u"To"_s, dialog));
-    layout->addWidget(to);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
-    auto *ok = new QPushButton(u"OK"_s, dialog);
-    ok->setProperty("variant", u"filled"_s);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QDate first, last;
-    connect(dialog, &QDialog::accepted, this, [&first, &last, from, to] {
-        first = from->date();
-        last = to->date();
-    });
-    QPointer<EmployeeDialog> self(this);
-    const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (!self || result != QDialog::Accepted || !first.isValid())
-        co_return;
-    if (last < first)
-        std::swap(first, last);
-    addHolidays(first, last);
 }
 
 bool EmployeeDialog::eventFilter(QObject *watched, QEvent *event)
@@ -1075,15 +832,6 @@ QCoro::Task<std::optional<bool>> EmployeeDialog::confirmDuplicate(DuplicateStaff
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> EmployeeDialog::serverIdOf(EmployeeModel employee)
-{
-    StaffRecordsSource &source = m_source;
-    QList<EmployeeModel> one;
-    one << employee;
-    co_await source.resolveStaffIds(one, false);
-    co_return source.brokerStaffId(employee.id());
-}
-
 QCoro::Task<void> EmployeeDialog::loadPhoto()
 {
     if (m_photoRequested || !m_form.opened)
@@ -1091,24 +839,15 @@ QCoro::Task<void> EmployeeDialog::loadPhoto()
     m_photoRequested = true;
     QPointer<EmployeeDialog> self(this);
     const EmployeeModel e = *m_form.opened;
-    try {
-        const QString staffId = co_await serverIdOf(e);
-        if (!self)
-            co_return;
-        const QByteArray bytes = co_await m_source.photo(staffId);
-        if (!self || m_uploadedPhoto)
-            co_return;
-        showPhoto(bytes);
-    } catch (const RotaApiException &failure) {
-        if (self && failure.statusCode() != 404 && !m_uploadedPhoto) {
-            showPhoto({}, true);
-            m_photo->setToolTip(u"Photo unavailable — could not be loaded."_s);
-        }
-    } catch (...) {
-        if (self && !m_uploadedPhoto) {
-            showPhoto({}, true);
-            m_photo->setToolTip(u"Photo unavailable — could not be loaded."_s);
-        }
+    const Partial<QByteArray> bytes = co_await attempt(employeePhoto(m_source, e), u"Could not load a staff photo"_s);
+    if (!self || m_uploadedPhoto)
+        co_return;
+    if (bytes) {
+        showPhoto(*bytes.get());
+    } else if (bytes.refusalStatus() != 404) {
+        // No photo on record (404) is the placeholder as it is; anything else says it could not be loaded.
+        showPhoto({}, true);
+        m_photo->setToolTip(u"Photo unavailable — could not be loaded."_s);
     }
 }
 
@@ -1117,16 +856,16 @@ QCoro::Task<void> EmployeeDialog::uploadPhoto()
     if (m_uploading || !m_form.opened)
         co_return;
     QPointer<EmployeeDialog> self(this);
-    std::optional<PickedFile> picked;
-    try {
-        picked = co_await m_source.pickPhoto();
-    } catch (...) {
-        if (self)
-            SnackBar::show(this,
-                           u"Could not open the photo library. Check the app's photo permissions and try again."_s);
+    const Partial<std::optional<PickedFile>> pick =
+        co_await attempt(m_source.pickPhoto(), u"Could not open the photo library"_s);
+    if (!self)
+        co_return;
+    if (!pick) {
+        SnackBar::show(this, u"Could not open the photo library. Check the app's photo permissions and try again."_s);
         co_return;
     }
-    if (!self || !picked)
+    const std::optional<PickedFile> picked = *pick.get();
+    if (!picked)
         co_return;
     // Decoding and re-encoding a large picture happens off the window's thread.
     const std::optional<QByteArray> jpeg = co_await QtConcurrent::run(&employeeJpeg, picked->bytes);
@@ -1141,23 +880,15 @@ QCoro::Task<void> EmployeeDialog::uploadPhoto()
     m_uploadButton->setEnabled(false);
     m_uploadButton->setText(u"Uploading…"_s);
     const EmployeeModel e = *m_form.opened;
-    std::optional<QString> failure;
-    try {
-        const QString staffId = co_await serverIdOf(e);
-        if (!self)
-            co_return;
-        // The picture goes re-encoded under a fixed name: nothing of the user's file name or format travels.
-        co_await m_source.uploadPhoto(staffId, *jpeg, u"photo.jpg"_s);
-    } catch (...) {
-        failure = employeeErrorText(std::current_exception());
-    }
+    const Partial<void> uploaded =
+        co_await attempt(uploadEmployeePhoto(m_source, e, *jpeg), u"Could not upload a staff photo"_s);
     if (!self)
         co_return;
     m_uploading = false;
     m_uploadButton->setEnabled(true);
     m_uploadButton->setText(u"Upload Photo"_s);
-    if (failure) {
-        SnackBar::show(this, u"Photo upload failed: "_s + *failure, SnackBar::Kind::error);
+    if (!uploaded) {
+        SnackBar::show(this, u"Photo upload failed: "_s + uploaded.error(), SnackBar::Kind::error);
         co_return;
     }
     m_uploadedPhoto = *jpeg;
@@ -1167,85 +898,20 @@ QCoro::Task<void> EmployeeDialog::uploadPhoto()
 
 QCoro::Task<void> EmployeeDialog::generateLinkCode()
 {
-    const EmployeeModel e = *m_form.opened;
-    QPointer<EmployeeDialog> self(this);
-    QPointer<QWidget> screen = parentWidget();
-    StaffRecordsSource &source = m_source;
-    LinkCode code;
-    try {
-        const QString staffId = co_await serverIdOf(e);
-        if (!screen)
-            co_return;
-        code = co_await source.issueLinkCode(staffId);
-    } catch (...) {
-        if (screen)
-            SnackBar::show(self ? static_cast<QWidget *>(self.data()) : screen.data(),
-                           u"Failed to generate link code: "_s
-                               + LoggerService::describeForUser(std::current_exception()));
-        co_return;
-    }
-    if (!screen || code.code.isEmpty())
-        co_return;
-    EmployeeDialogs::showLinkCode(self ? static_cast<QWidget *>(self.data()) : screen.data(), code);
+    if (m_appAccess)
+        co_await m_appAccess->generateLinkCode();
 }
 
 QCoro::Task<void> EmployeeDialog::sendLinkCodeOnWhatsApp()
 {
-    const EmployeeModel e = *m_form.opened;
-    QPointer<EmployeeDialog> self(this);
-    QPointer<QWidget> screen = parentWidget();
-    StaffRecordsSource &source = m_source;
-    QString answer;
-    std::optional<QString> failure;
-    try {
-        const QString staffId = co_await serverIdOf(e);
-        if (!screen)
-            co_return;
-        answer = co_await source.sendLinkCodeOverWhatsApp(staffId);
-    } catch (const RotaApiException &refusal) {
-        failure = refusal.displayDetail();
-    } catch (...) {
-        failure = u"Could not send on WhatsApp: "_s + LoggerService::describeForUser(std::current_exception());
-    }
-    if (!screen)
-        co_return;
-    QWidget *anchor = self ? static_cast<QWidget *>(self.data()) : screen.data();
-    if (failure) {
-        SnackBar::show(anchor, *failure, SnackBar::Kind::error, 6000);
-        co_return;
-    }
-    SnackBar::show(anchor,
-                   answer.isEmpty() ? u"Invited them on WhatsApp. They will get their code when they reply."_s : answer,
-                   SnackBar::Kind::neutral, 6000);
+    if (m_appAccess)
+        co_await m_appAccess->sendLinkCodeOnWhatsApp();
 }
 
 QCoro::Task<void> EmployeeDialog::sendConnectInstructions()
 {
-    const EmployeeModel e = *m_form.opened;
-    QPointer<EmployeeDialog> self(this);
-    QPointer<QWidget> screen = parentWidget();
-    StaffRecordsSource &source = m_source;
-    ConnectInstructionsResult result;
-    try {
-        const QString staffId = co_await serverIdOf(e);
-        if (!screen)
-            co_return;
-        result = co_await source.sendConnectInstructions(staffId);
-    } catch (...) {
-        if (screen)
-            SnackBar::show(self ? static_cast<QWidget *>(self.data()) : screen.data(),
-                           u"Could not send connect instructions: "_s
-                               + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error, 6000);
-        co_return;
-    }
-    if (!screen)
-        co_return;
-    SnackBar::show(
-        self ? static_cast<QWidget *>(self.data()) : screen.data(),
-        u"Connect instructions sent to "_s + result.sentTo + u". Their link code is "_s + result.linkCode
-            + u" — they must use it within 24 hours, and it works once. If they reinstall or change phone, generate a new one."_s,
-        SnackBar::Kind::neutral, 6000);
+    if (m_appAccess)
+        co_await m_appAccess->sendConnectInstructions();
 }
 
 QDialog *EmployeeDialogs::showLinkCode(QWidget *over, const LinkCode &code)

@@ -32,6 +32,8 @@ class RecordTableModel;
 class QPushButton;
 class QVBoxLayout;
 class AddressAutocompleteField;
+class EmployeeAppAccessPanel;
+class EmployeeHolidaysPanel;
 class StaffRecordsSource;
 struct DuplicateStaffMatch;
 
@@ -76,11 +78,10 @@ public:
     QCoro::Task<std::optional<bool>> confirmDuplicate(DuplicateStaffMatch match);
     /// Adds the days of a picked range (or one day when `last` is none) to the holiday list.
     void addHolidays(const QDate &first, const std::optional<QDate> &last = std::nullopt);
-    void removeHoliday(int row);
 
     FormField *field(const QString &name) const;
     /// The holiday dates, one row each with its remove glyph.
-    QListView *holidayList() const { return m_holidayList; }
+    QListView *holidayList() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -88,20 +89,16 @@ protected:
 private:
     void build();
     void buildPhoto(QVBoxLayout *form);
-    void buildAppAccess(QVBoxLayout *form);
     void refreshDates();
     void refreshPhone();
     void refreshRole();
-    void refreshHolidays();
     void refreshGroups();
     void refreshAccrual();
     void refreshStatusCaption();
     void collect();
     QCoro::Task<void> loadPhoto();
     QCoro::Task<void> pickDate(QString which);
-    QCoro::Task<void> pickRange();
     static void endSave(const QPointer<EmployeeDialog> &self);
-    QCoro::Task<QString> serverIdOf(EmployeeModel employee);
     void showPhoto(const QByteArray &bytes, bool broken = false);
 
     EmployeeFormState &m_form;
@@ -132,9 +129,8 @@ private:
     QLineEdit *m_hourly = nullptr, *m_otThreshold = nullptr, *m_otMultiplier = nullptr, *m_otRate = nullptr;
     QLineEdit *m_entitlement = nullptr;
     QLineEdit *m_endDate = nullptr;
-    QListView *m_holidayList = nullptr;
-    RecordTableModel<QDate> *m_holidayModel = nullptr;
-    QLabel *m_noHolidays = nullptr;
+    EmployeeAppAccessPanel *m_appAccess = nullptr;
+    EmployeeHolidaysPanel *m_holidays = nullptr;
     QWidget *m_groupsRow = nullptr;
 };
 

@@ -2,10 +2,10 @@
 
 #include "app/services/bulk_data/bulk_delete_service.h"
 #include "app/services/core/date_text.h"
+#include "app/services/core/money.h"
 #include "app/services/core/organisation_sector.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/staff_role_options.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/ui/layout/page_over.h"
@@ -19,6 +19,7 @@
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -242,17 +243,6 @@ HelpTopic employeesHelp()
                                      u"and a DBS certificate. These are the items a CQC Schedule 3 staff file is "
                                      u"checked against and that the compliance centre "
                                      u"counts. Right-to-work evidence stays on the dated right-to-work check."_s}}};
-}
-
-QString employeesCurrencySymbol(const QString &code)
-{
-    static const QList<std::pair<QString, QString>> symbols{
-        {u"GBP"_s, u"£"_s},   {u"USD"_s, u"$"_s}, {u"EUR"_s, u"€"_s}, {u"AUD"_s, u"A$"_s}, {u"CAD"_s, u"C$"_s},
-        {u"NZD"_s, u"NZ$"_s}, {u"INR"_s, u"₹"_s}, {u"ZAR"_s, u"R"_s}, {u"JPY"_s, u"¥"_s},  {u"CHF"_s, u"CHF"_s}};
-    for (const auto &[c, s] : symbols)
-        if (c == code)
-            return s;
-    return code;
 }
 
 } // namespace
@@ -510,16 +500,8 @@ QCoro::Task<void> EmployeesScreen::openLaterRecord(EmployeeModel employee, QStri
 {
     // The server must know the person before any of their records opens.
     QPointer<EmployeesScreen> self(this);
-    try {
-        QList<EmployeeModel> one;
-        one << employee;
-        co_await m_source.resolveStaffIds(one, false);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, LoggerService::describeForUser(std::current_exception()));
-        co_return;
-    }
-    if (!self)
+    const bool known = co_await resolveForCard(employee);
+    if (!known || !self)
         co_return;
     if (title == u"Live-in agreements"_s && employeesLiveInPage()) {
         PageOver::open(this, employeesLiveInPage()(employee), title);
@@ -550,17 +532,12 @@ void EmployeesScreen::openConnectInstructions()
 
 QCoro::Task<bool> EmployeesScreen::resolveForCard(EmployeeModel employee)
 {
-    QPointer<EmployeesScreen> self(this);
-    try {
-        QList<EmployeeModel> one;
-        one << employee;
-        co_await m_source.resolveStaffIds(one, false);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, LoggerService::describeForUser(std::current_exception()));
-        co_return false;
-    }
-    co_return !self.isNull();
+    const std::function<QCoro::Task<void>()> resolve = [this, employee] {
+        return m_source.resolveStaffIds(QList<EmployeeModel>{employee}, false);
+    };
+    co_return co_await ScreenAction::run(
+        this, resolve,
+        {.logText = u"Could not resolve a staff member on the server"_s, .kind = SnackBar::Kind::neutral});
 }
 
 QCoro::Task<void> EmployeesScreen::openAvailability(EmployeeModel employee)
@@ -694,6 +671,23 @@ QCoro::Task<bool> EmployeesScreen::deleteConfirmed(EmployeeModel employee)
     co_return true;
 }
 
+QCoro::Task<QHash<QString, QString>> EmployeesScreen::staffSiteNames(QList<EmployeeModel> shown)
+{
+    QPointer<EmployeesScreen> self(this);
+    co_await m_source.resolveStaffIds(shown, false);
+    QHash<QString, QString> siteNames;
+    if (!self)
+        co_return siteNames;
+    const QHash<QString, QString> branches = m_source.staffBranchIds();
+    for (const EmployeeModel &e : shown) {
+        const QString siteId = branches.value(e.id());
+        for (const SiteModel &site : std::as_const(m_context.sites))
+            if (!siteId.isEmpty() && site.id() == siteId)
+                siteNames.insert(e.id(), site.name());
+    }
+    co_return siteNames;
+}
+
 QCoro::Task<void> EmployeesScreen::printStaffReport()
 {
     if (m_printing)
@@ -711,23 +705,11 @@ QCoro::Task<void> EmployeesScreen::printStaffReport()
     const QList<EmployeeModel> shown = m_visible;
     // Each person's site is the one the rota server holds for them; where it cannot be read, the place
     // of service on their record stands in.
-    QHash<QString, QString> siteNames;
-    try {
-        co_await m_source.resolveStaffIds(shown, false);
-        if (!self)
-            co_return;
-        const QHash<QString, QString> branches = m_source.staffBranchIds();
-        for (const EmployeeModel &e : shown) {
-            const QString siteId = branches.value(e.id());
-            for (const SiteModel &site : std::as_const(m_context.sites))
-                if (!siteId.isEmpty() && site.id() == siteId)
-                    siteNames.insert(e.id(), site.name());
-        }
-    } catch (...) {
-        LoggerService::error(u"Could not read the staff sites for the staff report"_s, std::current_exception());
-    }
+    const Partial<QHash<QString, QString>> sites =
+        co_await attempt(staffSiteNames(shown), u"Could not read the staff sites for the staff report"_s);
     if (!self)
         co_return;
+    const QHash<QString, QString> siteNames = sites.valueOr({});
     PdfReportRequest request;
     request.title = u"Staff Details"_s;
     request.subtitle = EmployeeForm::reportSubtitle(m_visible.size(), m_search->text(), m_status, m_group);
@@ -738,13 +720,14 @@ QCoro::Task<void> EmployeesScreen::printStaffReport()
     request.sections = {PdfReportSection{QString(), reportrows::buildStaffReportRows(shown, siteNames)}};
     request.emptyMessage = u"No staff match the current filters."_s;
     const QString fileName = u"Staff_Details_"_s + DateText::format(m_source.today(), DateText::CompactDay) + u".pdf"_s;
-    try {
-        co_await m_source.printReport(std::move(request), fileName);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this,
-                           u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
-    }
+    StaffRecordsSource *source = &m_source;
+    const std::function<QCoro::Task<void>()> print = [source, request, fileName] {
+        return source->printReport(request, fileName);
+    };
+    co_await ScreenAction::run(this, print,
+                               {.logText = u"Could not print the staff details"_s,
+                                .messagePrefix = u"Error generating PDF: "_s,
+                                .kind = SnackBar::Kind::neutral});
     if (self) {
         m_printing = false;
         m_printAction->setEnabled(true);
@@ -824,18 +807,15 @@ QCoro::Task<void> EmployeesScreen::showEmployeeDialog(std::optional<EmployeeMode
     QPointer<EmployeesScreen> self(this);
     std::optional<QString> branch;
     if (employee && m_context.sites.size() >= 2) {
-        try {
-            QList<EmployeeModel> one;
-            one << *employee;
-            co_await m_source.resolveStaffIds(one, false);
-            if (!self)
-                co_return;
-            const QString found = m_source.staffBranchIds().value(employee->id());
-            if (!found.isEmpty())
-                branch = found;
-        } catch (...) {
-            branch.reset();
-        }
+        QList<EmployeeModel> one;
+        one << *employee;
+        const Partial<void> resolved =
+            co_await attempt(m_source.resolveStaffIds(one, false), u"Could not read a staff member's site"_s);
+        if (!self)
+            co_return;
+        const QString found = resolved ? m_source.staffBranchIds().value(employee->id()) : QString();
+        if (!found.isEmpty())
+            branch = found;
     }
     if (!self)
         co_return;
@@ -850,20 +830,19 @@ QCoro::Task<void> EmployeesScreen::showEmployeeDialog(std::optional<EmployeeMode
 QCoro::Task<void> EmployeesScreen::loadOrganization()
 {
     QPointer<EmployeesScreen> self(this);
-    try {
-        const OrganizationModel org = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
+    const Partial<OrganizationModel> fetched =
+        co_await attempt(OrgDirectory::instance().fetchOrganization(), u"Could not load the organisation"_s);
+    if (!self)
+        co_return;
+    if (const OrganizationModel *found = fetched.get()) {
+        const OrganizationModel &org = *found;
         m_context.organization = org;
         m_context.holidayUnit = org.holidayUnit();
         m_context.currencyCode = org.currency();
-        m_context.currencySymbol = employeesCurrencySymbol(org.currency());
+        m_context.currencySymbol = Money::symbol(org.currency());
         m_context.organizationFailed = false;
         m_orgNotice->hide();
-    } catch (...) {
-        LoggerService::error(u"Could not load the organisation"_s, std::current_exception());
-        if (!self)
-            co_return;
+    } else {
         m_context.organizationFailed = true;
         m_orgNotice->show();
     }
@@ -872,39 +851,28 @@ QCoro::Task<void> EmployeesScreen::loadOrganization()
 QCoro::Task<void> EmployeesScreen::loadDeliveryOutcomes()
 {
     QPointer<EmployeesScreen> self(this);
-    try {
-        const WhatsAppDeliveryLog log = co_await m_source.deliveryLog();
-        if (!self)
-            co_return;
-        QHash<QString, WhatsAppDeliveryEntry> latest;
-        for (const WhatsAppDeliveryEntry &entry : log.entries) {
-            const auto held = latest.constFind(entry.staffId);
-            if (held == latest.cend() || entry.createdAt > held->createdAt)
-                latest.insert(entry.staffId, entry);
-        }
-        m_context.latestDelivery = latest;
-    } catch (...) {
-        qDebug().noquote() << "Could not load WhatsApp delivery outcomes:"
-                           << LoggerService::describe(std::current_exception());
+    const Partial<WhatsAppDeliveryLog> log =
+        co_await attempt(m_source.deliveryLog(), u"Could not load WhatsApp delivery outcomes"_s);
+    if (!self || !log)
+        co_return;
+    QHash<QString, WhatsAppDeliveryEntry> latest;
+    for (const WhatsAppDeliveryEntry &entry : log.get()->entries) {
+        const auto held = latest.constFind(entry.staffId);
+        if (held == latest.cend() || entry.createdAt > held->createdAt)
+            latest.insert(entry.staffId, entry);
     }
+    m_context.latestDelivery = latest;
 }
 
 QCoro::Task<void> EmployeesScreen::loadSites()
 {
     QPointer<EmployeesScreen> self(this);
-    QList<SiteModel> sites;
-    bool failed = false;
-    try {
-        sites = co_await m_source.sites();
-    } catch (...) {
-        failed = true;
-        qDebug().noquote() << "Could not load site branches; the branch picker will be hidden:"
-                           << LoggerService::describe(std::current_exception());
-    }
+    const Partial<QList<SiteModel>> sites =
+        co_await attempt(m_source.sites(), u"Could not load site branches; the branch picker will be hidden"_s);
     if (!self)
         co_return;
-    m_context.sites = sites;
-    m_context.sitesFailed = failed;
+    m_context.sites = sites.valueOr({});
+    m_context.sitesFailed = !sites;
 }
 
 void EmployeesScreen::placeAddButton()

@@ -80,6 +80,8 @@ public:
     /// (deleted or refused by the server), false when it failed and the confirmation stays.
     QCoro::Task<bool> deleteConfirmed(EmployeeModel employee);
     QCoro::Task<void> printStaffReport();
+    /// The site each of `shown` works at, as the rota server holds it (by employee id).
+    QCoro::Task<QHash<QString, QString>> staffSiteNames(QList<EmployeeModel> shown);
     void showFilterSheet();
 
 private:

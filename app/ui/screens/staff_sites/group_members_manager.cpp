@@ -165,13 +165,15 @@ void GroupMembersManager::subscribe()
 {
     delete m_live.data();
     m_staffFailed = false;
-    try {
-        m_live = OrgDirectory::instance().liveEmployees(this);
-    } catch (...) {
+    using LiveStaff = LiveValue<QList<EmployeeModel>> *;
+    const Partial<LiveStaff> followed = attemptNow<LiveStaff>(
+        [this] { return OrgDirectory::instance().liveEmployees(this); }, u"Could not follow the staff"_s);
+    if (!followed) {
         m_staffFailed = true;
         showMembers();
         return;
     }
+    m_live = *followed.get();
     connect(m_live, &LiveValueSignals::changed, this, &GroupMembersManager::showMembers);
     connect(m_live, &LiveValueSignals::failed, this, [this] {
         m_staffFailed = true;

@@ -7,10 +7,8 @@
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/theme/shell_theme.h"
@@ -20,6 +18,7 @@
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
@@ -60,10 +59,16 @@ QString groupsScreenEmptyText()
 GroupsScreen::GroupsScreen(QWidget *parent, TeamsSource *source)
     : ShellScreen(parent)
     , m_source(source ? *source : TeamsSource::instance())
-    , m_model(new RecordTableModel<ServiceUserModel>(
+    , m_pane(new RecordListPane<ServiceUserModel>(
           [](const ServiceUserModel &c) { return c.id(); },
-          {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}}, this))
-    , m_list(teamscreens::makeTileList(u"groupClientList"_s))
+          {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}},
+          {.objectName = u"groupClientList"_s,
+           .texts = {.emptyIcon = u"group_work"_s, .emptyTitle = groupsScreenEmptyText()},
+           .accessibleName = u"Groups"_s,
+           .tiles = true,
+           .listWidth = 300,
+           .backButton = false},
+          this))
     , m_print(new BusyAction(u"print"_s, u"Print Groups"_s, this))
 {
     setObjectName(u"groupsScreen"_s);
@@ -72,79 +77,48 @@ GroupsScreen::GroupsScreen(QWidget *parent, TeamsSource *source)
     connect(m_print, &QAction::triggered, this, [this] { printGroups(); });
     setScreenActions({m_print, new HelpButton(groupsScreenHelp(), this)});
 
-    m_model->setRoleData(TileRoles::subtitle, [](const ServiceUserModel &c) {
+    RecordTableModel<ServiceUserModel> *model = m_pane->model();
+    model->setRoleData(TileRoles::subtitle, [](const ServiceUserModel &c) {
         return QVariant(QString::number(c.assignedStaffIds().size()) + u" Members"_s);
     });
-    m_model->setRoleData(TileRoles::chevron, [](const ServiceUserModel &) { return QVariant(true); });
-    m_model->setRoleData(TileRoles::selected, [this](const ServiceUserModel &c) {
+    model->setRoleData(TileRoles::chevron, [](const ServiceUserModel &) { return QVariant(true); });
+    model->setRoleData(TileRoles::selected, [this](const ServiceUserModel &c) {
         return QVariant(m_selected && m_selected->id() == c.id() && ScreenSizeOf::of(this) == ScreenSize::expanded);
     });
-    m_list->setModel(m_model);
-    m_list->viewport()->setCursor(Qt::PointingHandCursor);
-    auto *delegate = new TileRowDelegate(m_list);
-    m_list->setItemDelegate(delegate);
-    m_list->setAccessibleName(u"Groups"_s);
-    connect(delegate, &TileRowDelegate::rowClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            openClient(m_model->at(index.row()));
+    m_pane->list()->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(m_pane, &RecordListPaneBase::rowClicked, this, [this](int row) {
+        if (const std::optional<ServiceUserModel> client = m_pane->recordAt(row))
+            openClient(*client);
     });
+    m_pane->load()->setRetry([this] { subscribe(); });
 
-    m_load = new ScreenLoad(m_list, {.emptyIcon = u"group_work"_s, .emptyTitle = groupsScreenEmptyText()}, this);
-    m_load->setRetry([this] { subscribe(); });
-
-    m_listPane = new QWidget(this);
-    m_listPane->setObjectName(u"groupListPane"_s);
-    auto *listLayout = new QVBoxLayout(m_listPane);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(m_load);
-
-    m_detailPane = new QWidget(this);
-    m_detailPane->setObjectName(u"groupDetailPane"_s);
-    auto *detailLayout = new QVBoxLayout(m_detailPane);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    detailLayout->setSpacing(0);
-    m_detailHeader = new QWidget(m_detailPane);
-    auto *header = new QHBoxLayout(m_detailHeader);
-    header->setContentsMargins(8, 4, 16, 4);
-    m_back = new QToolButton(m_detailHeader);
-    m_back->setObjectName(u"groupBack"_s);
-    m_back->setArrowType(Qt::LeftArrow);
-    m_back->setAutoRaise(true);
-    m_back->setToolTip(u"Back"_s);
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        m_detailOpen = false;
-        arrange();
-    });
-    m_detailTitle = new QLabel(m_detailHeader);
-    m_detailTitle->setObjectName(u"groupPageTitle"_s);
-    m_detailTitle->setProperty("role", u"heading"_s);
-    header->addWidget(m_back);
-    header->addWidget(m_detailTitle, 1);
-    detailLayout->addWidget(m_detailHeader);
-    m_detailStack = new QStackedWidget(m_detailPane);
-    m_noSelection = new QLabel(m_detailStack);
+    m_noSelection = new QLabel();
     m_noSelection->setObjectName(u"groupNoSelection"_s);
     m_noSelection->setProperty("role", u"subdued"_s);
     m_noSelection->setAlignment(Qt::AlignCenter);
-    m_detailStack->addWidget(m_noSelection);
-    detailLayout->addWidget(m_detailStack, 1);
-
-    auto *divider = dividerLine(this, Qt::Vertical);
-    divider->setObjectName(u"groupDivider"_s);
-    auto *split = new QHBoxLayout();
-    split->setContentsMargins(0, 0, 0, 0);
-    split->setSpacing(0);
-    split->addWidget(m_listPane);
-    split->addWidget(divider);
-    split->addWidget(m_detailPane, 1);
-    bodyLayout()->addLayout(split, 1);
-    m_listPane->setProperty("groupDivider", QVariant::fromValue(static_cast<QObject *>(divider)));
+    m_pane->setPlaceholder(m_noSelection);
+    bodyLayout()->addWidget(m_pane, 1);
 
     subscribe();
     arrange();
 }
 
 GroupsScreen::~GroupsScreen() = default;
+
+ScreenLoad *GroupsScreen::screenLoad() const
+{
+    return m_pane->load();
+}
+
+QListView *GroupsScreen::list() const
+{
+    return m_pane->list();
+}
+
+RecordTableModel<ServiceUserModel> *GroupsScreen::model() const
+{
+    return m_pane->model();
+}
 
 void GroupsScreen::registerForGroups()
 {
@@ -162,22 +136,23 @@ void GroupsScreen::resizeEvent(QResizeEvent *event)
 void GroupsScreen::subscribe()
 {
     delete m_live.data();
-    LiveValue<QList<ServiceUserModel>> *live = nullptr;
+    using LiveClients = LiveValue<QList<ServiceUserModel>> *;
     const QString prefix = u"Could not load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s;
-    try {
-        live = OrgDirectory::instance().liveClients(this);
-    } catch (...) {
-        m_load->fail(m_load->begin(), prefix + LoggerService::describeForUser(std::current_exception()));
+    const Partial<LiveClients> followed = attemptNow<LiveClients>(
+        [this] { return OrgDirectory::instance().liveClients(this); }, u"Could not follow the clients"_s);
+    ScreenLoad *load = m_pane->load();
+    if (!followed) {
+        load->fail(load->begin(), prefix + followed.error());
         return;
     }
+    LiveClients live = *followed.get();
     m_live = live;
     connect(live, &LiveValueSignals::failed, this,
-            [this, prefix](const QString &error) { m_load->fail(m_load->begin(), prefix + error); });
-    m_load->follow<QList<ServiceUserModel>>(live, [this](const QList<ServiceUserModel> &clients) {
+            [load, prefix](const QString &error) { load->fail(load->begin(), prefix + error); });
+    m_pane->follow(live, [this, load](const QList<ServiceUserModel> &clients) {
         m_clients = clients;
         m_clientsLoaded = true;
-        m_model->setRecords(clients);
-        if (auto *title = m_load->findChild<QLabel *>(u"emptyStateTitle"_s))
+        if (auto *title = load->findChild<QLabel *>(u"emptyStateTitle"_s))
             title->setText(groupsScreenEmptyText());
         return !clients.isEmpty();
     });
@@ -185,24 +160,9 @@ void GroupsScreen::subscribe()
 
 void GroupsScreen::arrange()
 {
-    const bool expanded = ScreenSizeOf::of(this) == ScreenSize::expanded;
-    auto *divider = qobject_cast<QFrame *>(m_listPane->property("groupDivider").value<QObject *>());
-    if (expanded) {
-        m_listPane->setFixedWidth(300);
-        m_listPane->show();
-        m_detailPane->show();
-        m_detailHeader->hide();
-        if (divider)
-            divider->show();
-    } else {
-        m_listPane->setMinimumWidth(0);
-        m_listPane->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_listPane->setVisible(!m_detailOpen);
-        m_detailPane->setVisible(m_detailOpen);
-        m_detailHeader->show();
-        if (divider)
-            divider->hide();
-    }
+    // The group page's own bar (the way back and its title) shows where the page stands alone.
+    if (m_detailHeader)
+        m_detailHeader->setVisible(ScreenSizeOf::of(this) != ScreenSize::expanded);
     m_noSelection->setText(u"Select a "_s + ChildEntityLabel::instance().singular().value()
                            + u" Group to manage members"_s);
 }
@@ -210,29 +170,51 @@ void GroupsScreen::arrange()
 void GroupsScreen::openClient(const ServiceUserModel &client)
 {
     m_selected = client;
-    m_detailOpen = ScreenSizeOf::of(this) != ScreenSize::expanded;
     showManager();
-    m_model->setRecords(m_clients); // the highlight follows the selection
-    if (!m_clients.isEmpty())
-        Q_EMIT m_model->dataChanged(m_model->index(0, 0), m_model->index(m_model->rowCount() - 1, 0));
+    // The highlight follows the selection.
+    RecordTableModel<ServiceUserModel> *model = m_pane->model();
+    if (model->rowCount() > 0)
+        Q_EMIT model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, 0));
     arrange();
 }
 
 void GroupsScreen::showManager()
 {
-    delete m_manager.data();
     if (!m_selected) {
-        m_detailStack->setCurrentWidget(m_noSelection);
+        m_pane->closeDetail();
         return;
     }
-    m_detailTitle->setText(m_selected->name() + u" Group"_s);
-    auto *manager = new GroupMembersManager(*m_selected, m_source, [this](const ServiceUserModel &updated) {
+    // The group page: on a compact window its bar (back arrow, title) heads it, as it stands alone.
+    auto *page = new QWidget();
+    page->setObjectName(u"groupDetailPane"_s);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_detailHeader = new QWidget(page);
+    auto *header = new QHBoxLayout(m_detailHeader);
+    header->setContentsMargins(8, 4, 16, 4);
+    auto *back = new QToolButton(m_detailHeader);
+    back->setObjectName(u"groupBack"_s);
+    back->setArrowType(Qt::LeftArrow);
+    back->setAutoRaise(true);
+    back->setToolTip(u"Back"_s);
+    connect(back, &QToolButton::clicked, this, [this] {
+        m_pane->closeDetail();
+        arrange();
+    });
+    auto *title = new QLabel(m_selected->name() + u" Group"_s, m_detailHeader);
+    title->setObjectName(u"groupPageTitle"_s);
+    title->setProperty("role", u"heading"_s);
+    header->addWidget(back);
+    header->addWidget(title, 1);
+    layout->addWidget(m_detailHeader);
+    auto *manager = new GroupMembersManager(*m_selected, m_source, [this, title](const ServiceUserModel &updated) {
         m_selected = updated;
-        m_detailTitle->setText(updated.name() + u" Group"_s);
+        title->setText(updated.name() + u" Group"_s);
     });
     m_manager = manager;
-    m_detailStack->addWidget(manager);
-    m_detailStack->setCurrentWidget(manager);
+    layout->addWidget(manager, 1);
+    m_pane->showDetail(page);
 }
 
 QCoro::Task<void> GroupsScreen::printGroups()

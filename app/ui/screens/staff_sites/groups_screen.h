@@ -20,12 +20,12 @@ class Task;
 template<typename T>
 class LiveValue;
 template<typename T>
+class RecordListPane;
+template<typename T>
 class RecordTableModel;
 class BusyAction;
 class QLabel;
 class QListView;
-class QStackedWidget;
-class QToolButton;
 class ScreenLoad;
 class TeamsSource;
 
@@ -48,9 +48,9 @@ public:
     bool clientsLoaded() const { return m_clientsLoaded; }
     const QList<ServiceUserModel> &clients() const { return m_clients; }
     const std::optional<ServiceUserModel> &selectedClient() const { return m_selected; }
-    ScreenLoad *screenLoad() const { return m_load; }
-    QListView *list() const { return m_list; }
-    RecordTableModel<ServiceUserModel> *model() const { return m_model; }
+    ScreenLoad *screenLoad() const;
+    QListView *list() const;
+    RecordTableModel<ServiceUserModel> *model() const;
     GroupMembersManager *manager() const { return m_manager; }
     BusyAction *printAction() const { return m_print; }
 
@@ -69,16 +69,8 @@ private:
     QList<ServiceUserModel> m_clients;
     bool m_clientsLoaded = false;
     std::optional<ServiceUserModel> m_selected;
-    bool m_detailOpen = false; ///< compact: the group page shows instead of the list
-    RecordTableModel<ServiceUserModel> *m_model;
-    QListView *m_list;
-    ScreenLoad *m_load;
-    QWidget *m_listPane;
-    QWidget *m_detailPane;
-    QWidget *m_detailHeader;
-    QLabel *m_detailTitle;
-    QToolButton *m_back;
-    QStackedWidget *m_detailStack;
+    RecordListPane<ServiceUserModel> *m_pane;
+    QPointer<QWidget> m_detailHeader; ///< the open group page's bar
     QLabel *m_noSelection;
     QPointer<GroupMembersManager> m_manager;
     BusyAction *m_print;

@@ -1,6 +1,5 @@
 #include "app/ui/screens/staff_sites/shift_settings_screen.h"
 
-#include "app/models/doc_value.h"
 #include "app/models/organization_model.h"
 #include "app/models/service_user_model.h"
 #include "app/services/core/child_entity_label.h"
@@ -9,7 +8,6 @@
 #include "app/services/core/shift_type_vocabulary.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/core/time_text.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/ui/layout/screen_registry.h"
@@ -42,6 +40,18 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+/// Creates or updates `pattern`; answers the id it is stored under. One await per branch: the compiler
+/// mishandles an await inside a conditional expression.
+QCoro::Task<QString> saveShiftPattern(TeamsSource &source, ShiftPattern pattern, bool isNew)
+{
+    if (isNew) {
+        const ShiftPattern saved = co_await source.createShiftPattern(pattern);
+        co_return saved.id();
+    }
+    co_await source.updateShiftPattern(pattern);
+    co_return pattern.id();
+}
 
 HelpTopic shiftPatternsHelp()
 {
@@ -184,37 +194,30 @@ QCoro::Task<void> ShiftSettingsScreen::reload()
     m_loading = true;
     m_failed = false;
     m_print->setAvailable(false);
-    QList<ShiftPattern> patterns;
-    try {
-        patterns = co_await m_source.getShiftPatterns();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
+    const Partial<QList<ShiftPattern>> fetched =
+        co_await attempt(m_source.getShiftPatterns(), u"Failed to load shift patterns"_s);
+    if (!fetched) {
         if (!ticket.current())
             co_return;
-        LoggerService::error(u"Failed to load shift patterns"_s, error);
         m_loading = false;
         m_failed = true;
         m_patterns.clear();
         m_model->setRecords({});
         m_print->setAvailable(true);
-        m_load->fail(ticket, LoggerService::describeForUser(error));
-        SnackBar::show(this, u"Failed to load shift patterns: "_s + LoggerService::describeForUser(error),
-                       SnackBar::Kind::error);
+        m_load->fail(ticket, fetched.error());
+        SnackBar::show(this, u"Failed to load shift patterns: "_s + fetched.error(), SnackBar::Kind::error);
         co_return;
     }
+    const QList<ShiftPattern> patterns = *fetched.get();
     if (!ticket.current())
         co_return;
-    QMap<QString, int> breaks;
-    bool breaksRead = true;
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        breaks = organization.shiftPatternBreakMinutes();
-    } catch (...) {
-        breaksRead = false;
-        teamscreens::debugLine(u"ShiftSettingsScreen: could not read shiftPatternBreakMinutes off the organisation "
-                               "document \u2014 break fields will show blank: "_s
-                               + LoggerService::describeForUser(std::current_exception()));
-    }
+    const Partial<OrganizationModel> organization = co_await attempt(
+        OrgDirectory::instance().fetchOrganization(),
+        u"ShiftSettingsScreen: could not read shiftPatternBreakMinutes off the organisation document \u2014 break "
+        "fields will show blank"_s);
+    const bool breaksRead = organization.ok();
+    const QMap<QString, int> breaks =
+        breaksRead ? organization.get()->shiftPatternBreakMinutes() : QMap<QString, int>();
     if (!ticket.current() || !self)
         co_return;
     m_patterns = patterns;
@@ -310,52 +313,36 @@ QCoro::Task<void> ShiftSettingsScreen::savePattern(QPointer<ShiftPatternDialog> 
             if (p.id() == fields.id)
                 fields.colorValue = p.colorValue();
     }
-    QString savedId;
-    try {
-        // One await per branch: the compiler mishandles an await inside a conditional expression.
-        if (isNew) {
-            const ShiftPattern saved = co_await m_source.createShiftPattern(ShiftPattern(fields));
-            savedId = saved.id();
-        } else {
-            co_await m_source.updateShiftPattern(ShiftPattern(fields));
-            savedId = fields.id;
-        }
-    } catch (...) {
+    const Partial<QString> saved =
+        co_await attempt(saveShiftPattern(m_source, ShiftPattern(fields), isNew), u"Failed to save shift"_s);
+    if (!saved) {
         // A refused save keeps the dialog and what was typed in it, so the entry can be corrected.
-        const std::exception_ptr error = std::current_exception();
         if (dialog) {
             dialog->setSaving(false);
-            SnackBar::show(dialog, u"Failed to save shift: "_s + teamscreens::serverDetailOr(error),
-                           SnackBar::Kind::error);
+            SnackBar::show(dialog, u"Failed to save shift: "_s + saved.error(), SnackBar::Kind::error);
         } else if (self) {
-            SnackBar::show(self, u"Failed to save shift: "_s + teamscreens::serverDetailOr(error),
-                           SnackBar::Kind::error);
+            SnackBar::show(self, u"Failed to save shift: "_s + saved.error(), SnackBar::Kind::error);
         }
         co_return;
     }
+    const QString savedId = *saved.get();
     if (!self)
         co_return;
 
     // While the stored breaks could not be read, a break field left as it opened (blank) says nothing
     // about the stored break: only an edited one is recorded.
     const bool recordBreak = m_breaksRead || breakEdited || isNew;
-    std::exception_ptr breakFailure;
-    if (recordBreak) {
-        try {
-            co_await persistBreakMinutes(savedId, int(*minutes));
-        } catch (...) {
-            breakFailure = std::current_exception();
-        }
-    }
+    Partial<void> breakSaved;
+    if (recordBreak)
+        breakSaved = co_await attempt(persistBreakMinutes(savedId, int(*minutes)),
+                                      u"ShiftSettingsScreen: pattern "_s + savedId
+                                          + (isNew ? u" was created but its break could not be saved"_s
+                                                   : u" was updated but its break could not be saved"_s));
     if (dialog)
         dialog->accept(); // saved: closing would ask whether to drop the changes
     if (!self)
         co_return;
-    if (breakFailure) {
-        teamscreens::debugLine(u"ShiftSettingsScreen: pattern "_s + savedId
-                               + (isNew ? u" was created but its break could not be saved: "_s
-                                        : u" was updated but its break could not be saved: "_s)
-                               + LoggerService::describeForUser(breakFailure));
+    if (!breakSaved) {
         SnackBar::show(this,
                        u"\""_s + name + u"\""_s
                            + (isNew
@@ -371,11 +358,7 @@ QCoro::Task<void> ShiftSettingsScreen::persistBreakMinutes(QString patternId, st
 {
     QPointer<ShiftSettingsScreen> self(this);
     const bool remove = !minutes || *minutes <= 0;
-    DocMap entry;
-    entry.set(patternId, remove ? DocValue::deleteField() : DocValue(*minutes));
-    DocMap fields;
-    fields.set(u"shiftPatternBreakMinutes"_s, DocValue(std::move(entry)));
-    co_await m_source.updateOrganizationFields(std::move(fields));
+    co_await m_source.updateShiftPatternBreak(patternId, minutes);
     if (self) {
         // Only this entry changed; any other the screen holds stays as it was read.
         if (remove)
@@ -390,9 +373,7 @@ namespace {
 /// How a failed delete is reported: the server's own words where it sent any.
 ScreenAction::Report shiftPatternDeleteReport()
 {
-    return {.logText = u"Failed to delete shift"_s,
-            .messagePrefix = u"Failed to delete shift: "_s,
-            .describe = [](const std::exception_ptr &error) { return teamscreens::serverDetailOr(error); }};
+    return {.logText = u"Failed to delete shift"_s, .messagePrefix = u"Failed to delete shift: "_s};
 }
 
 } // namespace
@@ -409,14 +390,10 @@ QCoro::Task<void> ShiftSettingsScreen::deletePattern(ShiftPattern pattern)
                                                                shiftPatternDeleteReport());
     if (!deleted || !self)
         co_return;
-    try {
-        co_await persistBreakMinutes(pattern.id(), std::nullopt);
-    } catch (...) {
-        teamscreens::debugLine(u"ShiftSettingsScreen: shift pattern "_s + pattern.id()
-                               + u" was deleted but its shiftPatternBreakMinutes entry could not be cleared (harmless "
-                                 "orphan, nothing reads it): "_s
-                               + LoggerService::describeForUser(std::current_exception()));
-    }
+    co_await attempt(persistBreakMinutes(pattern.id(), std::nullopt),
+                     u"ShiftSettingsScreen: shift pattern "_s + pattern.id()
+                         + u" was deleted but its shiftPatternBreakMinutes entry could not be cleared (harmless "
+                           "orphan, nothing reads it)"_s);
     if (self)
         self->reload();
 }
@@ -426,20 +403,17 @@ QCoro::Task<void> ShiftSettingsScreen::showClientAssignmentsDialog(ShiftPattern 
     QPointer<ShiftSettingsScreen> self(this);
     if (m_assignments)
         co_return;
-    QList<ServiceUserModel> clients;
-    try {
-        clients = co_await OrgDirectory::instance().fetchClients();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (self)
-            SnackBar::show(self,
-                           u"Failed to load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s
-                               + LoggerService::describeForUser(error),
-                           SnackBar::Kind::error);
-        co_return;
-    }
+    const Partial<QList<ServiceUserModel>> fetched =
+        co_await attempt(OrgDirectory::instance().fetchClients(), u"Could not load the clients"_s);
     if (!self)
         co_return;
+    if (!fetched) {
+        SnackBar::show(self,
+                       u"Failed to load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s + fetched.error(),
+                       SnackBar::Kind::error);
+        co_return;
+    }
+    const QList<ServiceUserModel> clients = *fetched.get();
     auto *dialog =
         new ClientAssignmentsDialog(pattern, clientassignments::rowsFor(pattern, clients, m_patterns), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -464,15 +438,13 @@ QCoro::Task<void> ShiftSettingsScreen::saveAssignments(QPointer<ClientAssignment
     dialog->setSaving();
     const QList<ClientAssignmentWrite> writes = clientassignments::writesFor(pattern.id(), rows, m_patterns);
     for (const ClientAssignmentWrite &write : writes) {
-        try {
-            co_await m_source.updateClientFields(write.clientId, clientassignments::fieldsOf(write));
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
+        const Partial<void> written =
+            co_await attempt(m_source.updateClientStaffing(write), u"Failed to save assignments"_s);
+        if (!written) {
             if (dialog) {
                 dialog->close();
                 if (self)
-                    SnackBar::show(self, u"Failed to save assignments: "_s + LoggerService::describeForUser(error),
-                                   SnackBar::Kind::error);
+                    SnackBar::show(self, u"Failed to save assignments: "_s + written.error(), SnackBar::Kind::error);
             }
             co_return;
         }

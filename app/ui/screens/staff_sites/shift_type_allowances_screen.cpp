@@ -6,7 +6,6 @@
 #include "app/services/core/date_text.h"
 #include "app/services/core/money.h"
 #include "app/services/core/reports/people_report_rows.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/help_button.h"
@@ -18,6 +17,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
@@ -41,6 +41,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+/// Sends one allowance edit: a cleared rate (only when one is set) or a new rate from its date.
+QCoro::Task<void> saveAllowance(TeamsSource &source, ShiftTypeAllowance allowance, AllowanceEdit edit)
+{
+    if (!edit.clear)
+        co_await source.setShiftTypeAllowance(allowance.shiftType, edit.pence, edit.effectiveFrom);
+    else if (allowance.allowancePence)
+        co_await source.clearShiftTypeAllowance(allowance.shiftType);
+}
 
 QString allowanceDate(const QDateTime &when)
 {
@@ -245,23 +254,21 @@ QCoro::Task<void> ShiftTypeAllowancesScreen::load()
     if (!m_allowances)
         m_load->begin();
     updatePrint();
-    try {
-        QList<ShiftTypeAllowance> list = co_await m_source.getShiftTypeAllowances();
-        if (!self || generation != m_generation)
-            co_return;
-        m_allowances = list;
-        m_model->setRecords(list);
+    const Partial<QList<ShiftTypeAllowance>> list =
+        co_await attempt(m_source.getShiftTypeAllowances(), u"Could not load shift allowances"_s,
+                         {.fallback = u"Could not load shift allowances."_s});
+    if (!self || generation != m_generation)
+        co_return;
+    if (list) {
+        m_allowances = *list.get();
+        m_model->setRecords(*m_allowances);
         fitList();
         const ScreenLoad::Ticket ticket = m_load->begin();
         m_load->finish(ticket, true);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!self || generation != m_generation)
-            co_return;
-        LoggerService::error(u"Could not load shift allowances"_s, error);
+    } else {
         m_allowances.reset();
         m_model->setRecords({});
-        m_loadError = teamscreens::serverDetailOr(error, u"Could not load shift allowances."_s);
+        m_loadError = list.error();
         const ScreenLoad::Ticket ticket = m_load->begin();
         m_load->fail(ticket, *m_loadError);
     }
@@ -271,15 +278,11 @@ QCoro::Task<void> ShiftTypeAllowancesScreen::load()
 QCoro::Task<void> ShiftTypeAllowancesScreen::loadBehaviours()
 {
     QPointer<ShiftTypeAllowancesScreen> self(this);
-    QList<ShiftTypeBehaviourRow> rows;
-    try {
-        rows = co_await m_source.getShiftTypeBehaviours();
-    } catch (...) {
-        rows.clear();
-    }
+    const Partial<QList<ShiftTypeBehaviourRow>> rows =
+        co_await attempt(m_source.getShiftTypeBehaviours(), u"Could not load the shift type behaviours"_s);
     if (!self)
         co_return;
-    m_behaviours = rows;
+    m_behaviours = rows.valueOr({});
     showBehaviours();
 }
 
@@ -360,23 +363,15 @@ QCoro::Task<void> ShiftTypeAllowancesScreen::editAllowance(ShiftTypeAllowance al
         co_return;
     m_saving = true;
     updatePrint();
-    try {
-        if (edit->clear) {
-            if (allowance.allowancePence)
-                co_await m_source.clearShiftTypeAllowance(allowance.shiftType);
-        } else {
-            co_await m_source.setShiftTypeAllowance(allowance.shiftType, edit->pence, edit->effectiveFrom);
-        }
-        if (self)
-            co_await self->load();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (self)
-            SnackBar::show(self,
-                           teamscreens::serverDetail(error) ? u"Could not save: "_s + *teamscreens::serverDetail(error)
-                                                            : u"Could not save the allowance."_s,
-                           SnackBar::Kind::error);
-    }
+    const Partial<void> saved =
+        co_await attempt(saveAllowance(m_source, allowance, *edit), u"Could not save a shift allowance"_s);
+    if (self && saved)
+        co_await self->load();
+    else if (self)
+        // The server's refusal says why; any other failure is the screen's one sentence.
+        SnackBar::show(
+            self, saved.refusalStatus() ? u"Could not save: "_s + saved.error() : u"Could not save the allowance."_s,
+            SnackBar::Kind::error);
     if (self) {
         m_saving = false;
         updatePrint();
@@ -400,32 +395,19 @@ QString ShiftTypeAllowancesScreen::printSubtitle(const QList<ShiftTypeAllowance>
 
 QCoro::Task<void> ShiftTypeAllowancesScreen::printRates()
 {
-    QPointer<ShiftTypeAllowancesScreen> self(this);
     if (!m_allowances || m_saving || m_print->isBusy())
         co_return;
-    m_print->setBusy(true);
     const QList<ShiftTypeAllowance> allowances = *m_allowances;
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Shift Allowances"_s;
-        request.subtitle = printSubtitle(allowances);
-        request.headers = QStringList{u"Shift type"_s, u"From"_s, u"Allowance"_s, u"In force"_s};
-        request.sections.append(
-            teamscreens::untitledSection(reportrows::buildShiftTypeAllowanceRows(allowances, AppClock::now())));
-        request.organization = organization;
-        request.emptyMessage = u"No allowances configured."_s;
-        request.landscape = false;
-        co_await m_source.printReport(std::move(request),
-                                      u"shift-allowances-"_s + teamscreens::todayText(DateText::IsoDay) + u".pdf"_s);
-    } catch (...) {
-        if (self)
-            SnackBar::show(self,
-                           u"Could not print the rates - "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
-    if (self)
-        m_print->setBusy(false);
+    PdfReportRequest request;
+    request.title = u"Shift Allowances"_s;
+    request.subtitle = printSubtitle(allowances);
+    request.headers = QStringList{u"Shift type"_s, u"From"_s, u"Allowance"_s, u"In force"_s};
+    request.sections.append(
+        teamscreens::untitledSection(reportrows::buildShiftTypeAllowanceRows(allowances, AppClock::now())));
+    request.emptyMessage = u"No allowances configured."_s;
+    request.landscape = false;
+    co_await ScreenAction::printReport(
+        this, request, ScreenAction::datedFileName(u"shift-allowances"_s), ScreenAction::printerOf(m_source),
+        {.logText = u"Could not print the shift allowances"_s, .messagePrefix = u"Could not print the rates - "_s},
+        m_print);
 }

@@ -3,13 +3,13 @@
 #include "app/services/core/client_rules.h"
 #include "app/services/core/organisation_sector.h"
 #include "app/services/core/sector_vocabulary.h"
-#include "app/services/logger_service.h"
 #include "app/ui/screens/staff_sites/sites_source.h"
 #include "app/ui/widgets/discard_guard.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/role_label.h"
+#include "app/ui/widgets/screen_load.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -24,6 +24,19 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+/// Creates the site the form describes, or sends what changed on `site`.
+QCoro::Task<void> saveSite(SitesSource &source, std::optional<SiteModel> site, SiteFormValues v)
+{
+    if (!site) {
+        co_await source.createSite(
+            v.name.trimmed(), v.address.trimmed(), v.timeZone.trimmed(),
+            clientrules::readDecimal(v.latitude).value_or(0), clientrules::readDecimal(v.longitude).value_or(0),
+            v.radius.trimmed().isEmpty() ? std::nullopt : clientrules::readWholeNumber(v.radius), v.sector);
+        co_return;
+    }
+    co_await source.updateSite(site->id(), siteform::changeFor(*site, v));
+}
 
 } // namespace
 
@@ -245,25 +258,13 @@ QCoro::Task<void> SiteFormDialog::save()
     const SiteFormValues v = values();
     const std::optional<SiteModel> site = m_site;
     SitesSource &source = m_source;
-    std::exception_ptr failure;
-    try {
-        if (!site) {
-            co_await source.createSite(
-                v.name.trimmed(), v.address.trimmed(), v.timeZone.trimmed(),
-                clientrules::readDecimal(v.latitude).value_or(0), clientrules::readDecimal(v.longitude).value_or(0),
-                v.radius.trimmed().isEmpty() ? std::nullopt : clientrules::readWholeNumber(v.radius), v.sector);
-        } else {
-            co_await source.updateSite(site->id(), siteform::changeFor(*site, v));
-        }
-    } catch (...) {
-        failure = std::current_exception();
-        LoggerService::error(u"Could not save the site"_s, failure);
-    }
+    const Partial<void> saved =
+        co_await attempt(saveSite(source, site, v), u"Could not save the site"_s, siteform::saveWords());
     if (!self || !self->isVisible())
         co_return;
-    if (failure) {
+    if (!saved) {
         self->setSaving(false);
-        self->m_error->setText(siteform::saveFailureMessage(failure));
+        self->m_error->setText(saved.error());
         self->m_error->show();
         co_return;
     }

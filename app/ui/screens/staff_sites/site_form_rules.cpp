@@ -3,9 +3,6 @@
 #include "app/models/site_model.h"
 #include "app/services/core/client_rules.h"
 #include "app/services/core/organisation_sector.h"
-#include "app/services/logger_service.h"
-#include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 
 using namespace Qt::StringLiterals;
 
@@ -122,41 +119,14 @@ bool isEmpty(const SiteChange &c)
            && !c.clearRadius && !c.clearSector;
 }
 
-namespace {
-
-std::optional<QString> siteDetailMessage(const RotaApiException &e, int status)
+rotaapi::FailureWords saveWords()
 {
-    return e.statusCode() == status ? rotaapi::refusalMessage(e.detail()) : std::nullopt;
+    return {.fallback = u"Could not save this site. Please try again."_s};
 }
 
-} // namespace
-
-QString saveFailureMessage(const std::exception_ptr &failure)
+rotaapi::FailureWords deleteWords()
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        if (const auto message = siteDetailMessage(e, 422))
-            return *message;
-        if (const auto fields = rotaapi::validationErrorMessage(e))
-            return *fields;
-        return e.displayDetail();
-    } catch (...) {
-    }
-    return u"Could not save this site: "_s + LoggerService::describeForUser(failure);
-}
-
-QString deleteFailureMessage(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        if (const auto message = siteDetailMessage(e, 409))
-            return *message;
-        return e.displayDetail();
-    } catch (...) {
-    }
-    return u"Could not delete this site: "_s + LoggerService::describeForUser(failure);
+    return {.fallback = u"Could not delete this site. Please try again."_s};
 }
 
 QString positionLine(const SiteModel &site)

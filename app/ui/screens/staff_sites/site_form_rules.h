@@ -2,13 +2,13 @@
 // its checks, the update it sends (only what changed), the failure messages and the texts of a card.
 #pragma once
 
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_sites.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <optional>
 
 class SiteModel;
@@ -49,8 +49,10 @@ SiteChange changeFor(const SiteModel &site, const SiteFormValues &values);
 /// Whether a change sends nothing.
 bool isEmpty(const SiteChange &change);
 
-QString saveFailureMessage(const std::exception_ptr &failure);
-QString deleteFailureMessage(const std::exception_ptr &failure);
+/// The words for a failed save and a failed delete: the server's refusal says why in its own words
+/// (a 422's field lines); anything else is "Could not save this site. Please try again.".
+rotaapi::FailureWords saveWords();
+rotaapi::FailureWords deleteWords();
 
 /// "Europe/London · 52.6369, -1.1398" or "Europe/London · no position set".
 QString positionLine(const SiteModel &site);

@@ -5,7 +5,6 @@
 #include "app/base/app_clock.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_theme.h"
@@ -16,6 +15,7 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
 
@@ -180,21 +180,14 @@ QCoro::Task<void> SitesScreen::reload()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
     SitesSource &source = m_source;
-    QList<SiteModel> sites;
-    QString error;
-    try {
-        sites = co_await source.getSites();
-    } catch (...) {
-        error = LoggerService::describeForUser(std::current_exception());
-        LoggerService::error(u"Could not load the sites"_s, error);
-    }
+    const Partial<QList<SiteModel>> sites = co_await attempt(source.getSites(), u"Could not load the sites"_s);
     if (!ticket.current())
         co_return;
-    if (!error.isEmpty()) {
-        m_load->fail(ticket, u"Failed to load sites: "_s + error);
+    if (!sites) {
+        m_load->fail(ticket, u"Failed to load sites: "_s + sites.error());
         co_return;
     }
-    showSites(sites);
+    showSites(*sites.get());
     m_load->finish(ticket, true);
 }
 
@@ -226,14 +219,14 @@ void SitesScreen::confirmDelete(const SiteModel &site)
 {
     QPointer<SitesScreen> self(this);
     auto ask = [](QPointer<SitesScreen> screen, SiteModel chosen) -> QCoro::Task<void> {
-        const bool yes = co_await ConfirmDialog::ask(
-            screen,
-            {.title = u"Delete site?"_s,
-             .text = u"Delete "_s + chosen.name()
-                     + u"? Staff and clients based here must be moved somewhere else first \u2014 the broker refuses "
-                       "the delete otherwise, and says which."_s,
-             .confirmLabel = u"Delete"_s,
-             .destructive = true});
+        ConfirmDialogOptions question{
+            .title = u"Delete site?"_s,
+            .text = u"Delete "_s + chosen.name()
+                    + u"? Staff and clients based here must be moved somewhere else first \u2014 the broker refuses "
+                      "the delete otherwise, and says which."_s,
+            .confirmLabel = u"Delete"_s,
+            .destructive = true};
+        const bool yes = co_await ConfirmDialog::ask(screen, std::move(question));
         if (yes && screen)
             co_await screen->runDelete(chosen);
     };
@@ -243,17 +236,14 @@ void SitesScreen::confirmDelete(const SiteModel &site)
 QCoro::Task<void> SitesScreen::runDelete(SiteModel site)
 {
     QPointer<SitesScreen> self(this);
-    SitesSource &source = m_source;
-    try {
-        co_await source.deleteSite(site.id());
-        if (self)
-            SnackBar::show(self, site.name() + u" deleted."_s);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        LoggerService::error(u"Could not delete the site"_s, failure);
-        if (self)
-            SnackBar::show(self, siteform::deleteFailureMessage(failure));
-    }
+    const QString id = site.id();
+    const std::function<QCoro::Task<void>()> removal = [this, id] { return m_source.deleteSite(id); };
+    ScreenAction::Report report{.logText = u"Could not delete the site"_s,
+                                .kind = SnackBar::Kind::neutral,
+                                .words = siteform::deleteWords(),
+                                .successText = site.name() + u" deleted."_s};
+    co_await ScreenAction::run(this, removal, std::move(report));
+    // Whether or not it went, the list shows what the server holds now.
     if (self)
         co_await self->reload();
 }
@@ -266,28 +256,19 @@ QCoro::Task<void> SitesScreen::printSites()
     m_printing = true;
     m_print->setEnabled(false);
     const QList<SiteModel> sites = m_model->records();
-    SitesSource &source = m_source;
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Sites"_s;
-        request.subtitle = siteform::printSubtitle(sites);
-        request.organization = organization;
-        request.headers = {u"Site"_s,      u"Address"_s,  u"Time zone"_s, u"Latitude"_s,
-                           u"Longitude"_s, u"Geofence"_s, u"Sector"_s,    u"Setup"_s};
-        request.sections = {PdfReportSection{QString(), reportrows::buildSiteRows(sites)}};
-        request.emptyMessage = u"No sites recorded."_s;
-        request.landscape = true;
-        co_await source.printReport(request,
-                                    u"sites-"_s + DateText::format(AppClock::today(), DateText::IsoDay) + u".pdf"_s);
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        LoggerService::error(u"Could not print the sites"_s, error);
-        if (self)
-            SnackBar::show(self, u"Could not print the sites - "_s + error);
-    }
+    PdfReportRequest request;
+    request.title = u"Sites"_s;
+    request.subtitle = siteform::printSubtitle(sites);
+    request.headers = {u"Site"_s,      u"Address"_s,  u"Time zone"_s, u"Latitude"_s,
+                       u"Longitude"_s, u"Geofence"_s, u"Sector"_s,    u"Setup"_s};
+    request.sections = {PdfReportSection{QString(), reportrows::buildSiteRows(sites)}};
+    request.emptyMessage = u"No sites recorded."_s;
+    request.landscape = true;
+    co_await ScreenAction::printReport(this, request, ScreenAction::datedFileName(u"sites"_s),
+                                       ScreenAction::printerOf(m_source),
+                                       {.logText = u"Could not print the sites"_s,
+                                        .messagePrefix = u"Could not print the sites - "_s,
+                                        .kind = SnackBar::Kind::neutral});
     if (self) {
         self->m_printing = false;
         self->m_print->setEnabled(true);

@@ -3,7 +3,6 @@
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
-#include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/staff_records/staff_records_service.h"
 #include "app/ui/widgets/team_screen_support.h"
@@ -187,13 +186,14 @@ void ClientAssignmentsTab::subscribe()
     delete m_clientsLive.data();
     m_staffArrived = false;
     const ScreenLoad::Ticket ticket = m_load->begin();
-    LiveValue<QList<EmployeeModel>> *staff = nullptr;
-    try {
-        staff = OrgDirectory::instance().liveEmployees(this);
-    } catch (...) {
-        m_load->fail(ticket, u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
+    using LiveStaff = LiveValue<QList<EmployeeModel>> *;
+    const Partial<LiveStaff> followed = attemptNow<LiveStaff>(
+        [this] { return OrgDirectory::instance().liveEmployees(this); }, u"Could not follow the staff"_s);
+    if (!followed) {
+        m_load->fail(ticket, u"Could not load staff: "_s + followed.error());
         return;
     }
+    LiveStaff staff = *followed.get();
     m_staffLive = staff;
     connect(staff, &LiveValueSignals::failed, this,
             [this, ticket](const QString &error) { m_load->fail(ticket, u"Could not load staff: "_s + error); });
@@ -205,14 +205,15 @@ void ClientAssignmentsTab::subscribe()
         if (!m_staffArrived) {
             m_staffArrived = true;
             // With the staff list, follow the clients.
-            LiveValue<QList<ServiceUserModel>> *clients = nullptr;
-            try {
-                clients = OrgDirectory::instance().liveClients(this);
-            } catch (...) {
+            using LiveClients = LiveValue<QList<ServiceUserModel>> *;
+            const Partial<LiveClients> followedClients = attemptNow<LiveClients>(
+                [this] { return OrgDirectory::instance().liveClients(this); }, u"Could not follow the clients"_s);
+            if (!followedClients) {
                 m_load->fail(ticket, u"Could not load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s
-                                         + LoggerService::describeForUser(std::current_exception()));
+                                         + followedClients.error());
                 return;
             }
+            LiveClients clients = *followedClients.get();
             m_clientsLive = clients;
             connect(clients, &LiveValueSignals::failed, this, [this, ticket](const QString &error) {
                 m_load->fail(ticket,
@@ -338,14 +339,14 @@ GeneralTeamLeadersTab::~GeneralTeamLeadersTab() = default;
 void GeneralTeamLeadersTab::subscribe()
 {
     delete m_live.data();
-    LiveValue<QList<EmployeeModel>> *live = nullptr;
-    try {
-        live = OrgDirectory::instance().liveEmployees(this);
-    } catch (...) {
-        m_load->fail(m_load->begin(),
-                     u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
+    using LiveStaff = LiveValue<QList<EmployeeModel>> *;
+    const Partial<LiveStaff> followed = attemptNow<LiveStaff>(
+        [this] { return OrgDirectory::instance().liveEmployees(this); }, u"Could not follow the staff"_s);
+    if (!followed) {
+        m_load->fail(m_load->begin(), u"Could not load staff: "_s + followed.error());
         return;
     }
+    LiveStaff live = *followed.get();
     m_live = live;
     connect(live, &LiveValueSignals::failed, this,
             [this](const QString &error) { m_load->fail(m_load->begin(), u"Could not load staff: "_s + error); });

@@ -5,7 +5,6 @@
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/text_notifier.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_theme.h"
@@ -15,6 +14,7 @@
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
 
@@ -137,7 +137,6 @@ void TeamLeadersScreen::refreshPrintTip()
 
 QCoro::Task<void> TeamLeadersScreen::printReport()
 {
-    QPointer<TeamLeadersScreen> self(this);
     if (m_print->isBusy())
         co_return;
     const bool assignments = onAssignmentsTab();
@@ -145,41 +144,30 @@ QCoro::Task<void> TeamLeadersScreen::printReport()
         SnackBar::show(this, u"Cannot print - this tab has not loaded yet."_s, SnackBar::Kind::neutral, 4000);
         co_return;
     }
-    m_print->setBusy(true);
     const QList<ServiceUserModel> clients = m_clients;
     const QList<EmployeeModel> staff = m_staff;
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        const QString date = teamscreens::todayText(DateText::CompactDay);
-        PdfReportRequest request;
-        request.organization = organization;
-        request.landscape = false;
-        QString fileName;
-        ChildEntityLabel &words = ChildEntityLabel::instance();
-        if (assignments) {
-            request.title = teamLeaderAssignmentsWord();
-            request.subtitle = words.counted(clients.size());
-            request.headers = QStringList{u"Name"_s, u"Location"_s, u"Team Leader"_s};
-            request.sections.append(
-                teamscreens::untitledSection(reportrows::buildTeamLeaderAssignmentRows(clients, staff)));
-            request.emptyMessage = u"No "_s + words.pluralLower() + u" found."_s;
-            fileName = u"Team_Leader_Assignments_"_s + date + u".pdf"_s;
-        } else {
-            request.title = u"General Team Leaders"_s;
-            request.subtitle = QString::number(staff.size()) + u" staff"_s;
-            request.headers = QStringList{u"Name"_s, u"Role"_s, u"General Team Leader"_s};
-            request.sections.append(teamscreens::untitledSection(reportrows::buildGeneralTeamLeaderRows(staff)));
-            request.emptyMessage = u"No staff yet."_s;
-            fileName = u"General_Team_Leaders_"_s + date + u".pdf"_s;
-        }
-        co_await m_source.printReport(std::move(request), fileName);
-    } catch (...) {
-        if (self)
-            SnackBar::show(self, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
+    const QString date = teamscreens::todayText(DateText::CompactDay);
+    PdfReportRequest request;
+    request.landscape = false;
+    QString fileName;
+    ChildEntityLabel &words = ChildEntityLabel::instance();
+    if (assignments) {
+        request.title = teamLeaderAssignmentsWord();
+        request.subtitle = words.counted(clients.size());
+        request.headers = QStringList{u"Name"_s, u"Location"_s, u"Team Leader"_s};
+        request.sections.append(
+            teamscreens::untitledSection(reportrows::buildTeamLeaderAssignmentRows(clients, staff)));
+        request.emptyMessage = u"No "_s + words.pluralLower() + u" found."_s;
+        fileName = u"Team_Leader_Assignments_"_s + date + u".pdf"_s;
+    } else {
+        request.title = u"General Team Leaders"_s;
+        request.subtitle = QString::number(staff.size()) + u" staff"_s;
+        request.headers = QStringList{u"Name"_s, u"Role"_s, u"General Team Leader"_s};
+        request.sections.append(teamscreens::untitledSection(reportrows::buildGeneralTeamLeaderRows(staff)));
+        request.emptyMessage = u"No staff yet."_s;
+        fileName = u"General_Team_Leaders_"_s + date + u".pdf"_s;
     }
-    if (self)
-        m_print->setBusy(false);
+    co_await ScreenAction::printReport(
+        this, request, fileName, ScreenAction::printerOf(m_source),
+        {.logText = u"Could not print the team leaders"_s, .messagePrefix = u"Error generating PDF: "_s}, m_print);
 }

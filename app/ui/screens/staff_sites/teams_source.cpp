@@ -1,6 +1,5 @@
 #include "app/ui/screens/staff_sites/teams_source.h"
 
-#include "app/models/doc_value.h"
 #include "app/models/employee_model.h"
 #include "app/models/organisation/profile_pack.h"
 #include "app/models/service_user_model.h"
@@ -11,6 +10,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
 #include "app/services/rota_api/rota_api_sites.h"
+#include "app/services/staff_records/client_staffing.h"
 #include "app/services/staff_records/staff_records_service.h"
 
 #include <qcoro/qcorotask.h>
@@ -21,13 +21,13 @@ namespace {
 class SharedTeamsSource final : public TeamsSource
 {
 public:
-    QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) override
+    QCoro::Task<void> updateClientStaffing(ClientAssignmentWrite write) override
     {
-        return FirestoreService::instance().updateServiceUserFields(std::move(clientId), std::move(fields));
+        return clientstaffing::writeClient(std::move(write));
     }
-    QCoro::Task<void> updateOrganizationFields(DocMap fields) override
+    QCoro::Task<void> updateShiftPatternBreak(QString patternId, std::optional<int> minutes) override
     {
-        return FirestoreService::instance().updateOrganizationFields(std::move(fields));
+        return clientstaffing::writeBreak(std::move(patternId), minutes);
     }
     QCoro::Task<void> updateGroupMembership(QString clientId, QStringList assignedStaffIds,
                                             QList<GroupMemberGroups> members) override

@@ -18,7 +18,7 @@ namespace QCoro {
 template<typename T>
 class Task;
 }
-class DocMap;
+struct ClientAssignmentWrite;
 class EmployeeModel;
 class ServiceUserModel;
 class ShiftPattern;
@@ -40,9 +40,10 @@ public:
     virtual ~TeamsSource() = default;
 
     // --- document store -------------------------------------------------------------------------
-    /// Writes only these keys of the client (dotted paths allowed); other keys stay as stored.
-    virtual QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) = 0;
-    virtual QCoro::Task<void> updateOrganizationFields(DocMap fields) = 0;
+    /// Writes one client's staffing requirements (only those keys); other keys stay as stored.
+    virtual QCoro::Task<void> updateClientStaffing(ClientAssignmentWrite write) = 0;
+    /// Records a pattern's unpaid break on the organisation (none removes the entry).
+    virtual QCoro::Task<void> updateShiftPatternBreak(QString patternId, std::optional<int> minutes) = 0;
     /// One atomic batch: the client's "assigned_staff_ids" and each listed member's "assigned_groups".
     virtual QCoro::Task<void> updateGroupMembership(QString clientId, QStringList assignedStaffIds,
                                                     QList<GroupMemberGroups> members) = 0;
