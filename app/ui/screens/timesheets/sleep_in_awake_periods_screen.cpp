@@ -1,7 +1,7 @@
 #include "app/ui/screens/timesheets/sleep_in_awake_periods_screen.h"
 
 #include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/core/awake_period_texts.h"
+#include "app/services/core/timesheets/awake_period_texts.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/timesheets/awake_period_dialog.h"
