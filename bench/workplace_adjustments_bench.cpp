@@ -10,6 +10,7 @@
 #include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
+#include "app/services/core/worker_checks/workplace_adjustment_register.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
 #include "app/ui/screens/worker_checks/workplace_adjustments_screen.h"

@@ -2,7 +2,7 @@
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
-#include "app/services/core/timesheet_format.h"
+#include "app/services/core/timesheets/timesheet_format.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 // The accounting connection's rules from its records alone: the providers' names, the ten waits, which
 // sign-in addresses may be opened, and the connection's start as the server sent it.
-#include "app/services/core/accounting_texts.h"
+#include "app/services/core/timesheets/accounting_texts.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // check with its distance, which checks need attention (false against absent, zero minutes, in without out),
 // the report rows and subtitles, and the default range across a year's end.
 #include "app/models/attendance/checkin_records.h"
-#include "app/services/core/attendance_texts.h"
+#include "app/services/core/timesheets/attendance_texts.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // morning on the next day, an end before the start on the next morning at the same UK reading (also across
 // the clock changes), equal times, the lines and banners of a night, the print subtitle and rows.
 #include "app/models/attendance/awake_period_records.h"
-#include "app/services/core/awake_period_texts.h"
+#include "app/services/core/timesheets/awake_period_texts.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "app/models/compliance/compliance_evidence.h"
 #include "app/services/core/money.h"
 #include "app/services/core/reports/people_report_rows.h"
-#include "app/services/core/timesheet_format.h"
+#include "app/services/core/timesheets/timesheet_format.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "app/models/attendance/timesheet_records.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/report_format.h"
-#include "app/services/core/timesheet_format.h"
+#include "app/services/core/timesheets/timesheet_format.h"
 
 #include <QLocale>
 #include <QMap>

@@ -17,6 +17,7 @@
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/item_list_editor.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/uk_date_edit.h"
 
@@ -460,12 +461,9 @@ RecordReopenHistorySheet::RecordReopenHistorySheet(TasksChecklistsSource &source
 QCoro::Task<void> RecordReopenHistorySheet::fetch(TasksChecklistsSource &source, QString recordType, QString recordId)
 {
     QPointer<RecordReopenHistorySheet> self(this);
-    std::optional<QList<RecordReopenEntry>> entries;
-    try {
-        entries = co_await source.fetchRecordReopens(recordId, recordType);
-    } catch (...) {
-        LoggerService::error(u"Could not load the reopen history"_s, std::current_exception());
-    }
+    const QString log = u"Could not load the reopen history"_s;
+    const Partial<QList<RecordReopenEntry>> entries =
+        co_await attempt(source.fetchRecordReopens(recordId, recordType), log);
     if (!self)
         co_return;
     auto *layout = qobject_cast<QVBoxLayout *>(m_body->layout());
@@ -481,16 +479,16 @@ QCoro::Task<void> RecordReopenHistorySheet::fetch(TasksChecklistsSource &source,
         layout->addWidget(error);
         co_return;
     }
-    if (entries->isEmpty()) {
+    if (entries.get()->isEmpty()) {
         layout->addWidget(plainLabel(u"This record has never been reopened."_s, m_body));
         co_return;
     }
-    for (qsizetype i = 0; i < entries->size(); ++i) {
+    for (qsizetype i = 0; i < entries.get()->size(); ++i) {
         if (i > 0) {
             auto *line = dividerLine(m_body);
             layout->addWidget(line);
         }
-        const ReopenEntryLines lines = reopenEntryLines(entries->at(i));
+        const ReopenEntryLines lines = reopenEntryLines(entries.get()->at(i));
         layout->addWidget(plainLabel(lines.heading, m_body, u"semibold"_s));
         layout->addWidget(plainLabel(lines.reason, m_body));
         layout->addWidget(plainLabel(lines.signOff, m_body, u"subdued"_s));

@@ -1,37 +1,24 @@
 // The shift checklists, the second tab of the tasks and checklists screen: "Checklists" (the organisation's
 // lists, copies of the sample checklists, where each applies, followed by polling) and "Completions" (the
-// checklists staff opened in a date range, with sign-off, reopening and history), and their prints.
+// checklists staff opened in a date range, with sign-off, reopening and history, or only the unfinished
+// ones), and their prints.
 #pragma once
 
 #include "app/models/care_notes/task_checklist_models.h"
-#include "app/ui/screens/care_tasks/template_assignments.h"
+#include "app/ui/screens/care_tasks/care_template_screen.h"
 
 #include <QDate>
-#include <QList>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
-#include <memory>
-#include <optional>
+#include <functional>
+#include <utility>
 
-namespace QCoro {
-template<typename T>
-class Task;
-}
-template<typename T>
-class PollStream;
-template<typename T>
-class RecordListPane;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QStackedWidget;
-class QTabBar;
-class QToolButton;
-class TasksChecklistsSource;
+class SampleChecklistModel;
 
-class ChecklistsScreen final : public QWidget
+using ChecklistFamily = CareTemplateFamily<ChecklistTemplateModel, ChecklistAssignmentModel, ChecklistCompletionModel>;
+extern template class CareTemplateScreen<ChecklistFamily>;
+
+class ChecklistsScreen final : public CareTemplateScreen<ChecklistFamily>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ChecklistsScreen)
@@ -40,68 +27,31 @@ public:
     explicit ChecklistsScreen(TasksChecklistsSource &source, QWidget *parent = nullptr);
     ~ChecklistsScreen() override;
 
-    QTabBar *tabs() const { return m_tabs; }
-    RecordListPane<ChecklistTemplateModel> *templatesPane() const { return m_templates; }
-    RecordListPane<ChecklistCompletionModel> *completionsPane() const { return m_completions; }
-    QToolButton *printButton() const { return m_print; }
-    QPushButton *newChecklistButton() const { return m_newChecklist; }
+    RecordListPane<ChecklistCompletionModel> *completionsPane() const { return datedPane(); }
+    QPushButton *newChecklistButton() const { return newButton(); }
     QPushButton *samplesButton() const { return m_samples; }
     QPushButton *notFinishedChip() const { return m_notFinished; }
-    QPushButton *rangeButton() const { return m_rangeButton; }
-    QLabel *truncationBanner() const { return m_truncated; }
-    QFrame *assignmentsWarning() const { return m_assignmentsWarning; }
-    std::pair<QDate, QDate> completionsRange() const { return m_range; }
+    std::pair<QDate, QDate> completionsRange() const { return datedRange(); }
 
-    QCoro::Task<void> showTemplateDialog(std::optional<ChecklistTemplateModel> checklist);
-    QCoro::Task<void> confirmDeleteTemplate(ChecklistTemplateModel checklist);
-    QCoro::Task<void> showAssignDialog(ChecklistTemplateModel checklist);
-    QCoro::Task<void> deleteAssignment(ChecklistAssignmentModel assignment);
-    QCoro::Task<void> reloadAssignments();
     QCoro::Task<void> showSampleCatalogue();
     QCoro::Task<void> loadCompletions();
-    QCoro::Task<void> applyRange(QDate start, QDate end);
     QCoro::Task<void> reopenCompletion(ChecklistCompletionModel completion);
-    QCoro::Task<void> printReport();
-    void openTemplate(const QString &id);
-    void openCompletion(const QString &id);
+    void openCompletion(const QString &id) { openDated(id); }
 
 private:
-    QWidget *buildTemplatesPage();
-    QWidget *buildCompletionsPage();
-    void onTabChanged(int index);
-    void refreshTemplateDetail();
-    void refreshCompletionDetail();
-    QCoro::Task<void> pickRange();
-    QCoro::Task<void> useSample(QString key);
-    qint64 assignmentCount(const QString &templateId) const;
+    QWidget *buildFilter(QWidget *page) override;
+    QCoro::Task<QList<ChecklistCompletionModel>> queryDated(std::pair<QDate, QDate> range) override;
+    void datedShown(bool empty) override;
+    void addTopActions(QHBoxLayout *top) override;
+    void addTemplateActions(QHBoxLayout *actions, QWidget *page) override;
+    void templatesPrint(const QList<ChecklistTemplateModel> &list, PdfReportRequest &request,
+                        QString &fileName) override;
+    void datedPrint(const QList<ChecklistCompletionModel> &list, PdfReportRequest &request, QString &fileName) override;
+    std::function<QCoro::Task<void>()> samplesRead(QList<SampleChecklistModel> &samples);
+    std::function<QCoro::Task<void>()> sampleCopy(QString key);
 
-    TasksChecklistsSource &m_source;
-    std::unique_ptr<PollStream<QList<ChecklistTemplateModel>>> m_stream;
-    QTabBar *m_tabs;
-    QStackedWidget *m_pages;
-    QToolButton *m_print;
-    QPushButton *m_samples;
-    QPushButton *m_newChecklist = nullptr;
-    RecordListPane<ChecklistTemplateModel> *m_templates = nullptr;
-    QPointer<QObject> m_templatesLive;
-    QFrame *m_assignmentsWarning = nullptr;
-    QList<ChecklistTemplateModel> m_lastTemplates;
-    bool m_templatesReceived = false;
-    QList<ChecklistAssignmentModel> m_assignmentList;
-    bool m_assignmentsFailed = false;
-    quint64 m_assignmentGeneration = 0;
-    caretasks::AssignmentTargets m_targets;
-    std::optional<QString> m_openTemplate;
-
-    RecordListPane<ChecklistCompletionModel> *m_completions = nullptr;
-    QPushButton *m_rangeButton = nullptr;
+    QPushButton *m_samples = nullptr;
     QPushButton *m_notFinished = nullptr;
-    QToolButton *m_refresh = nullptr;
-    QLabel *m_truncated = nullptr;
-    std::pair<QDate, QDate> m_range;
-    std::pair<QDate, QDate> m_shownRange;
-    bool m_shownNotFinished = false;
-    bool m_loading = false;
-    bool m_loaded = false;
-    std::optional<QString> m_openCompletion;
+    bool m_askedNotFinished = false; ///< the filter of the newest load
+    bool m_shownNotFinished = false; ///< the filter of the list shown (what the print names)
 };

@@ -6,6 +6,7 @@
 #include "app/ui/screens/care_tasks/tasks_checklists_source.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
 
@@ -42,29 +43,37 @@ QCoro::Task<bool> ensureAssignmentTargets(QWidget *owner, TasksChecklistsSource 
     co_return true;
 }
 
+namespace {
+
+/// The shift types and the clients (taken across the id bridge), read in one go.
+QCoro::Task<AssignmentTargets> readAssignmentTargets(TasksChecklistsSource &source)
+{
+    AssignmentTargets read;
+    read.patterns = co_await source.getShiftPatterns();
+    read.clients = co_await OrgDirectory::instance().fetchClients();
+    co_await OrgDirectory::instance().resolveClientIds(read.clients);
+    co_return read;
+}
+
+} // namespace
+
 QCoro::Task<bool> prefetchAssignmentTargets(QWidget *owner, TasksChecklistsSource &source, AssignmentTargets &targets)
 {
     if (targets.loaded || targets.prefetching)
         co_return false;
     QPointer<QWidget> self(owner);
     targets.prefetching = true;
-    QList<ShiftPattern> patterns;
-    QList<ServiceUserModel> clients;
-    bool read = false;
-    try {
-        patterns = co_await source.getShiftPatterns();
-        clients = co_await OrgDirectory::instance().fetchClients();
-        co_await OrgDirectory::instance().resolveClientIds(clients);
-        read = true;
-    } catch (...) {
-    }
+    // A failure is only logged: the assign dialog reads again, and says why.
+    const QString log = u"Could not read the shift types and clients"_s;
+    const Partial<AssignmentTargets> read = co_await attempt(readAssignmentTargets(source), log);
     if (!self)
         co_return false;
     targets.prefetching = false;
-    if (!read || targets.loaded)
+    const AssignmentTargets *got = read.get();
+    if (!got || targets.loaded)
         co_return false;
-    targets.patterns = patterns;
-    targets.clients = clients;
+    targets.patterns = got->patterns;
+    targets.clients = got->clients;
     targets.loaded = true;
     co_return true;
 }

@@ -1,7 +1,9 @@
 #include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
 
-#include "app/services/core/date_text.h"
-#include "app/services/core/timesheet_format.h"
+#include "app/services/core/timesheets/timesheet_format.h"
+#include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_source.h"

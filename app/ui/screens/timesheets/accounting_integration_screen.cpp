@@ -1,6 +1,6 @@
 #include "app/ui/screens/timesheets/accounting_integration_screen.h"
 
-#include "app/services/core/accounting_texts.h"
+#include "app/services/core/timesheets/accounting_texts.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/timesheets/accounting_source.h"

@@ -1,7 +1,7 @@
 #include "app/ui/screens/timesheets/adjust_hours_dialog.h"
 
-#include "app/services/core/timesheet_format.h"
-#include "app/services/core/timesheet_texts.h"
+#include "app/services/core/timesheets/timesheet_format.h"
+#include "app/services/core/timesheets/timesheet_texts.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/dialog_fit.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/models/attendance/checkin_records.h"
-#include "app/services/core/attendance_texts.h"
+#include "app/services/core/timesheets/attendance_texts.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/shell_screen.h"
 

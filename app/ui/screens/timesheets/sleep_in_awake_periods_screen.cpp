@@ -2,7 +2,7 @@
 
 #include "app/services/core/date_text.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/services/core/awake_period_texts.h"
+#include "app/services/core/timesheets/awake_period_texts.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/timesheets/awake_period_dialog.h"

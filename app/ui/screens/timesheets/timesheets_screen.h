@@ -7,7 +7,7 @@
 
 #include "app/models/attendance/accounting_status.h"
 #include "app/models/attendance/timesheet_records.h"
-#include "app/services/core/timesheet_texts.h"
+#include "app/services/core/timesheets/timesheet_texts.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/shell_screen.h"
 

@@ -45,13 +45,6 @@ namespace lsreg = ExtendedLiabilityRegister;
 
 namespace {
 
-QLabel *liabilityText(const QString &text, const QString &role, QWidget *parent, const QString &name = {})
-{
-    QLabel *label = roleLabel(text, role, parent, name);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 /// The painted button of a card row: one glyph, its tip, its object name.
 struct LiabilityRowButton
 {
@@ -60,48 +53,49 @@ struct LiabilityRowButton
     QString name;
 };
 
+RegisterTexts liabilityTexts()
+{
+    return {
+        .objectName = u"extendedLiabilityScreen"_s,
+        .title = u"Extended Liability"_s,
+        .printText = u"Print arrangements"_s,
+        .barName = u"extended-liability"_s,
+        .noticeName = u"extendedLiabilityExplainer"_s,
+        .chipPrefix = u"extendedLiabilitySection_"_s,
+        .chips = {{u"arrangements"_s, u"Arrangements"_s}, {u"agencyWorkers"_s, u"Agency workers"_s}},
+        .logName = u"ExtendedLiabilityScreen"_s,
+        .loadFailed = u"could not load the arrangements"_s,
+        .writeFailed = u"a write failed"_s,
+        .notLoadedPrint = QString(),
+        .failedPrint = u"Cannot print - the arrangements could not be loaded. Retry first."_s,
+        .printTitle = u"Extended Liability Arrangements"_s,
+        .printStem = u"extended-liability"_s,
+        .printEmpty = u"No extended-liability arrangements recorded."_s,
+        .printFailed = u"could not print the arrangements"_s,
+        .printPrefix = u"Could not print the arrangements - "_s,
+    };
+}
+
 } // namespace
 
 ExtendedLiabilityScreen::ExtendedLiabilityScreen(QWidget *parent, ExtendedLiabilitySource *source)
-    : ShellScreen(parent)
+    : RegisterScreen(liabilityTexts(), parent)
     , m_source(source ? *source : ExtendedLiabilitySource::shared())
 {
-    setObjectName(u"extendedLiabilityScreen"_s);
-    setScreenTitle(u"Extended Liability"_s);
-    m_bar = RegisterBar(
-        this, u"Print arrangements"_s, u"extended-liability"_s, [this] { printArrangements(); }, [this] { load(); });
-
-    auto *content = new QWidget();
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 8);
-    column->setSpacing(10);
-
-    QVBoxLayout *explainerText = addRegisterNotice(column, u"extendedLiabilityExplainer"_s, content);
-    QWidget *explainer = explainerText->parentWidget();
-    explainerText->addWidget(liabilityText(
+    QWidget *explainer = noticeText()->parentWidget();
+    noticeText()->addWidget(registerLabel(
         u"This records what you tell us about your labour-supply arrangements. It is not legal advice and it does "
         u"not determine whether the extended liability provisions apply to any of your contracts."_s,
         u"bold"_s, explainer));
-    explainerText->addWidget(liabilityText(
+    noticeText()->addWidget(registerLabel(
         u"Where a worker is supplied to you by an employment business, that business is their employer for the "
         u"Right to Work Scheme and owes the check. Your own exposure for them runs through the arrangement you "
         u"have with that business — a written statement of terms, substitution controls, and identity "
         u"verification — rather than through a check on their employee."_s,
         QString(), explainer));
-
-    m_chips = addSectionChips(column, u"extendedLiabilitySection_"_s,
-                              {{u"arrangements"_s, u"Arrangements"_s}, {u"agencyWorkers"_s, u"Agency workers"_s}}, this,
-                              [this](int i) { chooseSection(Section(i)); });
-
-    m_sections = new QStackedWidget(content);
-    m_sections->addWidget(buildArrangementsPage());
-    m_sections->addWidget(buildAgencyPage());
-    column->addWidget(m_sections, 1);
-
-    m_load = addRegisterLoad(this, content, [this] { load(); });
-    m_chips->button(0)->setChecked(true);
-    refreshActions();
-    load();
+    addSection(buildArrangementsPage());
+    addSection(buildAgencyPage());
+    start({m_list->list(), m_workerList});
 }
 
 ExtendedLiabilityScreen::~ExtendedLiabilityScreen() = default;
@@ -115,24 +109,16 @@ void ExtendedLiabilityScreen::registerForExtendedLiability()
 
 QWidget *ExtendedLiabilityScreen::buildArrangementsPage()
 {
-    auto *page = new QWidget();
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *heading = new QHBoxLayout;
-    m_heading = liabilityText(lsreg::arrangementsHeading(0), u"strong"_s, page, u"arrangementsHeading"_s);
-    heading->addWidget(m_heading, 1);
-    m_add = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().onPrimary, 18), u"Record"_s, page);
-    m_add->setObjectName(u"addArrangementButton"_s);
-    m_add->setProperty("variant", u"filled"_s);
-    m_add->setAutoDefault(false);
-    connect(m_add, &QPushButton::clicked, this, [this] { showRecordArrangement(); });
-    heading->addWidget(m_add);
-    layout->addLayout(heading);
+    QWidget *page = nullptr;
+    QVBoxLayout *layout = sectionPage(page);
+    m_heading = registerLabel(lsreg::arrangementsHeading(0), u"strong"_s, page, u"arrangementsHeading"_s);
+    QPushButton *add = addHeading(layout, m_heading, u"Record"_s, u"addArrangementButton"_s, true);
+    connect(add, &QPushButton::clicked, this, [this] { showRecordArrangement(); });
     m_includeEndedBox = new QCheckBox(u"Include arrangements that have ended"_s, page);
     m_includeEndedBox->setObjectName(u"includeEndedArrangements"_s);
     connect(m_includeEndedBox, &QCheckBox::clicked, this, [this](bool on) { setIncludeEnded(on); });
     layout->addWidget(m_includeEndedBox);
-    m_noArrangements = liabilityText(u"No arrangements recorded yet. This is a list of the labour-supply "
+    m_noArrangements = registerLabel(u"No arrangements recorded yet. This is a list of the labour-supply "
                                      u"relationships you have told us about — it is not a list of every contract "
                                      u"you hold."_s,
                                      u"subdued"_s, page, u"noArrangements"_s);
@@ -172,7 +158,8 @@ QWidget *ExtendedLiabilityScreen::buildArrangementsPage()
     });
     model->setRoleData(TileRoles::selected,
                        [this](const ExtendedLiabilityArrangement &a) { return QVariant(m_openId == a.id); });
-    model->setRoleData(TileRoles::disabled, [this](const ExtendedLiabilityArrangement &) { return QVariant(m_busy); });
+    model->setRoleData(TileRoles::disabled,
+                       [this](const ExtendedLiabilityArrangement &) { return QVariant(isBusy()); });
     model->setRoleData(TileRoles::buttons, [this](const ExtendedLiabilityArrangement &a) {
         return QVariant(QStringList{m_openId == a.id ? u"expand_less"_s : u"expand_more"_s});
     });
@@ -185,17 +172,17 @@ QWidget *ExtendedLiabilityScreen::buildArrangementsPage()
         return QVariant(QStringList{u"openArrangement_"_s + a.id});
     });
     connect(m_list, &RecordListPaneBase::rowClicked, this, [this](int row) {
-        if (const auto a = m_list->recordAt(row); a && !m_busy && m_openId != a->id)
+        if (const auto a = m_list->recordAt(row); a && !isBusy() && m_openId != a->id)
             loadDetail(a->id);
     });
     connect(m_list, &RecordListPaneBase::backToList, this, [this] {
-        if (m_openId && !m_busy)
+        if (m_openId && !isBusy())
             loadDetail(*m_openId);
     });
     if (auto *delegate = qobject_cast<TileRowDelegate *>(m_list->list()->itemDelegate()))
         connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int) {
             const auto a = m_list->recordAt(m_list->proxy()->mapToSource(index).row());
-            if (a && !m_busy)
+            if (a && !isBusy())
                 loadDetail(a->id);
         });
     layout->addWidget(m_list, 1);
@@ -204,18 +191,17 @@ QWidget *ExtendedLiabilityScreen::buildArrangementsPage()
 
 QWidget *ExtendedLiabilityScreen::buildAgencyPage()
 {
-    auto *page = new QWidget();
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(liabilityText(u"How each worker is engaged"_s, u"strong"_s, page));
-    layout->addWidget(liabilityText(
+    QWidget *page = nullptr;
+    QVBoxLayout *layout = sectionPage(page);
+    layout->addWidget(registerLabel(u"How each worker is engaged"_s, u"strong"_s, page));
+    layout->addWidget(registerLabel(
         u"This is the Code's own contract category, and it decides who owes the right-to-work check. Recording it "
         u"is what makes the count on the Compliance Centre real — leaving it unrecorded is not the same as saying "
         u"somebody is out of scope."_s,
         QString(), page));
-    m_countLine = liabilityText(QString(), u"bold"_s, page, u"suppliedByEmploymentBusinessCount"_s);
+    m_countLine = registerLabel(QString(), u"bold"_s, page, u"suppliedByEmploymentBusinessCount"_s);
     layout->addWidget(m_countLine);
-    m_staffErrorLabel = liabilityText(QString(), u"error"_s, page, u"agencyWorkersError"_s);
+    m_staffErrorLabel = registerLabel(QString(), u"error"_s, page, u"agencyWorkersError"_s);
     layout->addWidget(m_staffErrorLabel);
     m_retryStaff = new QPushButton(u"Try again"_s, page);
     m_retryStaff->setObjectName(u"retryAgencyWorkers"_s);
@@ -223,14 +209,14 @@ QWidget *ExtendedLiabilityScreen::buildAgencyPage()
     m_retryStaff->setAutoDefault(false);
     connect(m_retryStaff, &QPushButton::clicked, this, [this] { load(); });
     layout->addWidget(m_retryStaff, 0, Qt::AlignLeft);
-    m_noStaff = liabilityText(u"No staff to show yet."_s, u"subdued"_s, page, u"noResolvedStaff"_s);
+    m_noStaff = registerLabel(u"No staff to show yet."_s, u"subdued"_s, page, u"noResolvedStaff"_s);
     layout->addWidget(m_noStaff, 0, Qt::AlignTop);
 
     using Row = lsreg::WorkerRow;
     m_workerModel = new RecordTableModel<Row>([](const Row &r) { return r.staffId; },
                                               {{u"Worker"_s, [](const Row &r) { return QVariant(r.name); }}}, this);
     m_workerModel->setRoleData(TileRoles::subtitle, [](const Row &r) { return QVariant(lsreg::basisLabel(r.basis)); });
-    m_workerModel->setRoleData(TileRoles::disabled, [this](const Row &) { return QVariant(m_busy); });
+    m_workerModel->setRoleData(TileRoles::disabled, [this](const Row &) { return QVariant(isBusy()); });
     m_workerModel->setRoleData(TileRoles::buttons, [](const Row &) { return QVariant(QStringList{u"edit"_s}); });
     m_workerModel->setRoleData(TileRoles::buttonTips,
                                [](const Row &r) { return QVariant(QStringList{r.basis ? u"Change"_s : u"Record"_s}); });
@@ -245,7 +231,7 @@ QWidget *ExtendedLiabilityScreen::buildAgencyPage()
     m_workerList->setUniformItemSizes(true);
     if (auto *delegate = qobject_cast<TileRowDelegate *>(m_workerList->itemDelegate()))
         connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int) {
-            if (index.row() >= 0 && index.row() < m_workerModel->rowCount() && !m_busy)
+            if (index.row() >= 0 && index.row() < m_workerModel->rowCount() && !isBusy())
                 showContractBasis(m_workerModel->at(index.row()).staffId);
         });
     layout->addWidget(m_workerList, 1);
@@ -257,62 +243,20 @@ QListView *ExtendedLiabilityScreen::arrangementList() const
     return m_list->list();
 }
 
-void ExtendedLiabilityScreen::resizeEvent(QResizeEvent *event)
+void ExtendedLiabilityScreen::busyChanged(bool busy)
 {
-    m_bar.fit(this);
-    ShellScreen::resizeEvent(event);
-}
-
-void ExtendedLiabilityScreen::refreshActions()
-{
-    m_bar.refresh(m_loading, m_printing);
-}
-
-void ExtendedLiabilityScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_add->setEnabled(!busy);
     m_includeEndedBox->setEnabled(!busy);
     m_retryStaff->setEnabled(!busy);
-    for (QListView *view : {m_list->list(), m_workerList})
-        view->viewport()->update();
     refreshDetail();
-}
-
-void ExtendedLiabilityScreen::chooseSection(Section section)
-{
-    m_section = section;
-    m_chips->button(int(section))->setChecked(true);
-    m_sections->setCurrentIndex(int(section));
 }
 
 void ExtendedLiabilityScreen::setIncludeEnded(bool include)
 {
-    if (m_busy)
+    if (isBusy())
         return;
     m_includeEnded = include;
     m_includeEndedBox->setChecked(include);
     load();
-}
-
-namespace {
-
-rotaapi::FailureWords liabilityWords()
-{
-    return {.fallback = u"Something went wrong."_s};
-}
-
-} // namespace
-
-QCoro::Task<ExtendedLiabilityScreen::Register> ExtendedLiabilityScreen::readRegister(ScreenLoad::Ticket ticket)
-{
-    ExtendedLiabilitySource &source = m_source;
-    Register read;
-    read.arrangements = co_await source.arrangements(m_includeEnded);
-    if (!ticket.current())
-        co_return read;
-    read.summary = co_await source.summary();
-    co_return read;
 }
 
 QCoro::Task<ExtendedLiabilityScreen::Workers> ExtendedLiabilityScreen::readWorkers(ScreenLoad::Ticket ticket)
@@ -330,41 +274,33 @@ QCoro::Task<ExtendedLiabilityScreen::Workers> ExtendedLiabilityScreen::readWorke
     co_return read;
 }
 
-QCoro::Task<void> ExtendedLiabilityScreen::load()
+QCoro::Task<void> ExtendedLiabilityScreen::gather(ScreenLoad::Ticket ticket)
 {
-    const ScreenLoad::Ticket ticket = m_load->begin();
-    m_loading = true;
-    m_loadFailure.reset();
-    refreshActions();
-    Partial<Register> read = co_await attempt(
-        readRegister(ticket), u"ExtendedLiabilityScreen: could not load the arrangements"_s, liabilityWords());
+    ExtendedLiabilitySource &source = m_source;
+    QList<ExtendedLiabilityArrangement> arrangements = co_await source.arrangements(m_includeEnded);
     if (!ticket.current())
         co_return;
-    if (!read) {
-        m_loading = false;
-        refreshActions();
-        m_loadFailure = read.error();
-        m_load->fail(ticket, *m_loadFailure);
+    std::optional<ExtendedLiabilitySummary> summary = co_await source.summary();
+    if (!ticket.current())
         co_return;
-    }
     // The staff step fails on its own: only the Agency workers section shows it.
-    Partial<Workers> workers =
-        co_await attempt(readWorkers(ticket), u"ExtendedLiabilityScreen: could not load the workers' contract bases"_s,
-                         liabilityWords());
+    const QString log = logText(u"could not load the workers' contract bases"_s);
+    Partial<Workers> workers = co_await attempt(readWorkers(ticket), log, words());
     if (!ticket.current())
         co_return;
-    m_arrangements = std::move(read.get()->arrangements);
-    m_summary = std::move(read.get()->summary);
+    m_arrangements = std::move(arrangements);
+    m_summary = std::move(summary);
     const Workers held = workers.valueOr({});
     m_staff = held.staff;
     m_bases = held.bases;
     m_serverIds = held.serverIds;
     m_staffError = workers ? std::nullopt : std::optional<QString>(workers.error());
-    m_loading = false;
-    refreshActions();
+}
+
+void ExtendedLiabilityScreen::showRegister()
+{
     refreshArrangements();
     refreshAgency();
-    m_load->finish(ticket, true);
 }
 
 void ExtendedLiabilityScreen::refreshArrangements()
@@ -405,11 +341,8 @@ void ExtendedLiabilityScreen::refreshAgency()
 
 QStringList ExtendedLiabilityScreen::agencyTexts() const
 {
-    QStringList texts;
-    for (const QLabel *label : {m_countLine, m_staffErrorLabel, m_noStaff})
-        if (!label->isHidden() && !label->text().isEmpty())
-            texts << label->text();
-    return texts;
+    return shownTexts({m_countLine, m_staffErrorLabel, m_noStaff},
+                      [](const QLabel *label) { return !label->isHidden(); });
 }
 
 std::optional<ExtendedLiabilityArrangement> ExtendedLiabilityScreen::heldArrangement(const QString &id) const
@@ -426,7 +359,7 @@ QPushButton *ExtendedLiabilityScreen::blockButton(const QString &text, const QSt
     button->setObjectName(name);
     button->setProperty("variant", u"text"_s);
     button->setAutoDefault(false);
-    button->setEnabled(!m_busy);
+    button->setEnabled(!isBusy());
     return button;
 }
 
@@ -439,27 +372,21 @@ void ExtendedLiabilityScreen::refreshDetail()
     }
     const QString id = *m_openId;
     const std::optional<ExtendedLiabilityArrangement> listed = heldArrangement(id);
-    const RegisterDetailCard card = registerDetailCard(u"arrangementDetail"_s, 6, 340);
-    QFrame *frame = card.frame;
-    QHBoxLayout *header = card.header;
     QString title = listed ? listed->counterpartyName : QString();
     if (title.isEmpty() && m_detail)
         title = m_detail->arrangement.counterpartyName;
-    header->addWidget(liabilityText(title, u"strong"_s, frame), 1);
-    auto *hide = blockButton(u"Hide record"_s, u"openArrangement_"_s + id, frame);
+    auto *hide = blockButton(u"Hide record"_s, u"openArrangement_"_s + id, nullptr);
     hide->setIcon(ShellIcons::icon(u"expand_less"_s, ShellTheme::current().primary, 18));
     connect(hide, &QPushButton::clicked, this, [this, id] { loadDetail(id); });
-    header->addWidget(hide);
-
+    const bool waiting = m_detailLoading && !m_detail;
+    const RegisterDetailCard card =
+        detailCard(u"arrangementDetail"_s, 6, 340, registerLabel(title, u"strong"_s, nullptr), {hide}, waiting,
+                   u"arrangementDetailProgress"_s);
     QVBoxLayout *lines = card.lines;
     QWidget *body = lines->parentWidget();
-    if (m_detailLoading && !m_detail) {
-        auto *spinner = new BusySpinner(body, 28);
-        spinner->setObjectName(u"arrangementDetailProgress"_s);
-        lines->addWidget(spinner, 0, Qt::AlignHCenter);
-    } else if (m_detailError) {
-        lines->addWidget(liabilityText(*m_detailError, u"error"_s, body, u"arrangementDetailError"_s));
-    } else if (m_detail) {
+    if (!waiting && m_detailError) {
+        lines->addWidget(registerLabel(*m_detailError, u"error"_s, body, u"arrangementDetailError"_s));
+    } else if (!waiting && m_detail) {
         lines->addWidget(scopeBlock(*m_detail, body));
         lines->addWidget(dividerLine(body));
         lines->addWidget(requirementsBlock(*m_detail, body));
@@ -470,36 +397,34 @@ void ExtendedLiabilityScreen::refreshDetail()
             lines->addWidget(close, 0, Qt::AlignLeft);
         }
     }
-    lines->addStretch(1);
-    m_list->showDetail(frame);
+    showDetailCard(m_list, card);
 }
 
 QWidget *ExtendedLiabilityScreen::scopeBlock(const ExtendedLiabilityArrangementDetail &detail, QWidget *parent)
 {
-    auto *block = new QWidget(parent);
+    QWidget *block = nullptr;
+    QVBoxLayout *layout = sectionPage(block, parent);
     block->setObjectName(u"scopeAnswerBlock"_s);
-    auto *layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(liabilityText(u"The scope question"_s, u"bold"_s, block));
-    layout->addWidget(liabilityText(u"Only you can answer this: it turns on what your contract says, which this "
+    layout->addWidget(registerLabel(u"The scope question"_s, u"bold"_s, block));
+    layout->addWidget(registerLabel(u"Only you can answer this: it turns on what your contract says, which this "
                                     u"system has never seen. An unanswered arrangement is neither a gap nor an "
                                     u"excuse."_s,
                                     QString(), block));
     const QList<ExtendedLiabilityScopeAnswerRecord> answers = lsreg::currentAnswers(detail);
     if (answers.isEmpty())
-        layout->addWidget(liabilityText(u"Nobody has answered this yet."_s, u"subdued"_s, block, u"noScopeAnswer"_s));
+        layout->addWidget(registerLabel(u"Nobody has answered this yet."_s, u"subdued"_s, block, u"noScopeAnswer"_s));
     for (const ExtendedLiabilityScopeAnswerRecord &answer : answers) {
         auto *card = registerCard(u"scopeAnswer_"_s + answer.id, block);
         auto *lines = new QVBoxLayout(card);
         lines->setContentsMargins(12, 8, 12, 8);
         const lsreg::AnswerTitle heading = lsreg::answerTitle(answer.answer);
-        lines->addWidget(liabilityText(heading.text, heading.unrecognised ? u"error"_s : u"bold"_s, card));
-        lines->addWidget(liabilityText(u"Substitution: "_s + lsreg::substitutionLabel(answer.substitutionPermitted),
+        lines->addWidget(registerLabel(heading.text, heading.unrecognised ? u"error"_s : u"bold"_s, card));
+        lines->addWidget(registerLabel(u"Substitution: "_s + lsreg::substitutionLabel(answer.substitutionPermitted),
                                        QString(), card));
         if (!answer.basisNote.isEmpty())
-            lines->addWidget(liabilityText(answer.basisNote, QString(), card));
-        lines->addWidget(liabilityText(lsreg::answeredLine(answer), u"subdued"_s, card));
+            lines->addWidget(registerLabel(answer.basisNote, QString(), card));
+        lines->addWidget(registerLabel(lsreg::answeredLine(answer), u"subdued"_s, card));
         const QString answerId = answer.id;
         auto *withdraw = blockButton(u"Entered in error"_s, u"withdrawScopeAnswer_"_s + answerId, card);
         connect(withdraw, &QPushButton::clicked, this, [this, answerId] { showWithdrawScopeAnswer(answerId); });
@@ -517,13 +442,12 @@ QWidget *ExtendedLiabilityScreen::scopeBlock(const ExtendedLiabilityArrangementD
 
 QWidget *ExtendedLiabilityScreen::requirementsBlock(const ExtendedLiabilityArrangementDetail &detail, QWidget *parent)
 {
-    auto *block = new QWidget(parent);
+    QWidget *block = nullptr;
+    QVBoxLayout *layout = sectionPage(block, parent);
     block->setObjectName(u"requirementsBlock"_s);
-    auto *layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(liabilityText(u"The three prescribed requirements"_s, u"bold"_s, block));
-    layout->addWidget(liabilityText(u"The Code asks for systems, not confirmations. Describe what you actually "
+    layout->addWidget(registerLabel(u"The three prescribed requirements"_s, u"bold"_s, block));
+    layout->addWidget(registerLabel(u"The Code asks for systems, not confirmations. Describe what you actually "
                                     u"operate and the date you have operated it from."_s,
                                     QString(), block));
     const QString arrangementId =
@@ -533,31 +457,31 @@ QWidget *ExtendedLiabilityScreen::requirementsBlock(const ExtendedLiabilityArran
         auto *lines = new QVBoxLayout(card);
         lines->setContentsMargins(12, 8, 12, 8);
         lines->setSpacing(4);
-        lines->addWidget(liabilityText(kind.label, u"bold"_s, card));
-        lines->addWidget(liabilityText(kind.description, u"subdued"_s, card));
+        lines->addWidget(registerLabel(kind.label, u"bold"_s, card));
+        lines->addWidget(registerLabel(kind.description, u"subdued"_s, card));
         const QList<ExtendedLiabilityRequirementRecord> records = lsreg::currentRecordsOf(detail, kind.value);
         if (records.isEmpty())
             lines->addWidget(
-                liabilityText(u"No current record."_s, QString(), card, u"requirementEmpty_"_s + kind.value));
+                registerLabel(u"No current record."_s, QString(), card, u"requirementEmpty_"_s + kind.value));
         for (const ExtendedLiabilityRequirementRecord &r : records) {
             auto *entry = new QFrame(card);
             entry->setObjectName(u"requirementRecord_"_s + r.id);
             auto *entryLines = new QVBoxLayout(entry);
             entryLines->setContentsMargins(0, 4, 0, 0);
             entryLines->setSpacing(2);
-            entryLines->addWidget(liabilityText(r.description, QString(), entry));
-            entryLines->addWidget(liabilityText(lsreg::inPlaceLine(r), u"subdued"_s, entry));
+            entryLines->addWidget(registerLabel(r.description, QString(), entry));
+            entryLines->addWidget(registerLabel(lsreg::inPlaceLine(r), u"subdued"_s, entry));
             if (r.identityVerificationMethod)
                 entryLines->addWidget(
-                    liabilityText(extendedLiabilityIdvMethodLabel(*r.identityVerificationMethod), QString(), entry));
+                    registerLabel(extendedLiabilityIdvMethodLabel(*r.identityVerificationMethod), QString(), entry));
             if (r.reverificationIntervalHours)
                 entryLines->addWidget(
-                    liabilityText(lsreg::intervalLine(*r.reverificationIntervalHours), QString(), entry));
+                    registerLabel(lsreg::intervalLine(*r.reverificationIntervalHours), QString(), entry));
             if (r.intervalWithinCodeStatedMaximum == false)
-                entryLines->addWidget(liabilityText(u"Longer than the interval the draft Code states."_s, u"error"_s,
+                entryLines->addWidget(registerLabel(u"Longer than the interval the draft Code states."_s, u"error"_s,
                                                     entry, u"intervalOutsideCode_"_s + r.id));
             if (r.reference && !r.reference->isEmpty())
-                entryLines->addWidget(liabilityText(u"Reference: "_s + *r.reference, QString(), entry));
+                entryLines->addWidget(registerLabel(u"Reference: "_s + *r.reference, QString(), entry));
             const QString recordId = r.id;
             auto *withdraw = blockButton(u"Entered in error"_s, u"withdrawRequirement_"_s + recordId, entry);
             connect(withdraw, &QPushButton::clicked, this, [this, recordId] { showWithdrawRequirement(recordId); });
@@ -582,12 +506,7 @@ QWidget *ExtendedLiabilityScreen::detailPane() const
 
 QStringList ExtendedLiabilityScreen::detailTexts() const
 {
-    QStringList texts;
-    if (QWidget *detail = m_list->detail())
-        for (const QLabel *label : detail->findChildren<QLabel *>())
-            if (!label->text().isEmpty())
-                texts << label->text();
-    return texts;
+    return labelTexts(m_list->detail());
 }
 
 QCoro::Task<void> ExtendedLiabilityScreen::loadDetail(QString arrangementId, bool force)
@@ -610,7 +529,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::loadDetail(QString arrangementId, boo
     refreshDetail();
     ExtendedLiabilitySource &source = m_source;
     const Partial<ExtendedLiabilityArrangementDetail> detail = co_await attempt(
-        source.detail(arrangementId), u"ExtendedLiabilityScreen: could not read an arrangement"_s, liabilityWords());
+        source.detail(arrangementId), u"ExtendedLiabilityScreen: could not read an arrangement"_s, words());
     // An answer for an opening that is no longer the latest (another card, or this one closed) is dropped.
     if (!self || generation != m_detailGeneration)
         co_return;
@@ -620,16 +539,6 @@ QCoro::Task<void> ExtendedLiabilityScreen::loadDetail(QString arrangementId, boo
         m_detail = detail.value();
     m_detailLoading = false;
     refreshDetail();
-}
-
-ScreenAction::Report ExtendedLiabilityScreen::writeReport(QString successText)
-{
-    return {.logText = u"ExtendedLiabilityScreen: a write failed"_s,
-            .kind = SnackBar::Kind::neutral,
-            .words = liabilityWords(),
-            .successText = std::move(successText),
-            .then = [this] { return reloadAfterWrite(); },
-            .busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }}};
 }
 
 QCoro::Task<void> ExtendedLiabilityScreen::reloadAfterWrite()
@@ -701,7 +610,7 @@ std::function<QCoro::Task<void>()> liabilityBasisWrite(ExtendedLiabilitySource *
 
 QCoro::Task<void> ExtendedLiabilityScreen::showRecordArrangement()
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer<ExtendedLiabilityScreen> self(this);
     const std::optional<ArrangementFormResult> result = co_await ArrangementFormDialog::ask(this, AppClock::today());
@@ -713,7 +622,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::showRecordArrangement()
 
 QCoro::Task<void> ExtendedLiabilityScreen::showCloseArrangement(QString arrangementId)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer<ExtendedLiabilityScreen> self(this);
     const std::optional<QDate> endedOn = co_await CloseArrangementDialog::ask(this, AppClock::today());
@@ -725,7 +634,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::showCloseArrangement(QString arrangem
 
 QCoro::Task<void> ExtendedLiabilityScreen::showRecordRequirement(QString arrangementId, QString kind)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer<ExtendedLiabilityScreen> self(this);
     const std::optional<RequirementFormResult> result =
@@ -738,7 +647,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::showRecordRequirement(QString arrange
 
 QCoro::Task<void> ExtendedLiabilityScreen::showWithdrawRequirement(QString requirementId)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer<ExtendedLiabilityScreen> self(this);
     const std::optional<QString> reason = co_await ReasonDialog::askForWithdrawalReason(
@@ -754,7 +663,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::showWithdrawRequirement(QString requi
 
 QCoro::Task<void> ExtendedLiabilityScreen::showRecordScopeAnswer(QString arrangementId)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer<ExtendedLiabilityScreen> self(this);
     const std::optional<ScopeAnswerFormResult> result = co_await ScopeAnswerFormDialog::ask(this, AppClock::today());
@@ -766,7 +675,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::showRecordScopeAnswer(QString arrange
 
 QCoro::Task<void> ExtendedLiabilityScreen::showWithdrawScopeAnswer(QString answerId)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer<ExtendedLiabilityScreen> self(this);
     const std::optional<QString> reason = co_await ReasonDialog::askForWithdrawalReason(
@@ -782,7 +691,7 @@ QCoro::Task<void> ExtendedLiabilityScreen::showWithdrawScopeAnswer(QString answe
 
 QCoro::Task<void> ExtendedLiabilityScreen::showContractBasis(QString staffId)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     std::optional<lsreg::WorkerRow> row;
     for (const lsreg::WorkerRow &r : workerRows())
@@ -798,34 +707,15 @@ QCoro::Task<void> ExtendedLiabilityScreen::showContractBasis(QString staffId)
                                writeReport(u"Recorded how "_s + row->name + u" is engaged."_s));
 }
 
-QCoro::Task<void> ExtendedLiabilityScreen::printArrangements()
+void ExtendedLiabilityScreen::fillPrint(PdfReportRequest &request)
 {
-    if (m_loading || m_printing)
-        co_return;
-    if (m_loadFailure) {
-        SnackBar::show(this, u"Cannot print - the arrangements could not be loaded. Retry first."_s);
-        co_return;
-    }
-    QPointer<ExtendedLiabilityScreen> self(this);
-    m_printing = true;
-    refreshActions();
-    // The rows are those held now: a reload meanwhile does not change what is being printed.
-    const QList<ExtendedLiabilityArrangement> held = m_arrangements;
-    PdfReportRequest request;
-    request.title = u"Extended Liability Arrangements"_s;
-    request.subtitle = lsreg::printSubtitle(held);
+    request.subtitle = lsreg::printSubtitle(m_arrangements);
     request.headers = reportrows::extendedLiabilityHeaders();
     request.sections = {
-        PdfReportSection{QString(), reportrows::buildExtendedLiabilityRows(held, DateText::pattern(DateText::Day))}};
-    request.landscape = true;
-    request.emptyMessage = u"No extended-liability arrangements recorded."_s;
-    co_await ScreenAction::printReport(this, std::move(request), ScreenAction::datedFileName(u"extended-liability"_s),
-                                       ScreenAction::printerOf(m_source),
-                                       {.logText = u"ExtendedLiabilityScreen: could not print the arrangements"_s,
-                                        .messagePrefix = u"Could not print the arrangements - "_s,
-                                        .kind = SnackBar::Kind::neutral});
-    if (!self)
-        co_return;
-    m_printing = false;
-    refreshActions();
+        PdfReportSection{QString(), reportrows::buildExtendedLiabilityRows(m_arrangements, DateText::pattern(DateText::Day))}};
+}
+
+ScreenAction::Printer ExtendedLiabilityScreen::printer()
+{
+    return ScreenAction::printerOf(m_source);
 }

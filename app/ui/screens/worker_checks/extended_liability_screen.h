@@ -20,8 +20,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/worker_checks/extended_liability_records.h"
 #include "app/services/core/worker_checks/extended_liability_register.h"
-#include "app/ui/layout/shell_screen.h"
-#include "app/ui/screens/worker_checks/register_screen_frame.h"
+#include "app/ui/screens/worker_checks/register_screen.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
@@ -56,7 +55,7 @@ inline constexpr int cardName = RecordTableRoles::firstCustomRole + 94;    ///< 
 inline constexpr int buttonNames = RecordTableRoles::firstCustomRole + 95; ///< QStringList, one per button
 } // namespace ExtendedLiabilityRoles
 
-class ExtendedLiabilityScreen final : public ShellScreen
+class ExtendedLiabilityScreen final : public RegisterScreen
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ExtendedLiabilityScreen)
@@ -70,14 +69,10 @@ public:
 
     static void registerForExtendedLiability();
 
-    /// The arrangements (with the include-ended choice), then the summary, then, as a step whose failure
-    /// only the Agency workers section shows, the staff, the id bridge and the contract bases.
-    QCoro::Task<void> load();
     /// Opens the arrangement's detail, or closes it when it is the open one (no request). With `force`
     /// the open detail is fetched again and the held one stays shown meanwhile. Only the latest opening's
     /// answer is shown.
     QCoro::Task<void> loadDetail(QString arrangementId, bool force = false);
-    QCoro::Task<void> printArrangements();
     QCoro::Task<void> showRecordArrangement();
     QCoro::Task<void> showCloseArrangement(QString arrangementId);
     QCoro::Task<void> showRecordRequirement(QString arrangementId, QString kind);
@@ -85,20 +80,12 @@ public:
     QCoro::Task<void> showRecordScopeAnswer(QString arrangementId);
     QCoro::Task<void> showWithdrawScopeAnswer(QString answerId);
     QCoro::Task<void> showContractBasis(QString staffId);
-    void chooseSection(Section section);
+    void chooseSection(Section section) { showSection(int(section)); }
     void setIncludeEnded(bool include);
 
-    Section section() const { return m_section; }
-    bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
-    bool isPrinting() const { return m_printing; }
+    Section section() const { return Section(currentSection()); }
     bool isDetailLoading() const { return m_detailLoading; }
     bool includesEnded() const { return m_includeEnded; }
-    ScreenLoad *screenLoad() const { return m_load; }
-    QAction *printAction() const { return m_bar.print; }
-    QAction *shellPrintAction() const { return m_bar.shellPrint; }
-    QAction *refreshAction() const { return m_bar.reload; }
-    QPushButton *addButton() const { return m_add; }
     QCheckBox *includeEndedBox() const { return m_includeEndedBox; }
     QListView *arrangementList() const;
     QListView *workerList() const { return m_workerList; }
@@ -114,33 +101,26 @@ public:
     /// The texts of the Agency workers section above its list that are shown now.
     QStringList agencyTexts() const;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QWidget *buildArrangementsPage();
     QWidget *buildAgencyPage();
-    void setBusy(bool busy);
-    /// How one write runs: busy meanwhile; on success `successText`, a full reload and the open detail
-    /// fetched again; on a failure the failure's text and nothing reloaded.
-    ScreenAction::Report writeReport(QString successText);
-    /// The register's own read, and the workers' step that may fail alone.
-    struct Register
-    {
-        QList<ExtendedLiabilityArrangement> arrangements;
-        std::optional<ExtendedLiabilitySummary> summary;
-    };
+    /// The arrangements (with the include-ended choice), then the summary, then, as a step whose failure
+    /// only the Agency workers section shows, the staff, the id bridge and the contract bases.
+    QCoro::Task<void> gather(ScreenLoad::Ticket ticket) override;
+    void showRegister() override;
+    void busyChanged(bool busy) override;
+    /// After a write: the register, then the open detail fetched again.
+    QCoro::Task<void> reloadAfterWrite() override;
+    void fillPrint(PdfReportRequest &request) override;
+    ScreenAction::Printer printer() override;
+    /// The workers' step of the read, which may fail alone.
     struct Workers
     {
         QList<EmployeeModel> staff;
         QMap<QString, std::optional<QString>> bases;
         QHash<QString, QString> serverIds;
     };
-    QCoro::Task<Register> readRegister(ScreenLoad::Ticket ticket);
     QCoro::Task<Workers> readWorkers(ScreenLoad::Ticket ticket);
-    /// The reload after a write: the register, then the open detail.
-    QCoro::Task<void> reloadAfterWrite();
-    void refreshActions();
     void refreshArrangements();
     void refreshDetail();
     void refreshAgency();
@@ -150,11 +130,6 @@ private:
     std::optional<ExtendedLiabilityArrangement> heldArrangement(const QString &id) const;
 
     ExtendedLiabilitySource &m_source;
-    bool m_loading = true;
-    bool m_busy = false;
-    bool m_printing = false;
-    std::optional<QString> m_loadFailure;
-    Section m_section = Section::arrangements;
     QList<ExtendedLiabilityArrangement> m_arrangements;
     bool m_includeEnded = false;
     std::optional<ExtendedLiabilitySummary> m_summary;
@@ -168,12 +143,7 @@ private:
     QHash<QString, QString> m_serverIds; ///< document-store id -> server staff id, as resolved at the load
     std::optional<QString> m_staffError;
 
-    RegisterBar m_bar;
-    ScreenLoad *m_load;
-    QButtonGroup *m_chips;
-    QStackedWidget *m_sections;
     QLabel *m_heading;
-    QPushButton *m_add;
     QCheckBox *m_includeEndedBox;
     QLabel *m_noArrangements;
     RecordListPane<ExtendedLiabilityArrangement> *m_list = nullptr;

@@ -6,6 +6,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/error_retry_view.h"
+#include "app/ui/widgets/role_label.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/screen_size.h"
 
@@ -13,6 +14,7 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -98,6 +100,13 @@ ScreenLoad *addRegisterLoad(ShellScreen *screen, QWidget *content, std::function
         button->setText(u"Try again"_s);
     screen->bodyLayout()->addWidget(load, 1);
     return load;
+}
+
+QLabel *registerLabel(const QString &text, const QString &role, QWidget *parent, const QString &name)
+{
+    QLabel *label = roleLabel(text, role, parent, name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
 }
 
 QFrame *registerCard(const QString &name, QWidget *parent)

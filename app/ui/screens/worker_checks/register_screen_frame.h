@@ -17,6 +17,7 @@ class QAction;
 class QButtonGroup;
 class QFrame;
 class QHBoxLayout;
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -58,6 +59,9 @@ QButtonGroup *addSectionChips(QVBoxLayout *column, const QString &namePrefix,
 
 /// The screen's load around `content`, its retry button reading "Try again", at the foot of its body.
 ScreenLoad *addRegisterLoad(ShellScreen *screen, QWidget *content, std::function<void()> retry);
+
+/// A label in `role` (none: plain) named `name`, its text selectable and copied with the mouse.
+QLabel *registerLabel(const QString &text, const QString &role, QWidget *parent, const QString &name = {});
 
 /// A frame in the "card" role named `name`.
 QFrame *registerCard(const QString &name, QWidget *parent);

@@ -47,12 +47,11 @@ QLabel *sponsorLineLabel(const reg::Line &line, QWidget *parent)
                                            {int(reg::Tone::muted), u"subdued"_s},
                                            {int(reg::Tone::error), u"error"_s},
                                            {int(reg::Tone::warning), u"statusLine"_s}};
-    QLabel *label = roleLabel(line.text, roles.value(int(line.tone)), parent);
+    QLabel *label = registerLabel(line.text, roles.value(int(line.tone)), parent);
     if (line.tone == reg::Tone::warning)
         label->setProperty("tone", u"warning"_s);
     if (!line.name.isEmpty())
         label->setObjectName(line.name);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
@@ -120,46 +119,51 @@ QListView *sponsorCardList(const QString &name, QAbstractItemModel *model, QWidg
 
 } // namespace
 
+namespace {
+
+RegisterTexts sponsorshipTexts()
+{
+    return {
+        .objectName = u"sponsorshipScreen"_s,
+        .title = u"Sponsorship"_s,
+        .printText = u"Print records"_s,
+        .barName = u"sponsorship"_s,
+        .noticeName = u"sponsorshipDisclaimer"_s,
+        .chipPrefix = u"sponsorshipSection_"_s,
+        .chips = {{u"workers"_s, u"Sponsored workers"_s},
+                  {u"events"_s, u"Reportable events"_s},
+                  {u"selfCheck"_s, u"Self-check"_s}},
+        .logName = u"SponsorshipScreen"_s,
+        .loadFailed = u"could not load the register"_s,
+        .writeFailed = u"an action failed"_s,
+        .notLoadedPrint = u"Cannot print - the records have not loaded yet."_s,
+        .failedPrint = u"Cannot print - the records could not be loaded. Retry first."_s,
+        .printTitle = u"Sponsorship Records"_s,
+        .printStem = u"sponsorship-records"_s,
+        .printEmpty = u"No sponsorship records."_s,
+        .printFailed = u"could not print the records"_s,
+        .printPrefix = u"Could not print the records - "_s,
+    };
+}
+
+} // namespace
+
 SponsorshipScreen::SponsorshipScreen(QWidget *parent, SponsorshipSource *source)
-    : ShellScreen(parent)
+    : RegisterScreen(sponsorshipTexts(), parent)
     , m_source(source ? *source : SponsorshipSource::shared())
 {
-    setObjectName(u"sponsorshipScreen"_s);
-    setScreenTitle(u"Sponsorship"_s);
-    m_bar = RegisterBar(
-        this, u"Print records"_s, u"sponsorship"_s, [this] { printRegister(); }, [this] { load(); });
-
-    auto *content = new QWidget();
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 8);
-    column->setSpacing(10);
-
-    QVBoxLayout *noticeText = addRegisterNotice(column, u"sponsorshipDisclaimer"_s, content);
-    QWidget *notice = noticeText->parentWidget();
+    QWidget *notice = noticeText()->parentWidget();
     m_disclaimer = roleLabel(QString(), u"bold"_s, notice);
     m_disclaimer->setObjectName(u"sponsorshipDisclaimerText"_s);
-    noticeText->addWidget(m_disclaimer);
-    noticeText->addWidget(roleLabel(u"Reports are made by your organisation, through the Sponsorship Management "
-                                    u"System, within 10 working days of becoming aware. This app never files "
-                                    u"anything with UKVI."_s,
-                                    QString(), notice));
-
-    m_chips = addSectionChips(column, u"sponsorshipSection_"_s,
-                              {{u"workers"_s, u"Sponsored workers"_s},
-                               {u"events"_s, u"Reportable events"_s},
-                               {u"selfCheck"_s, u"Self-check"_s}},
-                              this, [this](int i) { chooseSection(Section(i)); });
-
-    m_sections = new QStackedWidget(content);
-    m_sections->addWidget(buildWorkersPage());
-    m_sections->addWidget(buildEventsPage());
-    m_sections->addWidget(buildSelfCheckPage());
-    column->addWidget(m_sections, 1);
-
-    m_load = addRegisterLoad(this, content, [this] { load(); });
-    m_chips->button(0)->setChecked(true);
-    refreshActions();
-    load();
+    noticeText()->addWidget(m_disclaimer);
+    noticeText()->addWidget(roleLabel(u"Reports are made by your organisation, through the Sponsorship Management "
+                                      u"System, within 10 working days of becoming aware. This app never files "
+                                      u"anything with UKVI."_s,
+                                      QString(), notice));
+    addSection(buildWorkersPage());
+    addSection(buildEventsPage());
+    addSection(buildSelfCheckPage());
+    start({m_workers->list(), m_openEvents});
 }
 
 SponsorshipScreen::~SponsorshipScreen() = default;
@@ -173,19 +177,12 @@ void SponsorshipScreen::registerForSponsorship()
 
 QWidget *SponsorshipScreen::buildWorkersPage()
 {
-    auto *page = new QWidget();
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *heading = new QHBoxLayout;
+    QWidget *page = nullptr;
+    QVBoxLayout *layout = sectionPage(page);
     m_workersHeading = roleLabel(reg::sponsoredWorkersHeading(0), u"strong"_s, page);
     m_workersHeading->setObjectName(u"sponsoredWorkersHeading"_s);
-    heading->addWidget(m_workersHeading, 1);
-    m_add = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().primary, 18), u"Add"_s, page);
-    m_add->setObjectName(u"addSponsorshipButton"_s);
-    m_add->setAutoDefault(false);
-    connect(m_add, &QPushButton::clicked, this, [this] { showCreateSponsorship(); });
-    heading->addWidget(m_add);
-    layout->addLayout(heading);
+    QPushButton *add = addHeading(layout, m_workersHeading, u"Add"_s, u"addSponsorshipButton"_s, false);
+    connect(add, &QPushButton::clicked, this, [this] { showCreateSponsorship(); });
     m_noSponsorships = roleLabel(u"No sponsorship records yet. This list is what your organisation has recorded "
                                  u"here — it is not a list of who holds a visa."_s,
                                  u"subdued"_s, page);
@@ -206,7 +203,7 @@ QWidget *SponsorshipScreen::buildWorkersPage()
         return lines;
     });
     model->setRoleData(TileRoles::selected, [this](const SponsorshipModel &s) { return QVariant(m_openId == s.id); });
-    model->setRoleData(TileRoles::disabled, [this](const SponsorshipModel &) { return QVariant(m_busy); });
+    model->setRoleData(TileRoles::disabled, [this](const SponsorshipModel &) { return QVariant(isBusy()); });
     model->setRoleData(TileRoles::buttons, [this](const SponsorshipModel &s) {
         return QVariant(QStringList{m_openId == s.id ? u"visibility_off"_s : u"visibility"_s, u"edit"_s});
     });
@@ -219,7 +216,7 @@ QWidget *SponsorshipScreen::buildWorkersPage()
         return QVariant(QStringList{u"openSponsorship_"_s + s.id, u"editSponsorship_"_s + s.id});
     });
     connect(m_workers, &RecordListPaneBase::rowClicked, this, [this](int row) {
-        if (const auto s = m_workers->recordAt(row); s && !m_busy)
+        if (const auto s = m_workers->recordAt(row); s && !isBusy())
             openRecord(s->id);
     });
     connect(m_workers, &RecordListPaneBase::backToList, this, [this] {
@@ -229,7 +226,7 @@ QWidget *SponsorshipScreen::buildWorkersPage()
     if (auto *delegate = qobject_cast<TileRowDelegate *>(m_workers->list()->itemDelegate()))
         connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int button) {
             const auto s = m_workers->recordAt(m_workers->proxy()->mapToSource(index).row());
-            if (!s || m_busy)
+            if (!s || isBusy())
                 return;
             if (button == 0)
                 openRecord(s->id);
@@ -242,9 +239,8 @@ QWidget *SponsorshipScreen::buildWorkersPage()
 
 QWidget *SponsorshipScreen::buildEventsPage()
 {
-    auto *content = new QWidget();
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget *content = nullptr;
+    QVBoxLayout *layout = sectionPage(content);
     layout->addWidget(roleLabel(u"Reportable events"_s, u"strong"_s, content));
     layout->addWidget(roleLabel(u"A sponsor must report a sponsored worker absent from work without permission for "
                                 u"more than 10 consecutive working days. Working days, not calendar days — a "
@@ -255,7 +251,7 @@ QWidget *SponsorshipScreen::buildEventsPage()
             [](const SponsorEventModel &e) { return e.id; },
             {{u"Worker"_s, [](const SponsorEventModel &e) { return QVariant(reg::workerName(e.staffName)); }}}, this);
         sponsorTileRoles<SponsorEventModel>(model, [](const SponsorEventModel &e) { return reg::eventLines(e); });
-        model->setRoleData(TileRoles::disabled, [this](const SponsorEventModel &) { return QVariant(m_busy); });
+        model->setRoleData(TileRoles::disabled, [this](const SponsorEventModel &) { return QVariant(isBusy()); });
         model->setRoleData(SponsorshipRoles::cardName,
                            [](const SponsorEventModel &e) { return QVariant(u"sponsorEventCard_"_s + e.id); });
         return model;
@@ -276,7 +272,7 @@ QWidget *SponsorshipScreen::buildEventsPage()
     layout->addWidget(m_openEvents);
     if (auto *delegate = qobject_cast<TileRowDelegate *>(m_openEvents->itemDelegate()))
         connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int button) {
-            if (m_busy || !index.isValid())
+            if (isBusy() || !index.isValid())
                 return;
             const QString id = m_openModel->at(index.row()).id;
             if (button == 0)
@@ -313,9 +309,8 @@ QWidget *SponsorshipScreen::buildEventsPage()
 
 QWidget *SponsorshipScreen::buildSelfCheckPage()
 {
-    auto *content = new QWidget();
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget *content = nullptr;
+    QVBoxLayout *layout = sectionPage(content);
     layout->addWidget(roleLabel(u"Self-check"_s, u"strong"_s, content));
     QLabel *notAudit =
         roleLabel(u"This is your own check against the Appendix D rows this app can see. It is not a Home Office "
@@ -357,84 +352,39 @@ QString SponsorshipScreen::disclaimerText() const
     return m_disclaimer->text();
 }
 
-void SponsorshipScreen::resizeEvent(QResizeEvent *event)
+void SponsorshipScreen::busyChanged(bool)
 {
-    m_bar.fit(this);
-    ShellScreen::resizeEvent(event);
-}
-
-void SponsorshipScreen::refreshActions()
-{
-    m_bar.refresh(m_loading, m_printing);
-}
-
-void SponsorshipScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_add->setEnabled(!busy);
-    for (QListView *view : {m_workers->list(), m_openEvents})
-        view->viewport()->update();
     refreshDetail();
 }
 
-void SponsorshipScreen::chooseSection(Section section)
+void SponsorshipScreen::sectionShown(int index)
 {
-    m_section = section;
-    m_chips->button(int(section))->setChecked(true);
-    m_sections->setCurrentIndex(int(section));
-    if (section == Section::selfCheck && !m_report)
+    if (Section(index) == Section::selfCheck && !m_report)
         loadSelfCheck();
 }
 
-namespace {
-
-/// The register's words for a failure that carries none for people.
-rotaapi::FailureWords sponsorshipWords()
-{
-    return {.fallback = u"Something went wrong."_s};
-}
-
-} // namespace
-
-QCoro::Task<SponsorshipScreen::Register> SponsorshipScreen::readRegister(ScreenLoad::Ticket ticket)
+QCoro::Task<void> SponsorshipScreen::gather(ScreenLoad::Ticket ticket)
 {
     SponsorshipSource &source = m_source;
-    OrgDirectory &directory = OrgDirectory::instance();
-    Register read;
-    read.staff = co_await directory.fetchResolvedEmployees();
+    QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchResolvedEmployees();
     if (!ticket.current())
-        co_return read;
-    read.sponsorships = co_await source.sponsorships();
+        co_return;
+    QList<SponsorshipModel> sponsorships = co_await source.sponsorships();
     if (!ticket.current())
-        co_return read;
-    read.events = co_await source.events();
-    co_return read;
+        co_return;
+    QList<SponsorEventModel> events = co_await source.events();
+    if (!ticket.current())
+        co_return;
+    m_staff = std::move(staff);
+    m_sponsorships = std::move(sponsorships);
+    m_events = std::move(events);
 }
 
-QCoro::Task<void> SponsorshipScreen::load()
+void SponsorshipScreen::showRegister()
 {
-    const ScreenLoad::Ticket ticket = m_load->begin();
-    m_loading = true;
-    m_loadFailure.reset();
-    refreshActions();
-    Partial<Register> read =
-        co_await attempt(readRegister(ticket), u"SponsorshipScreen: could not load the register"_s, sponsorshipWords());
-    if (!ticket.current())
-        co_return;
-    m_loading = false;
-    refreshActions();
-    if (!read) {
-        m_loadFailure = read.error();
-        m_load->fail(ticket, *m_loadFailure);
-        co_return;
-    }
-    m_staff = std::move(read.get()->staff);
-    m_sponsorships = std::move(read.get()->sponsorships);
-    m_events = std::move(read.get()->events);
     m_disclaimer->setText(reg::disclaimer(m_sponsorships, m_events, m_report));
     refreshWorkers();
     refreshEvents();
-    m_load->finish(ticket, true);
 }
 
 void SponsorshipScreen::refreshWorkers()
@@ -459,36 +409,28 @@ void SponsorshipScreen::refreshDetail()
         m_workers->closeDetail();
         return;
     }
-    const RegisterDetailCard card = registerDetailCard(u"sponsorshipDetail"_s, 4, 280);
-    QFrame *frame = card.frame;
-    QHBoxLayout *header = card.header;
-    header->addWidget(roleLabel(reg::workerName(open->staffName), u"strong"_s, frame), 1);
-    auto *close = new QPushButton(u"Close record"_s, frame);
+    auto *close = new QPushButton(u"Close record"_s);
     close->setObjectName(u"openSponsorship_"_s + open->id);
     close->setProperty("variant", u"text"_s);
     close->setAutoDefault(false);
-    close->setEnabled(!m_busy);
-    auto *edit = new QPushButton(u"Correct record"_s, frame);
+    close->setEnabled(!isBusy());
+    auto *edit = new QPushButton(u"Correct record"_s);
     edit->setObjectName(u"editSponsorship_"_s + open->id);
     edit->setAutoDefault(false);
-    edit->setEnabled(!m_busy);
+    edit->setEnabled(!isBusy());
     const QString id = open->id;
     connect(close, &QPushButton::clicked, this, [this, id] { openRecord(id); });
     connect(edit, &QPushButton::clicked, this, [this, id] { showEditSponsorship(id); });
-    header->addWidget(close);
-    header->addWidget(edit);
-
+    const RegisterDetailCard card =
+        detailCard(u"sponsorshipDetail"_s, 4, 280, roleLabel(reg::workerName(open->staffName), u"strong"_s, nullptr),
+                   {close, edit}, m_openLoading, u"sponsorshipDetailProgress"_s);
     QVBoxLayout *lines = card.lines;
     QWidget *body = lines->parentWidget();
-    if (m_openLoading) {
-        auto *spinner = new BusySpinner(body, 28);
-        spinner->setObjectName(u"sponsorshipDetailProgress"_s);
-        lines->addWidget(spinner, 0, Qt::AlignHCenter);
-    } else if (m_openFailure) {
+    if (!m_openLoading && m_openFailure) {
         QLabel *failure = roleLabel(*m_openFailure, u"error"_s, body);
         failure->setObjectName(u"sponsorshipDetailFailure"_s);
         lines->addWidget(failure);
-    } else {
+    } else if (!m_openLoading) {
         const QList<QList<reg::Line>> blocks{reg::detailLines(*open), reg::appendixDLines(m_appendixD),
                                              reg::salaryLines(m_salary)};
         for (const QList<reg::Line> &block : blocks) {
@@ -499,8 +441,7 @@ void SponsorshipScreen::refreshDetail()
                 lines->addWidget(sponsorLineLabel(line, body));
         }
     }
-    lines->addStretch(1);
-    m_workers->showDetail(frame);
+    showDetailCard(m_workers, card);
 }
 
 void SponsorshipScreen::refreshEvents()
@@ -531,31 +472,13 @@ void SponsorshipScreen::refreshSelfCheck()
 
 QStringList SponsorshipScreen::detailTexts() const
 {
-    QStringList texts;
-    if (QWidget *detail = m_workers->detail())
-        for (const QLabel *label : detail->findChildren<QLabel *>())
-            if (!label->text().isEmpty())
-                texts << label->text();
-    return texts;
+    return labelTexts(m_workers->detail());
 }
 
 QStringList SponsorshipScreen::selfCheckTexts() const
 {
-    QStringList texts;
-    for (const QLabel *label : {m_selfCheckFailureLabel, m_selfCheckSummary})
-        if (label->isVisibleTo(this) && !label->text().isEmpty())
-            texts << label->text();
-    return texts;
-}
-
-ScreenAction::Report SponsorshipScreen::writeReport(QString successText)
-{
-    return {.logText = u"SponsorshipScreen: an action failed"_s,
-            .kind = SnackBar::Kind::neutral,
-            .words = sponsorshipWords(),
-            .successText = std::move(successText),
-            .then = [this] { return load(); },
-            .busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }}};
+    return shownTexts({m_selfCheckFailureLabel, m_selfCheckSummary},
+                      [this](const QLabel *label) { return label->isVisibleTo(this); });
 }
 
 QCoro::Task<void> SponsorshipScreen::openRecord(QString sponsorshipId)
@@ -576,12 +499,12 @@ QCoro::Task<void> SponsorshipScreen::openRecord(QString sponsorshipId)
     refreshDetail();
     SponsorshipSource &source = m_source;
     const QString log = u"SponsorshipScreen: could not read a record's reports"_s;
-    Partial<AppendixDReport> appendix = co_await attempt(source.appendixD(sponsorshipId), log, sponsorshipWords());
+    Partial<AppendixDReport> appendix = co_await attempt(source.appendixD(sponsorshipId), log, words());
     if (!self || generation != m_openGeneration)
         co_return;
     Partial<SalaryEvidenceReport> salary;
     if (appendix)
-        salary = co_await attempt(source.salaryEvidence(sponsorshipId), log, sponsorshipWords());
+        salary = co_await attempt(source.salaryEvidence(sponsorshipId), log, words());
     // An opening that is no longer the latest (another card, or this one closed and opened again) is dropped.
     if (!self || generation != m_openGeneration)
         co_return;
@@ -597,7 +520,7 @@ QCoro::Task<void> SponsorshipScreen::openRecord(QString sponsorshipId)
 
 QCoro::Task<void> SponsorshipScreen::showCreateSponsorship()
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer<SponsorshipScreen> self(this);
     const std::optional<SponsorshipFormResult> result =
@@ -648,7 +571,7 @@ QCoro::Task<void> SponsorshipScreen::createFrom(SponsorshipFormResult result)
 
 QCoro::Task<void> SponsorshipScreen::showEditSponsorship(QString sponsorshipId)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     std::optional<SponsorshipModel> record;
     for (const SponsorshipModel &s : std::as_const(m_sponsorships))
@@ -681,7 +604,7 @@ QCoro::Task<void> SponsorshipScreen::correctFrom(QString sponsorshipId, Sponsors
 
 QCoro::Task<void> SponsorshipScreen::showMarkReported(QString eventId)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer<SponsorshipScreen> self(this);
     const std::optional<QString> reference = co_await SponsorEventDialogs::askReported(this);
@@ -693,7 +616,7 @@ QCoro::Task<void> SponsorshipScreen::showMarkReported(QString eventId)
 
 QCoro::Task<void> SponsorshipScreen::showDismiss(QString eventId)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer<SponsorshipScreen> self(this);
     const std::optional<QString> reason = co_await SponsorEventDialogs::askDismissal(this);
@@ -712,7 +635,7 @@ QCoro::Task<void> SponsorshipScreen::loadSelfCheck()
     refreshSelfCheck();
     SponsorshipSource &source = m_source;
     const Partial<SponsorSelfCheckReport> report =
-        co_await attempt(source.selfCheck(), u"SponsorshipScreen: the self-check failed"_s, sponsorshipWords());
+        co_await attempt(source.selfCheck(), u"SponsorshipScreen: the self-check failed"_s, words());
     if (!self)
         co_return;
     if (!report)
@@ -724,37 +647,14 @@ QCoro::Task<void> SponsorshipScreen::loadSelfCheck()
     refreshSelfCheck();
 }
 
-QCoro::Task<void> SponsorshipScreen::printRegister()
+void SponsorshipScreen::fillPrint(PdfReportRequest &request)
 {
-    if (m_loading) {
-        SnackBar::show(this, u"Cannot print - the records have not loaded yet."_s);
-        co_return;
-    }
-    if (m_loadFailure) {
-        SnackBar::show(this, u"Cannot print - the records could not be loaded. Retry first."_s);
-        co_return;
-    }
-    if (m_printing)
-        co_return;
-    QPointer<SponsorshipScreen> self(this);
-    m_printing = true;
-    refreshActions();
-    // The rows are those held now: a reload meanwhile does not change what is being printed.
-    const QList<SponsorshipModel> held = m_sponsorships;
-    PdfReportRequest request;
-    request.title = u"Sponsorship Records"_s;
-    request.subtitle = reg::printSubtitle(held, AppClock::now());
+    request.subtitle = reg::printSubtitle(m_sponsorships, AppClock::now());
     request.headers = reg::printHeaders();
-    request.sections = {PdfReportSection{QString(), reg::buildSponsorshipRows(held)}};
-    request.landscape = true;
-    request.emptyMessage = u"No sponsorship records."_s;
-    co_await ScreenAction::printReport(this, std::move(request), ScreenAction::datedFileName(u"sponsorship-records"_s),
-                                       ScreenAction::printerOf(m_source),
-                                       {.logText = u"SponsorshipScreen: could not print the records"_s,
-                                        .messagePrefix = u"Could not print the records - "_s,
-                                        .kind = SnackBar::Kind::neutral});
-    if (!self)
-        co_return;
-    m_printing = false;
-    refreshActions();
+    request.sections = {PdfReportSection{QString(), reg::buildSponsorshipRows(m_sponsorships)}};
+}
+
+ScreenAction::Printer SponsorshipScreen::printer()
+{
+    return ScreenAction::printerOf(m_source);
 }

@@ -17,8 +17,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/worker_checks/sponsor_event_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
-#include "app/ui/layout/shell_screen.h"
-#include "app/ui/screens/worker_checks/register_screen_frame.h"
+#include "app/ui/screens/worker_checks/register_screen.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
@@ -52,7 +51,7 @@ inline constexpr int cardName = RecordTableRoles::firstCustomRole + 90;    ///< 
 inline constexpr int buttonNames = RecordTableRoles::firstCustomRole + 91; ///< QStringList, one per button
 } // namespace SponsorshipRoles
 
-class SponsorshipScreen final : public ShellScreen
+class SponsorshipScreen final : public RegisterScreen
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SponsorshipScreen)
@@ -66,8 +65,6 @@ public:
 
     static void registerForSponsorship();
 
-    /// Staff (then the id bridge), sponsorships and events, one after the other; a newer load wins.
-    QCoro::Task<void> load();
     /// Opens the record's detail and fetches its two reports (Appendix D, then the salary evidence); closes
     /// it when it is the open one. Only the latest opening's answers are shown.
     QCoro::Task<void> openRecord(QString sponsorshipId);
@@ -77,20 +74,11 @@ public:
     QCoro::Task<void> showDismiss(QString eventId);
     /// Runs the self-check unless it is running; a held report is never fetched again.
     QCoro::Task<void> loadSelfCheck();
-    QCoro::Task<void> printRegister();
     /// Makes the section current; the self-check starts when it has no report yet.
-    void chooseSection(Section section);
+    void chooseSection(Section section) { showSection(int(section)); }
 
-    Section section() const { return m_section; }
-    bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
-    bool isPrinting() const { return m_printing; }
-    ScreenLoad *screenLoad() const { return m_load; }
+    Section section() const { return Section(currentSection()); }
     QString disclaimerText() const;
-    QAction *printAction() const { return m_bar.print; }
-    QAction *shellPrintAction() const { return m_bar.shellPrint; }
-    QAction *refreshAction() const { return m_bar.reload; }
-    QPushButton *addButton() const { return m_add; }
     QListView *workerList() const;
     QListView *openEventList() const { return m_openEvents; }
     QListView *closedEventList() const { return m_closedEvents; }
@@ -100,26 +88,17 @@ public:
     QStringList detailTexts() const;
     QStringList selfCheckTexts() const;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QWidget *buildWorkersPage();
     QWidget *buildEventsPage();
     QWidget *buildSelfCheckPage();
-    void setBusy(bool busy);
-    /// How one write runs: busy meanwhile; on success `successText` in the message bar and a full reload;
-    /// on a failure the failure's text there and nothing reloaded.
-    ScreenAction::Report writeReport(QString successText);
-    /// The register's own read: the staff (then the id bridge), the sponsorships and the events.
-    struct Register
-    {
-        QList<EmployeeModel> staff;
-        QList<SponsorshipModel> sponsorships;
-        QList<SponsorEventModel> events;
-    };
-    QCoro::Task<Register> readRegister(ScreenLoad::Ticket ticket);
-    void refreshActions();
+    /// Staff (then the id bridge), sponsorships and events, one after the other.
+    QCoro::Task<void> gather(ScreenLoad::Ticket ticket) override;
+    void showRegister() override;
+    void sectionShown(int index) override;
+    void busyChanged(bool busy) override;
+    void fillPrint(PdfReportRequest &request) override;
+    ScreenAction::Printer printer() override;
     void refreshWorkers();
     void refreshDetail();
     void refreshEvents();
@@ -132,11 +111,6 @@ private:
     QCoro::Task<void> correctFrom(QString sponsorshipId, SponsorshipFormResult result);
 
     SponsorshipSource &m_source;
-    bool m_loading = true;
-    bool m_busy = false;
-    bool m_printing = false;
-    std::optional<QString> m_loadFailure;
-    Section m_section = Section::workers;
     QList<SponsorshipModel> m_sponsorships;
     QList<SponsorEventModel> m_events;
     QList<EmployeeModel> m_staff;
@@ -150,13 +124,8 @@ private:
     std::optional<QString> m_openFailure;
     quint64 m_openGeneration = 0;
 
-    RegisterBar m_bar;
-    ScreenLoad *m_load;
     QLabel *m_disclaimer;
-    QButtonGroup *m_chips;
-    QStackedWidget *m_sections;
     QLabel *m_workersHeading;
-    QPushButton *m_add;
     QLabel *m_noSponsorships;
     RecordListPane<SponsorshipModel> *m_workers = nullptr;
     RecordTableModel<SponsorEventModel> *m_openModel;

@@ -47,11 +47,6 @@ namespace wa = workplaceadjustments;
 
 namespace {
 
-QString adjustmentsDate(const QDate &day)
-{
-    return DateText::format(day, DateText::DayPadded);
-}
-
 QLabel *adjustmentsText(const QString &text, const QString &role, QWidget *parent, const QString &name = QString())
 {
     auto *label = new QLabel(text, parent);
@@ -64,54 +59,6 @@ QLabel *adjustmentsText(const QString &text, const QString &role, QWidget *paren
     return label;
 }
 
-QString adjustmentsSectionKey(wa::Section section)
-{
-    switch (section) {
-    case wa::Section::awaiting:
-        return u"awaiting"_s;
-    case wa::Section::dueForReview:
-        return u"due-for-review"_s;
-    case wa::Section::agreed:
-        return u"agreed"_s;
-    case wa::Section::declined:
-        break;
-    }
-    return u"declined"_s;
-}
-
-QString adjustmentsSectionTitle(wa::Section section)
-{
-    switch (section) {
-    case wa::Section::awaiting:
-        return u"Awaiting a decision"_s;
-    case wa::Section::dueForReview:
-        return u"Due for review"_s;
-    case wa::Section::agreed:
-        return u"Agreed"_s;
-    case wa::Section::declined:
-        break;
-    }
-    return u"Declined"_s;
-}
-
-QString adjustmentsSectionEmpty(wa::Section section)
-{
-    switch (section) {
-    case wa::Section::awaiting:
-        return u"No requests are waiting on a decision."_s;
-    case wa::Section::dueForReview:
-        return u"No agreed adjustment is due for review."_s;
-    case wa::Section::agreed:
-        return u"No adjustments have been agreed yet."_s;
-    case wa::Section::declined:
-        break;
-    }
-    return u"No adjustments have been declined."_s;
-}
-
-constexpr wa::Section kAdjustmentSections[] = {wa::Section::awaiting, wa::Section::dueForReview, wa::Section::agreed,
-                                               wa::Section::declined};
-
 /// One write of the source as a task to run later, made outside any coroutine (a lambda held across a
 /// suspension would sit in the coroutine's frame).
 template<typename... Params, typename... Args>
@@ -119,11 +66,6 @@ std::function<QCoro::Task<void>()> adjustmentsWrite(QCoro::Task<void> (Workplace
                                                     WorkplaceAdjustmentsSource &source, Args... args)
 {
     return [call, &source, args...]() { return (source.*call)(args...); };
-}
-
-QString adjustmentsPlural(qsizetype n, const QString &word)
-{
-    return QString::number(n) + u' ' + word + (n == 1 ? QString() : u"s"_s);
 }
 
 /// The register, then (when there are any) the constraints, each as its own report with the letterhead.
@@ -154,7 +96,7 @@ QCoro::Task<void> adjustmentsPrint(WorkplaceAdjustmentsSource *source, QPointer<
                                        [day](const AdjustmentConstraint &c) { return c.appliesOn(day); });
     PdfReportRequest list;
     list.title = u"Adjustment Constraints"_s;
-    list.subtitle = adjustmentsPlural(applied, u"constraint"_s) + u" currently applied to the rota"_s;
+    list.subtitle = wa::countText(applied, u"constraint"_s) + u" currently applied to the rota"_s;
     list.headers = {u"Staff"_s, u"Constraint"_s, u"Value"_s, u"Applies to"_s, u"Summary"_s};
     list.sections = {PdfReportSection{QString(), reportrows::buildAdjustmentConstraintRows(constraints)}};
     list.organization = organisation;
@@ -174,186 +116,6 @@ std::function<QCoro::Task<void>()> adjustmentsPrintTask(WorkplaceAdjustmentsSour
 }
 
 } // namespace
-
-// --- what the register shows, worked out from the loaded records ---
-
-QList<const WorkplaceAdjustment *> wa::sectionOf(Section section, const QList<WorkplaceAdjustment> &all,
-                                                 const QDate &today)
-{
-    QList<const WorkplaceAdjustment *> out;
-    for (const WorkplaceAdjustment &a : all) {
-        switch (section) {
-        case Section::awaiting:
-            if (a.awaitingDecision())
-                out << &a;
-            break;
-        case Section::dueForReview:
-            if ((a.status == WorkplaceAdjustmentStatus::agreed || a.status == WorkplaceAdjustmentStatus::expired)
-                && a.reviewDueOn && *a.reviewDueOn <= today)
-                out << &a;
-            break;
-        case Section::agreed:
-            if (a.status == WorkplaceAdjustmentStatus::agreed)
-                out << &a;
-            break;
-        case Section::declined:
-            if (a.status == WorkplaceAdjustmentStatus::declined)
-                out << &a;
-            break;
-        }
-    }
-    if (section == Section::awaiting) {
-        std::stable_sort(out.begin(), out.end(), [](const WorkplaceAdjustment *x, const WorkplaceAdjustment *y) {
-            return x->daysSinceRequested > y->daysSinceRequested;
-        });
-    } else if (section == Section::dueForReview) {
-        std::stable_sort(out.begin(), out.end(), [](const WorkplaceAdjustment *x, const WorkplaceAdjustment *y) {
-            return *x->reviewDueOn < *y->reviewDueOn;
-        });
-    }
-    return out;
-}
-
-QString wa::valueText(double value)
-{
-    const double rounded = std::round(value * 100.0) / 100.0; // std::round takes halves away from zero
-    if (rounded == std::trunc(rounded) && std::fabs(rounded) < 1e15)
-        return QString::number(static_cast<qint64>(rounded));
-    return QLocale::c().toString(rounded, 'f', QLocale::FloatingPointShortest);
-}
-
-QString wa::constraintLine(const AdjustmentConstraint &c)
-{
-    QString line = AdjustmentConstraintType::label(c.constraintType());
-    if (c.numericValue()) {
-        line += u" \u2014 "_s + valueText(*c.numericValue());
-        if (const auto unit = AdjustmentConstraintType::numericUnit(c.constraintType()))
-            line += u' ' + *unit;
-    }
-    if (!c.isHardBlock())
-        line += u" (warning only)"_s;
-    return line;
-}
-
-QString wa::ageingLine(const WorkplaceAdjustment &a)
-{
-    QString line = QString::number(a.daysSinceRequested) + (a.daysSinceRequested == 1 ? u" day"_s : u" days"_s)
-                   + u" since the request"_s;
-    if (a.pastResponseTarget)
-        line += u" \u2014 past the internal target"_s;
-    return line;
-}
-
-QString wa::requestLine(const WorkplaceAdjustment &a)
-{
-    QString line = u"Requested "_s + adjustmentsDate(a.requestedOn) + u" by "_s
-                   + AdjustmentRequestedBy::label(a.requestedBy) + u'.';
-    if (a.reviewDueOn)
-        line += u" Review due "_s + adjustmentsDate(*a.reviewDueOn) + u'.';
-    return line;
-}
-
-QStringList wa::confidentialLines(const WorkplaceAdjustment &r)
-{
-    QStringList lines{u"Recorded \u2014 this organisation keeps a log of who saw this."_s};
-    lines << (r.detail && !r.detail->isEmpty() ? *r.detail : u"No background has been recorded."_s);
-    if (r.decisionReason && !r.decisionReason->isEmpty())
-        lines << u"Decision reason: "_s + *r.decisionReason;
-    if (r.accessToWorkReference) {
-        QString line = u"Access to Work: "_s + *r.accessToWorkReference;
-        if (r.accessToWorkAwardPence)
-            line +=
-                u" \u2014 \u00a3"_s
-                + QLocale::c().toString(static_cast<double>(*r.accessToWorkAwardPence) / 100.0, 'f', 2).remove(u',');
-        lines << line;
-    }
-    return lines;
-}
-
-QString wa::printSubtitle(const QList<WorkplaceAdjustment> &adjustments, std::optional<qsizetype> constraintCount)
-{
-    QStringList parts{adjustmentsPlural(adjustments.size(), u"request"_s)};
-    const auto past = std::count_if(adjustments.cbegin(), adjustments.cend(),
-                                    [](const WorkplaceAdjustment &a) { return a.pastResponseTarget; });
-    if (past > 0)
-        parts << QString::number(past) + u" past the response target"_s;
-    // Constraints that could not be read are not "0 rota constraints".
-    parts << (constraintCount ? adjustmentsPlural(*constraintCount, u"rota constraint"_s)
-                              : u"rota constraints not loaded"_s);
-    parts << u"Summary only \u2014 no health information is included"_s;
-    return parts.join(u" \u00b7 "_s);
-}
-
-QList<wa::RegisterRow> wa::registerRows(const QList<WorkplaceAdjustment> &all,
-                                        const QList<AdjustmentConstraint> &constraints, const QDate &today,
-                                        const std::function<QString(const WorkplaceAdjustment &)> &nameOf)
-{
-    QHash<QString, QList<const AdjustmentConstraint *>> byRequest;
-    for (const AdjustmentConstraint &c : constraints)
-        byRequest[c.adjustmentId()] << &c;
-    QList<RegisterRow> rows;
-    rows.reserve(all.size() + 8);
-    for (const Section section : kAdjustmentSections) {
-        const QString key = adjustmentsSectionKey(section);
-        const QList<const WorkplaceAdjustment *> cards = sectionOf(section, all, today);
-        RegisterRow heading;
-        heading.kind = RegisterRow::Kind::heading;
-        heading.section = section;
-        heading.key = u"adjustments-section-"_s + key;
-        heading.name = heading.key;
-        heading.title = adjustmentsSectionTitle(section) + u" ("_s + QString::number(cards.size()) + u')';
-        rows << heading;
-        if (cards.isEmpty()) {
-            RegisterRow empty;
-            empty.kind = RegisterRow::Kind::empty;
-            empty.section = section;
-            empty.key = u"adjustments-empty-"_s + key;
-            empty.name = empty.key;
-            empty.title = adjustmentsSectionEmpty(section);
-            rows << empty;
-            continue;
-        }
-        for (const WorkplaceAdjustment *a : cards) {
-            RegisterRow row;
-            row.section = section;
-            row.key = key + u'/' + a->id;
-            row.name = u"adjustment-"_s + a->id;
-            row.adjustmentId = a->id;
-            row.title = nameOf(*a);
-            row.trailing = WorkplaceAdjustmentStatus::label(a->status);
-            row.subtitle = a->summary.isEmpty() ? requestLine(*a) : a->summary + u'\n' + requestLine(*a);
-            QStringList accents;
-            if (a->awaitingDecision()) {
-                accents << ageingLine(*a);
-                row.accentTones << (a->pastResponseTarget ? u"error"_s : u"subdued"_s);
-                if (!a->responseTargetLabel.isEmpty()) {
-                    accents << a->responseTargetLabel;
-                    row.accentTones << u"subdued"_s;
-                }
-            }
-            for (const AdjustmentConstraint *c : byRequest.value(a->id)) {
-                QString line = constraintLine(*c) + u" \u00b7 From "_s + adjustmentsDate(c->effectiveFrom());
-                if (c->effectiveTo())
-                    line += u" to "_s + adjustmentsDate(*c->effectiveTo());
-                accents << line;
-                row.accentTones << (c->appliesOn(today) ? u"text"_s : u"subdued"_s);
-            }
-            row.accent = accents.join(u'\n');
-            if (a->awaitingDecision()) {
-                row.buttons = {u"check"_s, u"close"_s};
-                row.buttonTips = {u"Agree"_s, u"Decline"_s};
-                row.buttonNames = {u"agree-"_s + a->id, u"decline-"_s + a->id};
-            } else if (a->status == WorkplaceAdjustmentStatus::agreed
-                       || a->status == WorkplaceAdjustmentStatus::expired) {
-                row.buttons = {u"add"_s, u"event"_s};
-                row.buttonTips = {u"Add a rota constraint"_s, u"Record a review"_s};
-                row.buttonNames = {u"add-constraint-"_s + a->id, u"review-"_s + a->id};
-            }
-            rows << row;
-        }
-    }
-    return rows;
-}
 
 namespace {
 
@@ -610,8 +372,8 @@ QString WorkplaceAdjustmentsScreen::caveatText() const
 
 QString WorkplaceAdjustmentsScreen::sectionHeading(wa::Section section) const
 {
-    return adjustmentsSectionTitle(section) + u" ("_s
-           + QString::number(wa::sectionOf(section, m_adjustments, today()).size()) + u")"_s;
+    return wa::sectionTitle(section) + u" ("_s + QString::number(wa::sectionOf(section, m_adjustments, today()).size())
+           + u")"_s;
 }
 
 QStringList WorkplaceAdjustmentsScreen::sectionIds(wa::Section section) const
@@ -835,9 +597,9 @@ QWidget *WorkplaceAdjustmentsScreen::card(const WorkplaceAdjustment &a, QWidget 
             lines->addWidget(adjustmentsText(wa::constraintLine(*c), QString(), box));
             lines->addWidget(
                 adjustmentsText(AdjustmentConstraintType::schedulerEffect(c->constraintType()), u"subdued"_s, box));
-            QString span = u"From "_s + adjustmentsDate(c->effectiveFrom());
+            QString span = u"From "_s + wa::dayText(c->effectiveFrom());
             if (c->effectiveTo())
-                span += u" to "_s + adjustmentsDate(*c->effectiveTo());
+                span += u" to "_s + wa::dayText(*c->effectiveTo());
             lines->addWidget(adjustmentsText(span, u"subdued"_s, box));
             if (c->appliesOn(day)) {
                 auto *end = new QPushButton(u"End this constraint"_s, box);

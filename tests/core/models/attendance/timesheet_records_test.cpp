@@ -1,7 +1,7 @@
 #include "app/models/attendance/accounting_status.h"
 #include "app/models/attendance/timesheet_records.h"
 #include "app/models/record_error.h"
-#include "app/services/core/timesheet_format.h"
+#include "app/services/core/timesheets/timesheet_format.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
 #include "app/models/attendance/timesheet_records.h"
-#include "app/services/core/timesheet_texts.h"
+#include "app/services/core/timesheets/timesheet_texts.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

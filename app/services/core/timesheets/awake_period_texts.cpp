@@ -1,4 +1,4 @@
-#include "app/services/core/awake_period_texts.h"
+#include "app/services/core/timesheets/awake_period_texts.h"
 
 #include "app/models/attendance/awake_period_records.h"
 #include "app/services/core/uk_wall_clock.h"

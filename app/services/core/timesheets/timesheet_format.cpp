@@ -1,4 +1,4 @@
-#include "app/services/core/timesheet_format.h"
+#include "app/services/core/timesheets/timesheet_format.h"
 
 #include "app/services/core/money.h"
 

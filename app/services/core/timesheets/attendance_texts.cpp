@@ -1,4 +1,4 @@
-#include "app/services/core/attendance_texts.h"
+#include "app/services/core/timesheets/attendance_texts.h"
 
 #include "app/models/attendance/checkin_records.h"
 

@@ -1,7 +1,7 @@
-#include "app/services/core/timesheet_texts.h"
+#include "app/services/core/timesheets/timesheet_texts.h"
 
 #include "app/models/attendance/timesheet_records.h"
-#include "app/services/core/timesheet_format.h"
+#include "app/services/core/timesheets/timesheet_format.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "app/services/core/accounting_texts.h"
+#include "app/services/core/timesheets/accounting_texts.h"
 
 #include <QHash>
 #include <QStringList>
