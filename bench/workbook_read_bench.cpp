@@ -358,12 +358,13 @@ void planStaffSheet(WorkbookReader &reader, const QByteArray &bytes)
 {
     WorkbookReadOptions options;
     options.keepSheet = &ExcelService::isImportSheet;
-    const Workbook staffBook = reader.read(bytes, options);
+    Workbook staffBook = reader.read(bytes, options);
     std::printf("peak memory before the plan (sheet written and read): %.0f MB\n", statusMegabytes("VmHWM:"));
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = cpuSeconds();
-    const WorkbookPlan staffPlan = wait(planWorkbookImport(staffBook, std::make_shared<MemoryBackend>()));
+    // Handed over as the Bulk Data page hands its workbook to the preview: the plan keeps no second copy.
+    const WorkbookPlan staffPlan = wait(planWorkbookImport(std::move(staffBook), std::make_shared<MemoryBackend>()));
     std::printf("plan of the staff sheet: %.3f s (%.3f s CPU) for %d rows (%d warnings), peak memory %.0f MB\n",
                 timer.nsecsElapsed() / 1e9, cpuSeconds() - cpuBefore, staffPlan.rows, int(staffPlan.warnings.size()),
                 statusMegabytes("VmHWM:"));
@@ -378,12 +379,16 @@ void importStaffLocally()
     int progressCalls = 0;
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuSeconds();
     const WorkbookImportResult done =
         waitIdle(localService.importWorkbook(staffBook, [&progressCalls](int, int) { ++progressCalls; }));
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("staff import (local back end): %d staff in %.2f s, %.0f rows/s (%d warnings, %d progress ticks)\n",
-                done.counts.isEmpty() ? 0 : done.counts.front().second, seconds, 1000 / std::max(seconds, 1e-9),
-                int(done.warnings.size()), progressCalls);
+    // The CPU time is the whole process's: the program's side and the back end's threads alike.
+    const double cpu = cpuSeconds() - cpuBefore;
+    std::printf("staff import (local back end): %d staff in %.2f s (%.2f s CPU), %.0f rows/s, %.0f rows per CPU "
+                "second (%d warnings, %d progress ticks)\n",
+                done.counts.isEmpty() ? 0 : done.counts.front().second, seconds, cpu, 1000 / std::max(seconds, 1e-9),
+                1000 / std::max(cpu, 1e-9), int(done.warnings.size()), progressCalls);
 }
 
 } // namespace

@@ -466,30 +466,49 @@ StaffStanding RotaServer::staffStanding(const QString &orgUid, const QString &st
     return rotaStanding(store().staffById(orgUid, staffId), generation);
 }
 
+std::optional<RotaServer::SessionClaims> RotaServer::sessionClaims(const QByteArray &token)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        if (const auto it = m_sessions.constFind(token); it != m_sessions.cend())
+            return *it;
+    }
+    const auto claims = signer().verify(QString::fromUtf8(token));
+    if (!claims || !claims->is_object())
+        return std::nullopt;
+    SessionClaims read;
+    try {
+        const wire::JsonReader reader(*claims);
+        if (reader.requireString("iss") != rotaSessionIssuer())
+            return std::nullopt;
+        read.expires = reader.requireInt("exp");
+        read.orgUid = reader.requireString("orgUid");
+        read.staffId = reader.requireString("staffId");
+        read.generation = reader.integer("gen", 0);
+    } catch (const RecordError &) {
+        return std::nullopt;
+    }
+    // Only a token whose signature held is kept, so the same bytes always carry these claims. The bound keeps
+    // a flood of sign-ins from growing the map: it starts again when full.
+    const std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    if (m_sessions.size() >= maxKeptSessions)
+        m_sessions.clear();
+    m_sessions.insert(token, read);
+    return read;
+}
+
 std::optional<StaffCaller> RotaServer::verifySession(const HttpRequest &request)
 {
     const QByteArray header = request.header("Authorization");
     if (!header.startsWith("Bearer "))
         return std::nullopt;
-    const auto claims = signer().verify(QString::fromUtf8(header.mid(7).trimmed()));
-    if (!claims || !claims->is_object())
+    // The signature and the claims are read once per token; its expiry and its member are checked every time.
+    const auto claims = sessionClaims(header.mid(7).trimmed());
+    if (!claims || claims->expires <= QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
-    QString orgUid, staffId;
-    qint64 generation = 0;
-    try {
-        const wire::JsonReader reader(*claims);
-        if (reader.requireString("iss") != rotaSessionIssuer()
-            || reader.requireInt("exp") <= QDateTime::currentSecsSinceEpoch())
-            return std::nullopt;
-        orgUid = reader.requireString("orgUid");
-        staffId = reader.requireString("staffId");
-        generation = reader.integer("gen", 0);
-    } catch (const RecordError &) {
-        return std::nullopt;
-    }
     // A session ends with its member: removed, locked, or given a new password by an admin since.
-    const auto staff = store().staffById(orgUid, staffId);
-    if (rotaStanding(staff, generation) != StaffStanding::Active)
+    const auto staff = store().staffById(claims->orgUid, claims->staffId);
+    if (rotaStanding(staff, claims->generation) != StaffStanding::Active)
         return std::nullopt;
     return StaffCaller{staff->orgUid, staff->id, staff->isAdmin, staff->role};
 }

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <QByteArray>
+#include <QHash>
 #include <QReadWriteLock>
 #include <QString>
 
@@ -116,6 +118,19 @@ private:
     HttpResponse staffLogin(const HttpRequest &request);
     HttpResponse exchangeIdToken(const HttpRequest &request);
     TokenSigner &signer();
+    /// What a verified session token says, read once per token.
+    struct SessionClaims
+    {
+        QString orgUid, staffId;
+        qint64 generation = 0;
+        qint64 expires = 0; ///< seconds since the epoch
+    };
+    /// The claims of `token` when its signature holds and it is a session of this server; kept per token,
+    /// so a token seen before costs a lookup.
+    std::optional<SessionClaims> sessionClaims(const QByteArray &token);
+    static constexpr qsizetype maxKeptSessions = 1024;
+    std::mutex m_sessionsMutex;
+    QHash<QByteArray, SessionClaims> m_sessions;
     nlohmann::ordered_json changeOwnPassword(const VerifiedToken &caller, const nlohmann::ordered_json &data);
 
     // What the back end's route and callable reach this server through: a call holds the lock for reading

@@ -207,14 +207,17 @@ int RotaStore::activeAdminCount(const QString &orgUid)
 
 std::optional<OfficeStaffRow> RotaStore::readStaff(const QString &whereSql, const QVariantList &values)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, org_uid, username, password_hash, is_admin, role, "
-                                           "must_change_password, locked, removed, seeded, display_name, "
-                                           "can_view_sensitive_hr, token_generation FROM office_staff WHERE ")
-                                + whereSql,
-                            values);
-    if (!q.next())
-        return std::nullopt;
-    return rotaStoreReadRow(q);
+    // Kept prepared: every session check reads its account by id.
+    std::optional<OfficeStaffRow> row;
+    m_db.execCached(QStringLiteral("SELECT id, org_uid, username, password_hash, is_admin, role, "
+                                   "must_change_password, locked, removed, seeded, display_name, "
+                                   "can_view_sensitive_hr, token_generation FROM office_staff WHERE ")
+                        + whereSql,
+                    values, [&row](QSqlQuery &q) {
+                        if (q.next())
+                            row = rotaStoreReadRow(q);
+                    });
+    return row;
 }
 
 OfficeStaffRow RotaStore::rotaStoreReadRow(QSqlQuery &q)

@@ -217,6 +217,20 @@ private:
 
 QString ImportWarning::text() const
 {
+    switch (kind) {
+    case ImportWarningKind::usernameChanged:
+        return importWarningText(row, kind, field, a, a + QString::number(split));
+    case ImportWarningKind::groupsUnscheduled:
+        return importWarningText(row, kind, field, a.left(split), a.mid(split));
+    case ImportWarningKind::holidaysNotDates:
+        return importWarningText(row, kind, field, {}, a);
+    default:
+        return importWarningText(row, kind, field, a, {});
+    }
+}
+
+QString importWarningText(int row, ImportWarningKind kind, ImportWarningField field, const QString &a, const QString &b)
+{
     using namespace excel_staff_detail;
     const QString rn = rowText(row);
     const QString label = importWarningLabel(field);
@@ -750,15 +764,19 @@ StaffSheetReading ExcelService::parseStaffSheet(const WorkbookSheet &sheet, cons
             const auto text = cell(row, at);
             if (!text)
                 continue;
-            QHash<QString, DocValue> &seen = ascWdsSeen[c];
-            auto known = seen.constFind(*text);
             DocValue value;
-            if (known != seen.constEnd()) {
-                value = *known;
-            } else {
+            if (column->kind != AscWdsColumnKind::codeList && column->kind != AscWdsColumnKind::fixedChoice) {
+                // A year or a yes/no reads at once: remembering it would cost more than reading it again.
                 value = ascWdsCells.read(*column, *text);
-                if (seen.size() < 4096)
-                    seen.insert(*text, value);
+            } else {
+                QHash<QString, DocValue> &seen = ascWdsSeen[c];
+                if (const auto known = seen.constFind(*text); known != seen.constEnd()) {
+                    value = *known;
+                } else {
+                    value = ascWdsCells.read(*column, *text);
+                    if (seen.size() < 4096)
+                        seen.insert(*text, value);
+                }
             }
             if (value.isNull())
                 w.add(n, ImportWarningKind::ascWdsNotRecognised, ascWdsWarningField(int(c)), *text);

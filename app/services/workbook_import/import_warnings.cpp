@@ -56,6 +56,40 @@ ImportWarningField ascWdsWarningField(int index)
     return ImportWarningField(int(ImportWarningField::firstAscWds) + index);
 }
 
+void ImportWarnings::addNamingTwo(int row, ImportWarningKind kind, ImportWarningField field, const QString &a,
+                                  const QString &b)
+{
+    constexpr qsizetype most = 0xFFFF;
+    switch (kind) {
+    case ImportWarningKind::holidaysNotDates: // names the Holiday Dates cell only
+        if (a.isEmpty()) {
+            items().push_back({row, kind, field, 0, b});
+            return;
+        }
+        break;
+    case ImportWarningKind::usernameChanged: {
+        // The given name is the typed one with a number after it: the number is kept, not a second text.
+        bool ok = false;
+        const QStringView rest = QStringView(b).mid(a.size());
+        const uint number = b.startsWith(a) ? rest.toUInt(&ok) : 0;
+        if (ok && number > 0 && number <= most && QString::number(number) == rest) {
+            items().push_back({row, kind, field, std::uint16_t(number), a});
+            return;
+        }
+        break;
+    }
+    case ImportWarningKind::groupsUnscheduled:
+        if (a.size() <= most) {
+            items().push_back({row, kind, field, std::uint16_t(a.size()), a + b});
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    items().push_back(ImportWarning::worded(importWarningText(row, kind, field, a, b)));
+}
+
 const std::deque<ImportWarning> &ImportWarnings::view() const
 {
     static const std::deque<ImportWarning> none;

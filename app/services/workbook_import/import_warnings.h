@@ -51,21 +51,29 @@ enum class ImportWarningField : std::uint8_t {
     firstAscWds,
 };
 
+/// 32 bytes, as a large sheet gives hundreds of thousands: the few kinds that name two texts keep the
+/// second in `a` as well (see ImportWarnings::add).
 struct ImportWarning
 {
     int row = 0;
     ImportWarningKind kind = ImportWarningKind::worded;
     ImportWarningField field = ImportWarningField::none;
-    QString a; ///< shares the cell's text: no copy is made
-    QString b;
+    /// usernameChanged: the number the given user name adds to the typed one (`a`); groupsUnscheduled:
+    /// where the Groups cell's text starts in `a`, after the name; 0 for the other kinds.
+    std::uint16_t split = 0;
+    QString a; ///< shares the cell's text where it names one text: no copy is made
 
     /// The sentence the user reads.
     QString text() const;
     static ImportWarning worded(QString text)
     {
-        return {0, ImportWarningKind::worded, ImportWarningField::none, std::move(text), {}};
+        return {0, ImportWarningKind::worded, ImportWarningField::none, 0, std::move(text)};
     }
 };
+
+/// The sentence of a warning of `kind` on `row` naming the texts `a` and `b` (as ImportWarningKind says).
+QString importWarningText(int row, ImportWarningKind kind, ImportWarningField field, const QString &a,
+                          const QString &b);
 
 /// The field's label in warnings ("Min Hours", "Date of Birth", "Ethnicity") and its default written as
 /// the warnings write it ("20"); empty for a field without one.
@@ -129,9 +137,14 @@ public:
     ImportWarnings(const QStringList &texts) { *this << texts; } // NOLINT: lists of texts read as warnings
 
     void add(ImportWarning warning) { items().push_back(std::move(warning)); }
+    /// A warning naming `a` (and, for the kinds that name two texts, `b`).
     void add(int row, ImportWarningKind kind, ImportWarningField field, const QString &a, const QString &b = {})
     {
-        items().push_back({row, kind, field, a, b});
+        if (b.isEmpty() && kind != ImportWarningKind::usernameChanged && kind != ImportWarningKind::groupsUnscheduled
+            && kind != ImportWarningKind::holidaysNotDates)
+            items().push_back({row, kind, field, 0, a});
+        else
+            addNamingTwo(row, kind, field, a, b);
     }
     ImportWarnings &operator<<(const QString &text)
     {
@@ -167,6 +180,7 @@ public:
     friend bool operator==(const ImportWarnings &l, const QStringList &r);
 
 private:
+    void addNamingTwo(int row, ImportWarningKind kind, ImportWarningField field, const QString &a, const QString &b);
     const std::deque<ImportWarning> &view() const;
     /// The list to add to, its own copy once shared.
     std::deque<ImportWarning> &items();

@@ -127,12 +127,14 @@ RotaJson PeopleStore::listStaff(const QString &orgUid)
 
 std::optional<RotaJson> PeopleStore::staff(const QString &orgUid, const QString &staffId)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM staff WHERE org_uid = ? AND id = ?")
-                                .arg(QLatin1String(kPeopleStoreStaffColumns)),
-                            {orgUid, staffId});
-    if (!q.next())
-        return std::nullopt;
-    return peopleStoreStaffJson(q);
+    static const QString sql = QStringLiteral("SELECT %1 FROM staff WHERE org_uid = ? AND id = ?")
+                                   .arg(QLatin1String(kPeopleStoreStaffColumns));
+    std::optional<RotaJson> found;
+    m_db.execCached(sql, {orgUid, staffId}, [&found](QSqlQuery &q) {
+        if (q.next())
+            found = peopleStoreStaffJson(q);
+    });
+    return found;
 }
 
 QList<QPair<QString, QString>> PeopleStore::resolveStaff(const QString &orgUid, const QList<StaffResolveRow> &rows)
@@ -140,37 +142,45 @@ QList<QPair<QString, QString>> PeopleStore::resolveStaff(const QString &orgUid, 
     QList<QPair<QString, QString>> resolved;
     m_db.transaction([&] {
         resolved.clear();
+        // Each statement is kept prepared for the rows after the first: an import resolves hundreds at once.
         for (const StaffResolveRow &row : rows) {
-            QSqlQuery found =
-                m_db.exec(QStringLiteral("SELECT id FROM staff WHERE org_uid = ? AND firestore_employee_id = ?"),
-                          {orgUid, row.firestoreId});
+            std::optional<QString> existing;
+            m_db.execCached(QStringLiteral("SELECT id FROM staff WHERE org_uid = ? AND firestore_employee_id = ?"),
+                            {orgUid, row.firestoreId}, [&existing](QSqlQuery &q) {
+                                if (q.next())
+                                    existing = q.value(0).toString();
+                            });
             QString id;
-            if (found.next()) {
-                id = found.value(0).toString();
-                m_db.exec(
+            if (existing) {
+                id = *existing;
+                m_db.execCached(
                     QStringLiteral("UPDATE staff SET full_name = ?, username = ?, employment_type = ?, start_date = ?, "
                                    "date_of_birth = ? WHERE org_uid = ? AND id = ?"),
                     {row.fullName, peopleStoreValue(row.username), peopleStoreValue(row.employmentType),
                      peopleStoreValue(row.startDate), peopleStoreValue(row.dateOfBirth), orgUid, id});
             } else {
                 id = mintId();
-                m_db.exec(QStringLiteral("INSERT INTO staff (id, org_uid, firestore_employee_id, full_name, username, "
-                                         "employment_type, start_date, date_of_birth) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {id, orgUid, row.firestoreId, row.fullName, peopleStoreValue(row.username),
-                           peopleStoreValue(row.employmentType), peopleStoreValue(row.startDate),
-                           peopleStoreValue(row.dateOfBirth)});
+                m_db.execCached(
+                    QStringLiteral("INSERT INTO staff (id, org_uid, firestore_employee_id, full_name, username, "
+                                   "employment_type, start_date, date_of_birth) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {id, orgUid, row.firestoreId, row.fullName, peopleStoreValue(row.username),
+                     peopleStoreValue(row.employmentType), peopleStoreValue(row.startDate),
+                     peopleStoreValue(row.dateOfBirth)});
             }
             // Contact details change only when the caller says its copy is the one to keep.
             for (const auto &[column, value] :
                  {std::pair{"email", &row.email}, std::pair{"phone", &row.phone}, std::pair{"address", &row.address}})
                 if (*value)
-                    m_db.exec(QStringLiteral("UPDATE staff SET %1 = ? WHERE org_uid = ? AND id = ?")
-                                  .arg(QLatin1String(column)),
-                              {peopleStoreValue(**value), orgUid, id});
-            QSqlQuery site =
-                m_db.exec(QStringLiteral("SELECT site_id FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, id});
-            site.next();
-            resolved.append({id, site.value(0).toString()});
+                    m_db.execCached(QStringLiteral("UPDATE staff SET %1 = ? WHERE org_uid = ? AND id = ?")
+                                        .arg(QLatin1String(column)),
+                                    {peopleStoreValue(**value), orgUid, id});
+            QString siteId;
+            m_db.execCached(QStringLiteral("SELECT site_id FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, id},
+                            [&siteId](QSqlQuery &q) {
+                                if (q.next())
+                                    siteId = q.value(0).toString();
+                            });
+            resolved.append({id, siteId});
         }
     });
     return resolved;
@@ -178,12 +188,15 @@ QList<QPair<QString, QString>> PeopleStore::resolveStaff(const QString &orgUid, 
 
 std::optional<RotaJson> PeopleStore::staffTerms(const QString &orgUid, const QString &staffId)
 {
-    QSqlQuery found =
-        m_db.exec(QStringLiteral("SELECT terms FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, staffId});
-    if (!found.next())
+    std::optional<QByteArray> text;
+    m_db.execCached(QStringLiteral("SELECT terms FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, staffId},
+                    [&text](QSqlQuery &q) {
+                        if (q.next())
+                            text = q.value(0).toByteArray();
+                    });
+    if (!text)
         return std::nullopt;
-    const QByteArray text = found.value(0).toByteArray();
-    RotaJson terms = RotaJson::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    RotaJson terms = RotaJson::parse(text->constData(), text->constData() + text->size(), nullptr, false);
     return terms.is_object() ? terms : RotaJson::object();
 }
 
@@ -193,13 +206,13 @@ void PeopleStore::updateStaff(const QString &orgUid, const QString &staffId,
 {
     m_db.transaction([&] {
         if (siteId)
-            m_db.exec(QStringLiteral("UPDATE staff SET site_id = ? WHERE org_uid = ? AND id = ?"),
-                      {peopleStoreValue(*siteId), orgUid, staffId});
+            m_db.execCached(QStringLiteral("UPDATE staff SET site_id = ? WHERE org_uid = ? AND id = ?"),
+                            {peopleStoreValue(*siteId), orgUid, staffId});
         if (contractBasis)
-            m_db.exec(QStringLiteral("UPDATE staff SET rtw_contract_basis = ? WHERE org_uid = ? AND id = ?"),
-                      {peopleStoreValue(*contractBasis), orgUid, staffId});
-        m_db.exec(QStringLiteral("UPDATE staff SET terms = ? WHERE org_uid = ? AND id = ?"),
-                  {QString::fromStdString(terms.dump()), orgUid, staffId});
+            m_db.execCached(QStringLiteral("UPDATE staff SET rtw_contract_basis = ? WHERE org_uid = ? AND id = ?"),
+                            {peopleStoreValue(*contractBasis), orgUid, staffId});
+        m_db.execCached(QStringLiteral("UPDATE staff SET terms = ? WHERE org_uid = ? AND id = ?"),
+                        {QString::fromStdString(terms.dump()), orgUid, staffId});
     });
 }
 
