@@ -51,10 +51,12 @@ QByteArray singleRunDigest(const ScheduleResult &result)
     return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
-/// Processor time (user and system) in milliseconds and minor page faults of this process so far.
+/// Processor time (user and system, and the system's part alone) in milliseconds and minor page faults of this
+/// process so far.
 struct SingleRunUsage
 {
     double cpuMs = 0;
+    double systemMs = 0;
     long faults = 0;
 };
 
@@ -63,7 +65,7 @@ SingleRunUsage singleRunUsage()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return {ms(u.ru_utime) + ms(u.ru_stime), u.ru_minflt};
+    return {ms(u.ru_utime) + ms(u.ru_stime), ms(u.ru_stime), u.ru_minflt};
 }
 
 } // namespace
@@ -88,10 +90,10 @@ int main(int argc, char **argv)
         const ScheduleResult result = AutoScheduler::generateSchedule(in);
         const qint64 ns = timer.nsecsElapsed();
         const SingleRunUsage after = singleRunUsage();
-        std::printf("%s run %d: %.1f ms (%.1f ms processor, %ld page faults), %lld proposals, %lld warnings, "
-                    "answers %s\n",
-                    argv[1], run + 1, double(ns) / 1e6, after.cpuMs - before.cpuMs, after.faults - before.faults,
-                    qlonglong(result.proposals.size()), qlonglong(result.warnings.size()),
+        std::printf("%s run %d: %.1f ms (%.1f ms processor, %.1f of it system, %ld page faults), %lld proposals, "
+                    "%lld warnings, answers %s\n",
+                    argv[1], run + 1, double(ns) / 1e6, after.cpuMs - before.cpuMs, after.systemMs - before.systemMs,
+                    after.faults - before.faults, qlonglong(result.proposals.size()), qlonglong(result.warnings.size()),
                     singleRunDigest(result).constData());
     }
     return 0;

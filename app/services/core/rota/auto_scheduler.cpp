@@ -603,7 +603,15 @@ private:
     std::vector<OpenCandidates> m_open;                       ///< by the same key
     int m_siteKeys = 1;                                       ///< site numbers + 1
     QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
-    QHash<QString, SchedulerSlot> m_slots;
+    /// The run's slots in the order they were read (each slot's index is its place), and where each id is. The
+    /// table is reserved for every slot id before the first is read, so slots never move.
+    std::vector<SchedulerSlot> m_slots;
+    QHash<QString, int> m_slotIndex;
+    const SchedulerSlot *slotOf(const QString &id) const
+    {
+        const auto at = m_slotIndex.constFind(id);
+        return at == m_slotIndex.constEnd() ? nullptr : &m_slots[size_t(at.value())];
+    }
     std::vector<std::optional<std::optional<WorkerShift>>> m_dayPatternShifts; ///< by day and pattern, once read
     /// By live-in row and slot index: the slot's hours for staff with live-in minutes, NaN until worked out.
     std::vector<std::vector<double>> m_liveInHours;
@@ -736,10 +744,10 @@ void SchedulerRun::readPreferences(qsizetype shiftCount)
         m_profileOf[i] = at->second;
     }
     m_shifts.assign(size_t(shiftCount), {});
-    for (auto it = m_slots.cbegin(); it != m_slots.cend(); ++it) {
-        SchedulerShift &shift = m_shifts[size_t(it->shift)];
+    for (const SchedulerSlot &s : m_slots) {
+        SchedulerShift &shift = m_shifts[size_t(s.shift)];
         if (!shift.slot)
-            shift.slot = &it.value();
+            shift.slot = &s;
     }
     std::vector<SchedulerSpecial> found;
     for (SchedulerShift &shift : m_shifts) {
@@ -1410,8 +1418,8 @@ void SchedulerRun::assign(const QString &slotId, int staff)
     }
     // Every slot the run assigns is one of its own, read once: its booking and shift go straight into the
     // worker's lists, in the order ScoreWorkerShifts::add keeps (booked by slot id, shifts by time).
-    const auto slot = m_slots.constFind(slotId);
-    if (slot == m_slots.constEnd()) {
+    const SchedulerSlot *slot = slotOf(slotId);
+    if (!slot) {
         m_holdersKnown = false; // not a slot of the run: nothing kept by slot follows it
         own->add(slotId, m_in.shiftPatterns);
     } else {
@@ -1433,7 +1441,7 @@ void SchedulerRun::assign(const QString &slotId, int staff)
 void SchedulerRun::unassign(const QString &slotId, int staff)
 {
     m_validation.setAssignment(slotId, std::nullopt);
-    if (const auto slot = m_slots.constFind(slotId); slot != m_slots.constEnd())
+    if (const SchedulerSlot *slot = slotOf(slotId))
         setHolder(*slot, -1);
     else
         m_holdersKnown = false;
@@ -1564,10 +1572,22 @@ std::optional<ScheduleResult> SchedulerRun::run()
         if (!clientById.contains(c.id()))
             clientById.insert(c.id(), &c);
     QStringList kept;
-    m_slots.reserve(in.slotIds.size());
-    QSet<QString> knownPatterns;
+    m_slots.reserve(size_t(in.slotIds.size()));
+    m_slotIndex.reserve(in.slotIds.size());
+    // The pattern ids, and the dates and days-and-patterns read so far, kept once each: every slot's pieces
+    // share these texts instead of holding copies of their own.
+    QHash<QString, QString> knownPatterns;
     for (const ShiftPattern &p : in.shiftPatterns)
-        knownPatterns.insert(p.id());
+        if (!knownPatterns.contains(p.id()))
+            knownPatterns.insert(p.id(), p.id());
+    QHash<QString, QString> sharedTexts;
+    const auto shared = [&sharedTexts](QString &text) {
+        const auto known = sharedTexts.constFind(text);
+        if (known == sharedTexts.constEnd())
+            sharedTexts.insert(text, text);
+        else
+            text = known.value();
+    };
     QHash<QString, double> hoursByDayPattern;
     for (const QString &id : in.slotIds) {
         std::optional<RotaSlotId> key = RotaSlotId::tryParse(id);
@@ -1578,20 +1598,24 @@ std::optional<ScheduleResult> SchedulerRun::run()
                                       + u"' (expected {clientId}_{yyyy-MM-dd}_{shiftId}) — skipped"_s;
             continue;
         }
-        if (!m_slots.contains(id)) {
+        if (!m_slotIndex.contains(id)) {
             SchedulerSlot s;
             s.id = id;
             s.key = *std::move(key);
             s.date = slotDate(s.key, in.weekStart);
             s.bucket = weekBucketFor(s.date, in.weekStart);
             s.client = clientById.value(s.key.clientId, &unknownClient());
+            if (s.client->id() == s.key.clientId)
+                s.key.clientId = s.client->id();
+            shared(s.key.date);
             s.important = isSlotImportant(s.key, clientById.value(s.key.clientId, nullptr), in.weekStart);
             s.clientBranchId = branchOf(s.client->id(), in.clientBranchIds);
             if (s.clientBranchId)
                 s.branch = branchNumber(*s.clientBranchId);
             // A slot's hours follow its date and pattern alone; a pattern that is not known is left to
             // calculateSlotHours each time, which reports it.
-            if (knownPatterns.contains(s.key.shiftPatternId)) {
+            if (const auto pattern = knownPatterns.constFind(s.key.shiftPatternId); pattern != knownPatterns.cend()) {
+                s.key.shiftPatternId = pattern.value();
                 const QString hoursKey = s.key.date + QChar(0x1f) + s.key.shiftPatternId;
                 auto known = hoursByDayPattern.constFind(hoursKey);
                 if (known == hoursByDayPattern.constEnd())
@@ -1609,12 +1633,14 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 s.checked->dayText = s.key.date;
                 if (s.checked->shiftPatternId == s.key.shiftPatternId && !s.checked->pattern)
                     s.checked->shiftPatternId = s.key.shiftPatternId;
+                shared(s.checked->dayAndPattern);
             }
             s.scored = RotaRulesEngine::CandidateScorer::Slot{s.client, s.clientBranchId, s.key.shiftPatternId,
                                                               s.date,   s.key.date,       s.id};
             s.facts = m_scorer.slotFacts(s.scored);
             s.index = int(m_slots.size());
-            m_slots.insert(id, std::move(s));
+            m_slotIndex.insert(id, s.index);
+            m_slots.push_back(std::move(s));
         }
         kept << id;
     }
@@ -1622,8 +1648,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
     QHash<QString, int> dayPatternIndex;
     QHash<qint64, int> checkedDayIndex; // by Julian day
     QDate firstDay;
-    for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
-        SchedulerSlot &s = it.value();
+    for (SchedulerSlot &s : m_slots) {
         const QString shiftKey = s.key.clientId + QChar(0x1f) + s.key.date + QChar(0x1f) + s.key.shiftPatternId;
         const auto known = shiftIndex.constFind(shiftKey);
         s.shift = known != shiftIndex.constEnd() ? known.value() : int(shiftIndex.size());
@@ -1652,7 +1677,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         if (it == m_slots.cbegin() || it->bucket > lastBucket)
             lastBucket = it->bucket;
     }
-    m_bucketCount = m_slots.isEmpty() ? 0 : lastBucket - m_firstBucket + 1;
+    m_bucketCount = m_slots.empty() ? 0 : lastBucket - m_firstBucket + 1;
     m_hours.assign(worked.size() * size_t(m_bucketCount), 0.0);
     for (size_t row = 0; row < worked.size(); ++row)
         for (auto it = worked[row].cbegin(); it != worked[row].cend(); ++it)
@@ -1675,13 +1700,13 @@ std::optional<ScheduleResult> SchedulerRun::run()
     // read as validation's rules that read the rota take day and pattern from a slot id.
     {
         QHash<QString, int> ruleKeys;
-        for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
-            if (!it->checked)
+        for (SchedulerSlot &slot : m_slots) {
+            if (!slot.checked)
                 continue;
-            const auto known = ruleKeys.constFind(it->checked->dayAndPattern);
-            it->ruleKey = known != ruleKeys.constEnd()
-                              ? known.value()
-                              : ruleKeys.insert(it->checked->dayAndPattern, int(ruleKeys.size())).value();
+            const auto known = ruleKeys.constFind(slot.checked->dayAndPattern);
+            slot.ruleKey = known != ruleKeys.constEnd()
+                               ? known.value()
+                               : ruleKeys.insert(slot.checked->dayAndPattern, int(ruleKeys.size())).value();
         }
         m_hoursRows = size_t(hoursRowById.size());
         m_busy.assign(size_t(ruleKeys.size()) * m_hoursRows, 0);
@@ -1693,15 +1718,15 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_withoutReplacement.assign(size_t(m_slots.size()), 0);
         m_runSlots.assign(m_staff.size(), {});
         m_slotAt.assign(size_t(m_slots.size()), nullptr);
-        for (auto it = m_slots.cbegin(); it != m_slots.cend(); ++it)
-            m_slotAt[size_t(it->index)] = &it.value();
+        for (const SchedulerSlot &slot : m_slots)
+            m_slotAt[size_t(slot.index)] = &slot;
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (!it.value())
                 continue;
             const int row = hoursRowById.value(it.value()->id(), -1);
             if (row < 0)
                 continue;
-            if (const auto slot = m_slots.constFind(it.key()); slot != m_slots.constEnd())
+            if (const SchedulerSlot *slot = slotOf(it.key()))
                 m_holderRow[size_t(slot->index)] = row;
             const std::optional<RotaRulesEngine::SlotKeyParts> parts = RotaRulesEngine::SlotKeyParts::split(it.key());
             if (!parts)
@@ -1730,7 +1755,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
     }
     std::vector<const SchedulerSlot *> order;
     for (const QString &id : std::as_const(kept))
-        order.push_back(&*m_slots.constFind(id));
+        order.push_back(slotOf(id));
     std::stable_sort(order.begin(), order.end(), [](const SchedulerSlot *a, const SchedulerSlot *b) {
         if (a->important != b->important)
             return a->important;
@@ -1782,7 +1807,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         const SchedulerWarning &warning = unfilled[w];
         if (warning.slotId.isEmpty())
             continue;
-        const SchedulerSlot &u = *m_slots.constFind(warning.slotId);
+        const SchedulerSlot &u = *slotOf(warning.slotId);
         bool swapped = false;
         // Only those who may take U at all, in staff order: no move of theirs can free them for U past a block
         // that reads neither the rota nor the hours.

@@ -64,8 +64,11 @@ struct ValidationWorkerEntry
     /// asked and dropped whenever `keys` change.
     mutable QHash<qint64, double> blockHours;
 
+    /// `byDayPattern` keeps what each day and pattern counts (a slot's hours follow its day and pattern alone),
+    /// shared by every worker of the index.
     double hoursInBlock(const QDate &blockStart, const QMap<QString, int> &breakMinutesByPattern,
-                        const QList<ShiftPattern> &shiftPatterns) const
+                        const QList<ShiftPattern> &shiftPatterns,
+                        QHash<QString, RotaLoadLogic::WeekSlotHours> &byDayPattern) const
     {
         const qint64 key = blockStart.toJulianDay();
         if (const auto kept = blockHours.constFind(key); kept != blockHours.cend())
@@ -73,8 +76,13 @@ struct ValidationWorkerEntry
         const QDate blockEnd = blockStart.addDays(7);
         double sum = 0;
         for (const ValidationKeyEntry &e : keys) {
-            if (!e.weekHours)
-                e.weekHours = RotaLoadLogic::weekSlotHours(breakMinutesByPattern, e.slotId, shiftPatterns);
+            if (!e.weekHours) {
+                auto known = byDayPattern.constFind(e.dayAndPattern);
+                if (known == byDayPattern.cend())
+                    known = byDayPattern.insert(
+                        e.dayAndPattern, RotaLoadLogic::weekSlotHours(breakMinutesByPattern, e.slotId, shiftPatterns));
+                e.weekHours = *known;
+            }
             const RotaLoadLogic::WeekSlotHours &w = *e.weekHours;
             if (w.counts && !(w.day.isValid() && (w.day < blockStart || w.day >= blockEnd)))
                 sum += w.hours;
@@ -161,6 +169,10 @@ struct RotaValidationIndex::Data
     QHash<QString, QList<AdjustmentConstraint>> constraintsByStaff;
     QHash<QString, QList<const TeamLeaderAssignment *>> leadersByClient;
     QHash<QString, QStringList> positionsByShift; ///< client_day_pattern -> slot ids of all its positions
+    /// What the weekly hours count of a slot and what it adds to them, by its day and pattern ("{day}_{pattern}"),
+    /// once read: both follow the day and pattern alone.
+    mutable QHash<QString, RotaLoadLogic::WeekSlotHours> weekHoursByDayPattern;
+    mutable QHash<QString, double> slotHoursByDayPattern;
 
     const ShiftPattern *pattern(const QString &id) const { return patternById.value(id, nullptr); }
 
@@ -203,13 +215,6 @@ struct RotaValidationIndex::Data
             return std::nullopt;
         const double offset = double(calendarDaysBetween(baseDay, day)) * 1440;
         return ShiftWindow{own->start + offset, own->end + offset};
-    }
-
-    void rebuildShifts(const QString &staffId, ValidationWorkerEntry &worker) const
-    {
-        worker.shifts = WorkerShiftIndex(staffId);
-        for (const ValidationKeyEntry &e : worker.keys)
-            worker.shifts.add(e.slotId, in.shiftPatterns);
     }
 
     ValidationWorkerEntry &workerEntry(const QString &staffId)
@@ -393,8 +398,23 @@ RotaValidationIndex::RotaValidationIndex(Inputs inputs) : d(std::make_unique<Dat
             w->keys << std::move(*e);
         }
     }
-    for (auto it = d->workers.begin(); it != d->workers.end(); ++it)
-        d->rebuildShifts(it.key(), *it.value());
+    // The slots of one day and pattern are one shift but for their ids: each is read once.
+    QHash<QString, std::optional<WorkerShift>> shiftOfDayPattern;
+    for (auto it = d->workers.begin(); it != d->workers.end(); ++it) {
+        ValidationWorkerEntry &worker = *it.value();
+        worker.shifts = WorkerShiftIndex(it.key());
+        for (const ValidationKeyEntry &e : std::as_const(worker.keys)) {
+            auto kept = shiftOfDayPattern.constFind(e.dayAndPattern);
+            if (kept == shiftOfDayPattern.cend())
+                kept = shiftOfDayPattern.insert(e.dayAndPattern,
+                                                WorkerShiftIndex::shiftFor(e.slotId, d->in.shiftPatterns));
+            if (*kept) {
+                WorkerShift shift = **kept;
+                shift.slotId = e.slotId;
+                worker.shifts.add(std::move(shift));
+            }
+        }
+    }
 
     for (const ComplianceRecordModel &r : d->in.complianceRecords)
         d->recordsByStaff[r.staffId()] << &r;
@@ -508,12 +528,26 @@ bool RotaValidationIndex::fixedRulesPassed(const ValidationResult &result)
 double RotaValidationIndex::weeklyHoursAfterTaking(const QString &staffId, const QString &slotId,
                                                    const std::optional<QString> &slotHolderId) const
 {
-    const double slotHours =
-        AutoScheduler::calculateSlotHours(slotId, d->in.shiftPatterns, d->in.breakMinutesByPattern);
+    double slotHours = 0;
+    const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId);
+    // A pattern that is not known is left to calculateSlotHours each time, which reports it.
+    if (parts && d->pattern(QString::fromRawData(parts->shiftPatternId.data(), parts->shiftPatternId.size()))) {
+        const QStringView dayAndPattern = parts->dayAndPattern();
+        // Looked up without copying the text out of the id; copied only when first kept.
+        auto known =
+            d->slotHoursByDayPattern.constFind(QString::fromRawData(dayAndPattern.data(), dayAndPattern.size()));
+        if (known == d->slotHoursByDayPattern.cend())
+            known = d->slotHoursByDayPattern.insert(
+                dayAndPattern.toString(),
+                AutoScheduler::calculateSlotHours(slotId, d->in.shiftPatterns, d->in.breakMinutesByPattern));
+        slotHours = *known;
+    } else {
+        slotHours = AutoScheduler::calculateSlotHours(slotId, d->in.shiftPatterns, d->in.breakMinutesByPattern);
+    }
     double week = 0;
     if (const auto worker = d->workers.constFind(staffId); worker != d->workers.cend())
         week = worker.value()->hoursInBlock(RotaLoadLogic::weekBlockStartOf(slotId, d->in.weekStart),
-                                            d->in.breakMinutesByPattern, d->in.shiftPatterns);
+                                            d->in.breakMinutesByPattern, d->in.shiftPatterns, d->weekHoursByDayPattern);
     return slotHolderId == staffId ? week : week + slotHours;
 }
 

@@ -68,8 +68,11 @@ void RotaGridModel::recountPositions()
             const auto dayColumns = day.isValid() ? daysOfDate.constFind(day.toJulianDay()) : daysOfDate.cend();
             if (dayColumns == daysOfDate.cend())
                 continue;
-            const auto rows = rowsOfClient.constFind(base.left(cut).toString());
-            const auto ids = patternsOfId.constFind(base.sliced(cut + 12).toString());
+            // The pieces are looked up in place, without copying them out of the id.
+            const QStringView client = base.left(cut);
+            const QStringView pattern = base.sliced(cut + 12);
+            const auto rows = rowsOfClient.constFind(QString::fromRawData(client.data(), client.size()));
+            const auto ids = patternsOfId.constFind(QString::fromRawData(pattern.data(), pattern.size()));
             if (rows == rowsOfClient.cend() || ids == patternsOfId.cend())
                 continue;
             for (const int row : *rows)
