@@ -3,13 +3,13 @@
 #include "app/models/employee_model.h"
 #include "app/models/important_date_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/rota/rota_grid_logic.h"
 #include "app/services/core/rota/rota_load_logic.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 
 #include <QColor>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -85,7 +85,7 @@ void RotaGridModel::recountPositions()
     }
     m_dayTexts.clear();
     for (const QDate &day : std::as_const(m_dates))
-        m_dayTexts << day.toString(u"yyyy-MM-dd"_s);
+        m_dayTexts << day.toString(Qt::ISODate);
     m_cellCounts = QList<int>(highest.size(), 0);
     m_countedPatterns = patterns;
     m_columnPositions = QList<int>(columns, 1);
@@ -120,7 +120,7 @@ int RotaGridModel::positionCount(int row, int column) const
     // The patterns changed since the layout: worked out the long way until the next one.
     const ServiceUserModel &client = m_clients[row];
     const ShiftPattern &pattern = m_state->shiftPatterns[col->second];
-    const QString base = client.id() + u'_' + col->first.toString(u"yyyy-MM-dd"_s) + u'_' + pattern.id();
+    const QString base = client.id() + u'_' + col->first.toString(Qt::ISODate) + u'_' + pattern.id();
     return RotaGridLogic::visibleSlotCount(base, m_highest,
                                            client.staffingRequirementFor(pattern.id(), m_state->shiftPatterns));
 }
@@ -175,7 +175,7 @@ std::optional<RotaGridModel::Cell> RotaGridModel::cellAt(const QModelIndex &inde
     const ShiftPattern &pattern = m_state->shiftPatterns[col->second];
     const int patterns = int(m_state->shiftPatterns.size());
     const int dayIndex = (index.column() - 1) / patterns;
-    const QString dateText = dayIndex < m_dayTexts.size() ? m_dayTexts[dayIndex] : col->first.toString(u"yyyy-MM-dd"_s);
+    const QString dateText = dayIndex < m_dayTexts.size() ? m_dayTexts[dayIndex] : col->first.toString(Qt::ISODate);
     Cell cell;
     cell.clientId = client.id();
     cell.day = col->first;
@@ -270,7 +270,7 @@ QVariant RotaGridModel::headerData(int section, Qt::Orientation orientation, int
     const ShiftPattern &pattern = m_state->shiftPatterns[col->second];
     switch (role) {
     case Qt::DisplayRole:
-        return QString(QLocale::c().toString(col->first, u"ddd dd"_s) + u'\n' + pattern.name() + u'\n'
+        return QString(DateText::format(col->first, DateText::WeekdayDayNumber) + u'\n' + pattern.name() + u'\n'
                        + pattern.startTime() + u'-' + pattern.endTime());
     case Qt::BackgroundRole:
         return QColor::fromRgba(QRgb(quint32(pattern.colorValue())));
