@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/timesheets/timesheet_format.h"
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"

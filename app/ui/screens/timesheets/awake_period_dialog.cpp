@@ -1,5 +1,6 @@
 #include "app/ui/screens/timesheets/awake_period_dialog.h"
 
+#include "app/services/core/date_text.h"
 #include "app/services/core/timesheets/awake_period_texts.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "app/ui/widgets/date_choice_button.h"

@@ -3,6 +3,7 @@
 #include "app/base/app_clock.h"
 #include "app/models/attendance/accounting_status.h"
 #include "app/models/organisation/organisation_settings.h"
+#include "app/services/core/date_text.h"
 #include "app/services/core/timesheets/accounting_texts.h"
 #include "app/services/core/reports/time_pay_report_rows.h"
 #include "app/services/org_directory/org_directory.h"
