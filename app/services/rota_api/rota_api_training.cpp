@@ -141,6 +141,28 @@ QCoro::Task<QList<ComplianceRecordModel>> RotaApiTraining::getComplianceRecords(
     });
 }
 
+QCoro::Task<QList<ComplianceRecordModel>> RotaApiTraining::getComplianceRecordsOfDirectoryStaff()
+{
+    const QList<ComplianceRecordModel> records = co_await getComplianceRecords();
+    const RotaApiService &core = RotaApiService::instance();
+    QList<ComplianceRecordModel> out;
+    out.reserve(records.size());
+    for (const ComplianceRecordModel &r : records) {
+        ComplianceRecordModel::Fields f;
+        f.id = r.id();
+        f.staffId = core.firestoreEmployeeId(r.staffId());
+        f.type = r.type();
+        f.name = r.name();
+        f.referenceNumber = r.referenceNumber();
+        f.issueDate = r.issueDate();
+        f.expiryDate = r.expiryDate();
+        f.notes = r.notes();
+        f.typeLabel = r.typeLabel();
+        out.append(ComplianceRecordModel(std::move(f)));
+    }
+    co_return out;
+}
+
 std::unique_ptr<PollStream<QList<ComplianceRecordModel>>> RotaApiTraining::streamComplianceRecords()
 {
     return std::make_unique<PollStream<QList<ComplianceRecordModel>>>(

@@ -35,6 +35,9 @@ public:
     /// the superseded and withdrawn ones too.
     QCoro::Task<QList<ComplianceRecordModel>> getComplianceRecords(std::optional<QString> staffId = std::nullopt,
                                                                    bool includeHistory = false);
+    /// Every staff member's current records with their staff ids as document-store ids, so they match the
+    /// directory's staff.
+    QCoro::Task<QList<ComplianceRecordModel>> getComplianceRecordsOfDirectoryStaff();
     std::unique_ptr<PollStream<QList<ComplianceRecordModel>>> streamComplianceRecords();
     QCoro::Task<ComplianceRecordModel> createComplianceRecord(ComplianceRecordModel record);
     /// A change is never made in place: the server keeps the record and answers the new one that

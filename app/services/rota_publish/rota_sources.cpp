@@ -54,29 +54,6 @@ QCoro::Task<void> rotaSourceResolve(QList<EmployeeModel> staff, QList<ServiceUse
         std::rethrow_exception(failure);
 }
 
-/// The records with their staff ids as document-store ids, so they match the loaded staff.
-QCoro::Task<QList<ComplianceRecordModel>> rotaSourceComplianceRecords()
-{
-    const QList<ComplianceRecordModel> records = co_await RotaApiTraining::instance().getComplianceRecords();
-    const RotaApiService &core = RotaApiService::instance();
-    QList<ComplianceRecordModel> out;
-    out.reserve(records.size());
-    for (const ComplianceRecordModel &r : records) {
-        ComplianceRecordModel::Fields f;
-        f.id = r.id();
-        f.staffId = core.firestoreEmployeeId(r.staffId());
-        f.type = r.type();
-        f.name = r.name();
-        f.referenceNumber = r.referenceNumber();
-        f.issueDate = r.issueDate();
-        f.expiryDate = r.expiryDate();
-        f.notes = r.notes();
-        f.typeLabel = r.typeLabel();
-        out.append(ComplianceRecordModel(std::move(f)));
-    }
-    co_return out;
-}
-
 QCoro::Task<RotaClientRead> rotaSourceClientRota(ServiceUserModel client, QDate from, QDate to,
                                                  QList<EmployeeModel> staff, bool draft)
 {
@@ -184,7 +161,7 @@ RotaSources RotaSources::live()
     s.shiftPatterns = [] { return RotaApiSites::instance().getShiftPatternsWithFallback(); };
     s.resolveIds = &rotaSourceResolve;
     s.trainings = [] { return RotaApiTraining::instance().getTrainings(); };
-    s.complianceRecords = &rotaSourceComplianceRecords;
+    s.complianceRecords = [] { return RotaApiTraining::instance().getComplianceRecordsOfDirectoryStaff(); };
     s.withAvailability = [](QList<EmployeeModel> people, QStringList monthKeys) {
         return RotaApiAvailability::instance().withBrokerAvailability(std::move(people), std::move(monthKeys));
     };

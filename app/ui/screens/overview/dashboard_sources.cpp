@@ -31,29 +31,6 @@ QCoro::Task<DashboardService::Assignments> dashboardWeekRota(QList<ServiceUserMo
     co_return out;
 }
 
-/// The records with their staff ids as document-store ids, so they match the loaded staff.
-QCoro::Task<QList<ComplianceRecordModel>> dashboardComplianceRecords()
-{
-    const QList<ComplianceRecordModel> records = co_await RotaApiTraining::instance().getComplianceRecords();
-    const RotaApiService &core = RotaApiService::instance();
-    QList<ComplianceRecordModel> out;
-    out.reserve(records.size());
-    for (const ComplianceRecordModel &r : records) {
-        ComplianceRecordModel::Fields f;
-        f.id = r.id();
-        f.staffId = core.firestoreEmployeeId(r.staffId());
-        f.type = r.type();
-        f.name = r.name();
-        f.referenceNumber = r.referenceNumber();
-        f.issueDate = r.issueDate();
-        f.expiryDate = r.expiryDate();
-        f.notes = r.notes();
-        f.typeLabel = r.typeLabel();
-        out.append(ComplianceRecordModel(std::move(f)));
-    }
-    co_return out;
-}
-
 /// The clients with the server's important dates of today and the 14 days after it.
 QCoro::Task<QList<ServiceUserModel>> dashboardImportantDates(QList<ServiceUserModel> clients, QDate today)
 {
@@ -72,7 +49,7 @@ DashboardSources DashboardSources::live()
     s.clients = [] { return OrgDirectory::instance().fetchClients(); };
     s.shiftPatterns = [] { return RotaApiSites::instance().getShiftPatternsWithFallback(); };
     s.weekRota = &dashboardWeekRota;
-    s.complianceRecords = &dashboardComplianceRecords;
+    s.complianceRecords = [] { return RotaApiTraining::instance().getComplianceRecordsOfDirectoryStaff(); };
     s.expiringCredentials = [] { return RotaApiTraining::instance().getExpiringCredentials(); };
     s.importantDates = &dashboardImportantDates;
     s.pendingLeave = [] {
