@@ -7,6 +7,8 @@
 #include "app/ui/screens/timesheets/attendance_source.h"
 #include "platform/stores/memory_preference_store.h"
 
+#include "bench/support/window_hold.h"
+
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
@@ -27,7 +29,10 @@ public:
         co_return QList<ShiftCheckinRecord>(checks);
     }
     QCoro::Task<QList<MissedCheckinRecord>> missed(QDate, QDate) override { co_return QList<MissedCheckinRecord>(); }
-    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
 };
 
 ShiftCheckinRecord benchCheck(int n)
@@ -90,6 +95,16 @@ void BM_ToggleNeedsAttention(benchmark::State &state)
     state.counters["shown"] = double(bench.screen->checkinList()->model()->rowCount());
 }
 BENCHMARK(BM_ToggleNeedsAttention)->Unit(benchmark::kMillisecond);
+
+/// The check-ins' print of 5,000 check-ins, the application's whole way: the longest the window's thread
+/// was held.
+void printHold_attendance(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchScreen bench;
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_attendance)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

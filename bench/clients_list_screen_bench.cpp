@@ -15,6 +15,8 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/window_hold.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -50,7 +52,10 @@ public:
         co_return BulkDeleteResult{};
     }
     QCoro::Task<QHash<QString, QString>> getClientBranchIds() override { co_return QHash<QString, QString>(); }
-    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
 };
 
 const QStringList &benchFirstNames()
@@ -135,6 +140,15 @@ void oneChangedClient(benchmark::State &state)
     state.counters["row_changes_per_delivery"] = double(changes) / double(state.iterations());
 }
 BENCHMARK(oneChangedClient)->Unit(benchmark::kMillisecond);
+
+/// The clients' print of 500 clients, the application's whole way: the longest the window's thread was held.
+void printHold_clients(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchScreen bench;
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_clients)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

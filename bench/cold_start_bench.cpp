@@ -7,6 +7,12 @@
 // output at the first frame; the time is from the start of the process to that line. The application
 // marks the end of each start-up phase (TAVRIN_STARTUP_TIMELINE); the bench shows, as counters, the mean
 // time from the start of the process to each mark, in milliseconds.
+//
+// coldStartFromMain compares builds in one run: it starts the bare window, this build's application and,
+// when TAVRIN_COLD_START_BEFORE names another build's app.so, that one, in turn, each start ending at its
+// first frame. Per kind: the mean milliseconds from the "main" mark to the "frame" mark, the child's CPU
+// time to its first frame (user + system, every thread) and, for the applications, both as a ratio to
+// the bare window's.
 #include "host/core/app_library_loader.h"
 #include "host/core/native_plugins.h"
 
@@ -31,6 +37,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,7 +185,32 @@ struct StartPhases
     }
 };
 
-double coldStart(const char *mode, bool keepData = false, StartPhases *phases = nullptr)
+/// What one start measured beyond its time from the spawn.
+struct StartMeasures
+{
+    double fromMainMs = -1; ///< the "main" mark to the "frame" mark
+    double cpuMs = -1;      ///< the child's user and system time, every thread
+};
+
+/// The milliseconds between two marks of the timeline file, or -1 when either is missing.
+double marksApart(const char *from, const char *to)
+{
+    std::ifstream in(timelineFile());
+    std::string phase;
+    long long ns = 0;
+    long long first = -1;
+    long long last = -1;
+    while (in >> phase >> ns) {
+        if (phase == from && first < 0)
+            first = ns;
+        if (phase == to)
+            last = ns;
+    }
+    return first < 0 || last < 0 ? -1 : double(last - first) / 1e6;
+}
+
+double coldStart(const char *mode, bool keepData = false, StartPhases *phases = nullptr,
+                 StartMeasures *measures = nullptr)
 {
     const fs::path data = benchDataFolder();
     if (!keepData)
@@ -217,11 +249,18 @@ double coldStart(const char *mode, bool keepData = false, StartPhases *phases = 
         }
         kill(child, SIGTERM);
         int status = 0;
-        waitpid(child, &status, 0);
+        struct rusage usage
+        {};
+        wait4(child, &status, 0, &usage);
+        if (measures)
+            measures->cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3
+                              + (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e3;
     }
     close(out[0]);
     if (phases && seconds >= 0)
         phases->add(start);
+    if (measures && seconds >= 0)
+        measures->fromMainMs = marksApart("main", "frame");
     fs::remove(timelineFile());
     if (!keepData)
         fs::remove_all(data);
@@ -264,6 +303,65 @@ BENCHMARK_CAPTURE(coldStartToFirstFrame, bareMainWindow, "bare")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The bare window, this build and (TAVRIN_COLD_START_BEFORE) another build, started in turn; each child
+// ends at its first frame, so its CPU time is the start's alone. The time shown is this build's from the
+// spawn; the counters are the comparison.
+void coldStartFromMain(benchmark::State &state)
+{
+    const char *before = std::getenv("TAVRIN_COLD_START_BEFORE");
+    const bool withBefore = before && *before;
+    struct Kind
+    {
+        std::string name;
+        std::string library; ///< empty: this build's
+        const char *mode;
+        double fromMain = 0, cpu = 0;
+        int starts = 0;
+    };
+    std::vector<Kind> kinds = {{"bare", {}, "bare"}, {"app", {}, "app"}};
+    if (withBefore)
+        kinds.push_back({"before", before, "app"});
+    setenv("TAVRIN_COLD_START_EXIT_AT_FRAME", "1", 1);
+    for (auto _ : state) {
+        double thisBuild = 0;
+        for (Kind &kind : kinds) {
+            if (kind.library.empty())
+                unsetenv("TAVRIN_COLD_START_LIBRARY");
+            else
+                setenv("TAVRIN_COLD_START_LIBRARY", kind.library.c_str(), 1);
+            StartMeasures measures;
+            const double seconds = coldStart(kind.mode, false, nullptr, &measures);
+            if (seconds < 0 || measures.fromMainMs < 0) {
+                unsetenv("TAVRIN_COLD_START_EXIT_AT_FRAME");
+                unsetenv("TAVRIN_COLD_START_LIBRARY");
+                state.SkipWithError("a child did not draw a frame");
+                return;
+            }
+            kind.fromMain += measures.fromMainMs;
+            kind.cpu += measures.cpuMs;
+            ++kind.starts;
+            if (kind.name == "app")
+                thisBuild = seconds;
+        }
+        state.SetIterationTime(thisBuild);
+    }
+    unsetenv("TAVRIN_COLD_START_EXIT_AT_FRAME");
+    unsetenv("TAVRIN_COLD_START_LIBRARY");
+    const double bareMain = kinds[0].fromMain / kinds[0].starts;
+    const double bareCpu = kinds[0].cpu / kinds[0].starts;
+    for (const Kind &kind : kinds) {
+        const double fromMain = kind.fromMain / kind.starts;
+        const double cpu = kind.cpu / kind.starts;
+        state.counters[kind.name + "_from_main_ms"] = fromMain;
+        state.counters[kind.name + "_cpu_ms"] = cpu;
+        if (kind.name != "bare") {
+            state.counters[kind.name + "_x_bare_from_main"] = fromMain / bareMain;
+            state.counters[kind.name + "_x_bare_cpu"] = cpu / bareCpu;
+        }
+    }
+}
+BENCHMARK(coldStartFromMain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -26,6 +26,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "bench/bench_organisation.h"
+#include "bench/support/window_hold.h"
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
@@ -258,8 +259,13 @@ public:
     QCoro::Task<bool> summariesEnabled() override { co_return false; }
     QCoro::Task<qint64> intervalMinutes() override { co_return 60; }
     QCoro::Task<qint64> setIntervalMinutes(qint64 minutes) override { co_return minutes; }
-    QCoro::Task<void> printReport(PdfReportRequest request, QString) override
+    bool throughPrinter = false; ///< the print goes the application's whole way, to the installed printer
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
+        if (throughPrinter) {
+            co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+            co_return;
+        }
         QByteArray bytes = co_await PdfReportService::buildBytes(std::move(request));
         printed = std::move(bytes);
     }
@@ -708,6 +714,33 @@ void BM_PackOfOneClientsMonth(benchmark::State &state)
     state.counters["peak_rss_MB"] = peakRssMb();
 }
 BENCHMARK(BM_PackOfOneClientsMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The two prints of the notes log on one client's month, the application's whole way (rows, layout, the
+/// preview opened): the longest the window's thread was held (a 1 ms timer's longest gap).
+void printHold_notes(benchmark::State &state, bool byClient)
+{
+    const QDate last = kToday;
+    BenchNotesSource source;
+    source.fixedNotes = clientMonthNotes(last);
+    source.completionList = benchCompletions(186, 20, last);
+    source.taskList = benchTasks(62, last, 12);
+    source.throughPrinter = true;
+    benchhold::PrintCapture capture;
+    NotesWindow window(source);
+    window.screen->setRange({last.addDays(-30), last});
+    benchWait([&] { return window.screen->visibleNotes().size() == 620; });
+    if (byClient)
+        window.screen->byClientView()->click();
+    benchhold::drain(200);
+    benchhold::holdsOf(state, capture, [&] { window.screen->printNotes(); });
+    if (const char *dump = std::getenv("TAVRIN_PRINT_HOLD_PDF_DIR")) {
+        QFile out(QString::fromLocal8Bit(dump) + (byClient ? u"/notes-by-client.pdf"_s : u"/notes-pack.pdf"_s));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(capture.printer().bytes());
+    }
+}
+BENCHMARK_CAPTURE(printHold_notes, pack, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(printHold_notes, byClient, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

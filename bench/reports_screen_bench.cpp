@@ -9,13 +9,18 @@
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "app/services/core/reports/reports_screen_rows.h"
 #include "app/services/live/live_value.h"
+#include "app/services/reports/csv_export_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/screens/reports/hours_worked_tab.h"
 #include "app/ui/screens/reports/leave_balances_tab.h"
 #include "app/ui/screens/reports/reports_screen.h"
 #include "app/ui/screens/reports/reports_source.h"
+#include "app/ui/screens/reports/reports_tab_kit.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "platform/stores/memory_preference_store.h"
+#include "bench/support/window_hold.h"
 #include "tests/support/fake_org_directory.h"
 
 #include <QApplication>
@@ -71,10 +76,9 @@ QList<EmployeeModel> benchStaff(int count, int changed = -1)
     return staff;
 }
 
-void BM_BuildHoursWorkedRows(benchmark::State &state)
+/// A month's rota of every client, each slot filled in turn by the staff.
+RotaAssignments benchRota(const QList<EmployeeModel> &staff, const QList<ShiftPattern> &patterns)
 {
-    const QList<EmployeeModel> staff = benchStaff(kStaff);
-    const QList<ShiftPattern> patterns = benchPatterns();
     RotaAssignments rota;
     int next = 0;
     for (int c = 0; c < kClients; ++c)
@@ -85,9 +89,17 @@ void BM_BuildHoursWorkedRows(benchmark::State &state)
                     QString slot = u"client%1_"_s.arg(c) + day + u'_' + p.id();
                     if (pos > 0)
                         slot += u'_' + QString::number(pos);
-                    rota.insert(slot, staff[next++ % kStaff]);
+                    rota.insert(slot, staff[next++ % staff.size()]);
                 }
         }
+    return rota;
+}
+
+void BM_BuildHoursWorkedRows(benchmark::State &state)
+{
+    const QList<EmployeeModel> staff = benchStaff(kStaff);
+    const QList<ShiftPattern> patterns = benchPatterns();
+    const RotaAssignments rota = benchRota(staff, patterns);
     reportsrows::PayableHours payable;
     for (int i = 0; i < kStaff; i += 2)
         payable.hours.insert(staff[i].id(), 150.5);
@@ -116,10 +128,14 @@ public:
         live->set(OrganizationModel(OrganizationModel::Fields{}));
         return live;
     }
-    QCoro::Task<QList<ShiftPattern>> shiftPatterns() override { co_return QList<ShiftPattern>(); }
+    QList<ShiftPattern> patterns;
+    RotaAssignments rota;
+    bool throughServices = false; ///< prints and exports go the application's whole way
+
+    QCoro::Task<QList<ShiftPattern>> shiftPatterns() override { co_return QList<ShiftPattern>(patterns); }
     QCoro::Task<RotaAssignments> rotaForAllSites(QList<ServiceUserModel>, QDate, QList<EmployeeModel>, QDate) override
     {
-        co_return RotaAssignments();
+        co_return RotaAssignments(rota);
     }
     QCoro::Task<QList<TimesheetPeriod>> approvedTimesheets(QDate, QDate) override
     {
@@ -130,8 +146,17 @@ public:
     {
         co_return QList<AdjustmentBreach>();
     }
-    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
-    QCoro::Task<bool> exportCsv(QString, CsvRow, QList<CsvRow>) override { co_return true; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        if (throughServices)
+            co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+    QCoro::Task<bool> exportCsv(QString fileName, CsvRow headings, QList<CsvRow> rows) override
+    {
+        if (!throughServices)
+            co_return true;
+        co_return co_await CsvExportService::exportAndShare(std::move(fileName), std::move(headings), std::move(rows));
+    }
 };
 
 struct BenchWindow
@@ -197,6 +222,47 @@ void BM_LeaveBalanceChanges(benchmark::State &state)
         state.SkipWithError("a changed record reset the table");
 }
 BENCHMARK(BM_LeaveBalanceChanges)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+/// The Reports screen's prints and CSV exports, the application's whole way (the PDF to the preview, the
+/// CSV written and shared): the longest the window's thread was held. The leave balances of 2,000 staff; the
+/// hours worked of 500 staff over the month's 111,600 filled slots.
+void printHold_reports(benchmark::State &state, int tab, bool csv)
+{
+    benchhold::PrintCapture capture;
+    BenchWindow window;
+    window.source.throughServices = true;
+    const QList<EmployeeModel> staff = benchStaff(tab == 0 ? kLeaveStaff : kStaff);
+    std::function<void()> start;
+    std::function<qsizetype()> rows;
+    if (tab == 0) {
+        window.source.staff()->set(staff);
+        auto *leave = window.tab();
+        rows = [leave] { return qsizetype(leave->rows().size()); };
+        start = csv ? std::function<void()>([leave] { leave->exportCsv(); })
+                    : std::function<void()>([leave] { leave->print(); });
+    } else {
+        window.source.directory->employees = staff;
+        window.source.patterns = benchPatterns();
+        window.source.rota = benchRota(staff, window.source.patterns);
+        window.screen->tabs()->setCurrentIndex(1);
+        auto *hours = qobject_cast<HoursWorkedTab *>(window.screen->currentTab());
+        benchhold::waitUntil([hours] { return !hours->isLoading(); });
+        rows = [hours] { return qsizetype(hours->findChild<QTableView *>()->model()->rowCount()); };
+        start = csv ? std::function<void()>([hours] { hours->exportButton()->click(); })
+                    : std::function<void()>([hours] { hours->printAction()->trigger(); });
+    }
+    benchhold::drain(200);
+    if (rows() == 0) {
+        state.SkipWithError("the tab listed nothing");
+        return;
+    }
+    benchhold::holdsOf(state, capture, start);
+    state.counters["rows"] = double(rows());
+}
+BENCHMARK_CAPTURE(printHold_reports, leaveBalancesPrint, 0, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(printHold_reports, leaveBalancesCsv, 0, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(printHold_reports, hoursWorkedPrint, 1, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(printHold_reports, hoursWorkedCsv, 1, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "app/ui/screens/worker_checks/right_to_work_register_source.h"
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
 #include "platform/stores/memory_preference_store.h"
+#include "bench/support/window_hold.h"
 #include "tests/support/fake_org_directory.h"
 
 #include <QApplication>
@@ -42,7 +43,10 @@ public:
         co_return QHash<QString, RightToWorkScopeFacts>(facts);
     }
     QCoro::Task<RightToWorkGapsSummary> gaps() override { co_return RightToWorkGapsSummary{}; }
-    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
 };
 
 const QStringList kBenchTypes = {QStringLiteral("permanent"), QStringLiteral("fixed_term"), QStringLiteral("bank"),
@@ -144,6 +148,16 @@ void filterChange(benchmark::State &state)
     state.counters["rows"] = double(bench.screen->rows()->model()->rowCount());
 }
 BENCHMARK(filterChange)->Unit(benchmark::kMillisecond);
+
+/// The register's print of 2,000 workers' checks and their gaps, the application's whole way: the longest
+/// the window's thread was held.
+void printHold_rightToWork(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchRegister bench;
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_rightToWork)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -10,6 +10,8 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/window_hold.h"
+
 #include <QApplication>
 #include <QListView>
 
@@ -113,6 +115,15 @@ void showTheEvents(benchmark::State &state)
                                       + bench.screen->closedEventList()->model()->rowCount());
 }
 BENCHMARK(showTheEvents)->Unit(benchmark::kMillisecond);
+
+/// The sponsorship register's print, the application's whole way: the longest the window's thread was held.
+void printHold_sponsorship(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchSponsorship bench;
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_sponsorship)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -18,6 +18,8 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/window_hold.h"
+
 #include <QApplication>
 #include <QListView>
 #include <QPointer>
@@ -79,7 +81,10 @@ public:
         co_return QList<ShiftTypeBehaviourRow>();
     }
     QStringList offeredShiftTypes() const override { return {}; }
-    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
 
 private:
     BenchTeamRecords m_records;
@@ -176,6 +181,19 @@ void BM_OneCardUpdates(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OneCardUpdates)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+/// The team leaders' print (every client's and group's leaders), the application's whole way: the longest
+/// the window's thread was held.
+void printHold_teamLeaders(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchWindow window;
+    window.source.staff()->set(benchStaff());
+    window.source.clients()->set(benchClients());
+    window.paint();
+    benchhold::holdsOf(state, capture, [&] { window.screen->printReport(); });
+}
+BENCHMARK(printHold_teamLeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -18,6 +18,8 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/window_hold.h"
+
 #include <QApplication>
 #include <QListView>
 #include <QScrollBar>
@@ -91,7 +93,10 @@ public:
     QCoro::Task<void> review(QString, QDate) override { co_return; }
     QCoro::Task<void> createConstraint(AdjustmentConstraintDraft) override { co_return; }
     QCoro::Task<void> endConstraint(QString) override { co_return; }
-    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
 };
 
 struct BenchRegister
@@ -179,7 +184,10 @@ public:
     QCoro::Task<void> createExport(QString, QString, QString) override { co_return; }
     QCoro::Task<QByteArray> download(QString, AscWdsExportFile) override { co_return {}; }
     QCoro::Task<void> share(QByteArray, QString, QString) override { co_return; }
-    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
 };
 
 /// The export screen from the answers (2,000 workers, 800 of them not complete) to the incomplete
@@ -226,6 +234,15 @@ void ascWdsCompletenessShown(benchmark::State &state)
     AscWdsExportSource::holder().reset();
 }
 BENCHMARK(ascWdsCompletenessShown)->Unit(benchmark::kMillisecond);
+
+/// The adjustments register's print, the application's whole way: the longest the window's thread was held.
+void printHold_workplaceAdjustments(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchRegister bench;
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_workplaceAdjustments)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -130,10 +131,13 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
                                 ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                                 : qEnvironmentVariable("TAVRIN_DATA_DIR");
     QDir().mkpath(dataDir);
+    // The address lookup's key is read while the local back end starts on its own thread; only the app
+    // lock's load waits for it (the key itself is first used by an address field, long after the first
+    // frame).
+    std::optional<QCoro::Task<void>> keyRead;
     try {
-        // The address lookup's key is read while the local back end starts on its own thread; nothing
-        // waits for it (it is first used by an address field, long after the first frame).
-        running->m_local = Startup::connectBackEnds(StartupOptions{dataDir}, [] { Startup::loadAddressLookupKey(); });
+        running->m_local = Startup::connectBackEnds(StartupOptions{dataDir},
+                                                    [&keyRead] { keyRead.emplace(Startup::loadAddressLookupKey()); });
         markStartupPhase("back-end");
     } catch (const std::exception &e) {
         if (error)
@@ -144,8 +148,14 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     Startup::wireShell();
     registerAllScreens();
     markStartupPhase("wired");
-    QCoro::waitFor(Startup::prepare());
+    QCoro::waitFor(Startup::prepareWindow());
     markStartupPhase("prepared");
+    // The app lock's state is read from the protected store while the window is built, once the key's read
+    // has found out whether the system has a secret service (its round trips, which need this thread's
+    // event loop, are then not made twice). The window's gate follows the lock when it is known, and
+    // nothing is shown before (the caller shows the window once this returns), so a locked session never
+    // paints a frame of what lies under the lock.
+    QCoro::Task<void> lockLoaded = Startup::loadAppLockAfter(std::move(keyRead));
 
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         WheelFocusGuard::install(*app);
@@ -155,6 +165,7 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     window.resize(1280, 720);
     window.move(10, 10);
     markStartupPhase("window");
+    QCoro::waitFor(std::move(lockLoaded));
     // A newer release is offered in the window; the check is not awaited and starts once the first frame
     // is drawn (its network set-up and lookups have no part in that frame).
     UpdateService::setAnnounce([&window](const AppcastRelease &release) {

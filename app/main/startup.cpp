@@ -118,7 +118,7 @@ QCoro::Task<void> Startup::loadAddressLookupKey()
     markStartupPhase("places");
 }
 
-QCoro::Task<void> Startup::prepare()
+QCoro::Task<void> Startup::prepareWindow()
 {
     try {
         co_await checkRememberMe();
@@ -128,10 +128,32 @@ QCoro::Task<void> Startup::prepare()
     markStartupPhase("remember-me");
     co_await ThemeService::instance().load();
     markStartupPhase("theme");
+}
+
+QCoro::Task<void> Startup::loadAppLock()
+{
     try {
         co_await AppLockService::instance().load();
     } catch (...) {
         LoggerService::error(u"Could not load the app lock"_s, std::current_exception());
     }
     markStartupPhase("app-lock");
+}
+
+QCoro::Task<void> Startup::loadAppLockAfter(std::optional<QCoro::Task<void>> first)
+{
+    if (first) {
+        try {
+            co_await std::move(*first);
+        } catch (...) {
+            LoggerService::error(u"Could not read the address lookup key"_s, std::current_exception());
+        }
+    }
+    co_await loadAppLock();
+}
+
+QCoro::Task<void> Startup::prepare()
+{
+    co_await prepareWindow();
+    co_await loadAppLock();
 }

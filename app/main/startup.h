@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 namespace QCoro {
@@ -48,4 +49,12 @@ public:
     static QCoro::Task<void> loadAddressLookupKey();
     /// The remaining awaited steps: remember-me, theme, app lock.
     static QCoro::Task<void> prepare();
+    /// What the window's build needs first: remember-me, then the theme.
+    static QCoro::Task<void> prepareWindow();
+    /// The app lock's stored state (a failure is logged and leaves it unlocked and unconfigured). Its
+    /// reads wait on the protected store, so the start builds the window meanwhile and shows it only
+    /// once this is done.
+    static QCoro::Task<void> loadAppLock();
+    /// loadAppLock once `first` (the protected store's first read, when one was started) is done.
+    static QCoro::Task<void> loadAppLockAfter(std::optional<QCoro::Task<void>> first);
 };

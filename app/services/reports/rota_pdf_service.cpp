@@ -6,6 +6,9 @@
 #include "app/services/core/reports/rota_report_rows.h"
 #include "app/services/reports/pdf_report_service.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
@@ -15,10 +18,12 @@ QString RotaPdfService::gridDocumentName(const QList<QDate> &days)
     return days.isEmpty() ? QString() : u"Rota_"_s + days.front().toString(u"yyyyMMdd"_s) + u".pdf"_s;
 }
 
-QCoro::Task<QByteArray> RotaPdfService::generateRotaPdfBytes(RotaPrintInput input)
+// Named (not anonymous): the prints' coroutine frames hold what rotaRequestOnWorker returns.
+namespace rotaprint {
+
+/// The grid's request, its rows built from `input` (copied, so the window's thread goes on meanwhile).
+PdfReportRequest rotaGridRequest(const RotaPrintInput &input)
 {
-    if (input.days.isEmpty())
-        co_return QByteArray();
     PdfReportRequest request;
     request.title = input.draft ? u"Weekly Care Rota — DRAFT"_s : u"Weekly Care Rota"_s;
     request.subtitle = reportfmt::formatDateRangeLabel(input.days.front(), input.days.back());
@@ -30,13 +35,11 @@ QCoro::Task<QByteArray> RotaPdfService::generateRotaPdfBytes(RotaPrintInput inpu
     request.organization = input.organization;
     request.landscape = true;
     request.firstColumnWidth = 100;
-    co_return co_await PdfReportService::buildBytes(std::move(request));
+    return request;
 }
 
-QCoro::Task<QByteArray> RotaPdfService::generateListPdfBytes(RotaPrintInput input)
+PdfReportRequest rotaListRequest(const RotaPrintInput &input)
 {
-    if (input.days.isEmpty())
-        co_return QByteArray();
     PdfReportRequest request;
     request.title = u"Staff Allocation Report"_s;
     request.subtitle = reportfmt::formatDateRangeLabel(input.days.front(), input.days.back());
@@ -47,6 +50,30 @@ QCoro::Task<QByteArray> RotaPdfService::generateListPdfBytes(RotaPrintInput inpu
     request.organization = input.organization;
     request.landscape = true;
     request.emptyMessage = u"No assignments found for this range."_s;
+    return request;
+}
+
+/// A four-week rota of a large provider has tens of thousands of cells: they are built on a worker.
+QFuture<PdfReportRequest> rotaRequestOnWorker(RotaPrintInput input, PdfReportRequest (*build)(const RotaPrintInput &))
+{
+    return QtConcurrent::run([input = std::move(input), build] { return build(input); });
+}
+
+} // namespace rotaprint
+
+QCoro::Task<QByteArray> RotaPdfService::generateRotaPdfBytes(RotaPrintInput input)
+{
+    if (input.days.isEmpty())
+        co_return QByteArray();
+    PdfReportRequest request = co_await rotaprint::rotaRequestOnWorker(std::move(input), &rotaprint::rotaGridRequest);
+    co_return co_await PdfReportService::buildBytes(std::move(request));
+}
+
+QCoro::Task<QByteArray> RotaPdfService::generateListPdfBytes(RotaPrintInput input)
+{
+    if (input.days.isEmpty())
+        co_return QByteArray();
+    PdfReportRequest request = co_await rotaprint::rotaRequestOnWorker(std::move(input), &rotaprint::rotaListRequest);
     co_return co_await PdfReportService::buildBytes(std::move(request));
 }
 
