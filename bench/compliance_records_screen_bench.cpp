@@ -39,13 +39,13 @@ public:
     QList<ComplianceRecordModel> records;
 
     QCoro::Task<QList<CredentialTypeOption>> credentialTypes() override { co_return {}; }
-    QCoro::Task<QList<ComplianceRecordModel>> complianceRecords() override
+    QCoro::Task<QList<ComplianceRecordModel>> complianceRecords(bool) override
     {
         co_return QList<ComplianceRecordModel>(records);
     }
     QCoro::Task<void> createComplianceRecord(ComplianceRecordModel) override { co_return; }
-    QCoro::Task<void> updateComplianceRecord(ComplianceRecordModel) override { co_return; }
-    QCoro::Task<void> deleteComplianceRecord(QString) override { co_return; }
+    QCoro::Task<void> updateComplianceRecord(ComplianceRecordModel, QString) override { co_return; }
+    QCoro::Task<void> withdrawComplianceRecord(QString, QString) override { co_return; }
     QCoro::Task<QList<TrainingModel>> trainings() override { co_return {}; }
     QCoro::Task<void> createTraining(TrainingModel) override { co_return; }
     QCoro::Task<void> updateTraining(TrainingModel) override { co_return; }

@@ -9,6 +9,7 @@
 #include "app/models/staff_client_results.h"
 #include "app/services/live/live_value.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/staff_records/client_staffing.h"
 #include "app/services/staff_records/staff_records_service.h"
 #include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/screens/staff_sites/team_leader_tabs.h"
@@ -65,8 +66,8 @@ public:
     LiveValue<QList<EmployeeModel>> *staff() const { return directory->staffLives.value(0); }
     LiveValue<QList<ServiceUserModel>> *clients() const { return directory->liveClientList; }
 
-    QCoro::Task<void> updateClientFields(QString, DocMap) override { co_return; }
-    QCoro::Task<void> updateOrganizationFields(DocMap) override { co_return; }
+    QCoro::Task<void> updateClientStaffing(ClientAssignmentWrite) override { co_return; }
+    QCoro::Task<void> updateShiftPatternBreak(QString, std::optional<int>) override { co_return; }
     QCoro::Task<void> updateGroupMembership(QString, QStringList, QList<GroupMemberGroups>) override { co_return; }
     StaffRecordsService &records() override { return m_records; }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return QList<ShiftPattern>(); }

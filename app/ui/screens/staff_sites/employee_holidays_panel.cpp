@@ -133,8 +133,7 @@ EmployeeHolidaysPanel::EmployeeHolidaysPanel(QList<QDate> &holidays, std::functi
     , m_today(std::move(today))
     , m_model(new RecordTableModel<QDate>(
           [](const QDate &day) { return day.toString(Qt::ISODate); },
-          {{u"Holiday"_s,
-            [](const QDate &day) { return QVariant(DateText::format(day, DateText::WeekdayCommaDay)); }}},
+          {{u"Holiday"_s, [](const QDate &day) { return QVariant(DateText::format(day, DateText::WeekdayCommaDay)); }}},
           this))
     , m_list(new QListView(this))
 {

@@ -711,8 +711,8 @@ void ExtendedLiabilityScreen::fillPrint(PdfReportRequest &request)
 {
     request.subtitle = lsreg::printSubtitle(m_arrangements);
     request.headers = reportrows::extendedLiabilityHeaders();
-    request.sections = {
-        PdfReportSection{QString(), reportrows::buildExtendedLiabilityRows(m_arrangements, DateText::pattern(DateText::Day))}};
+    request.sections = {PdfReportSection{
+        QString(), reportrows::buildExtendedLiabilityRows(m_arrangements, DateText::pattern(DateText::Day))}};
 }
 
 ScreenAction::Printer ExtendedLiabilityScreen::printer()
