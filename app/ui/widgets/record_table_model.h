@@ -89,8 +89,16 @@ public:
                          });
     }
 
-    /// A role served on every column of a row (a delegate's extra values).
-    void setRoleData(int role, Value value) { m_roles.insert(role, std::move(value)); }
+    /// A role served on every column of a row (a delegate's extra values). The display, accessible text,
+    /// alignment, sort and id roles come from the columns and the id function: a value set here for one of
+    /// them would never be read.
+    void setRoleData(int role, Value value)
+    {
+        Q_ASSERT_X(role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::TextAlignmentRole
+                       && role != RecordTableRoles::sortRole && role != RecordTableRoles::idRole,
+                   "RecordTableModel::setRoleData", "this role is read from the columns");
+        m_roles.insert(role, std::move(value));
+    }
 
     /// Rows with a tick box in the first column: `ticked` says whether a record is ticked (the screen
     /// keeps the choice, so a new list or a search never loses it); a tick by the user calls `toggled`.

@@ -138,6 +138,8 @@ TEST_F(TravelTimePanelTest, PairsAreAddedEditedAndRemovedAndAChangeOfClientsRepl
     EXPECT_TRUE(panel->pairTitle(first) == u"Alma \u2194 Bert"_s || panel->pairTitle(first) == u"Bert \u2194 Alma"_s)
         << panel->pairTitle(first).toStdString();
     auto *list = panel->findChild<QListView *>(u"travel-time-pairs"_s);
+    // The row shows the two clients' names, never the pair's record id.
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), panel->pairTitle(first));
     EXPECT_EQ(list->model()->index(0, 0).data(TileRoles::subtitle).toString(), u"15 minutes"_s);
 
     // Edit: Bert becomes Cora; the Alma-Bert pair goes once Alma-Cora is stored.

@@ -605,7 +605,7 @@ TEST_F(LeaveManagerTest, HolidayPayIsRecordedOnlyForTheAmountPreviewed)
     source.previewAnswer.contractedHolidayPayPence = 28000;
     source.previewAnswer.holidayPayPence = 30000;
     source.previewAnswer.methodSource = u"derived"_s;
-    source.previewAnswer.employmentType = u"permanent"_s;
+    source.previewAnswer.employmentType = u"zero_hours"_s;
     open();
     LeaveReviewDialog *r = review(source.requests[0]);
     ASSERT_NE(r, nullptr);
@@ -618,6 +618,8 @@ TEST_F(LeaveManagerTest, HolidayPayIsRecordedOnlyForTheAmountPreviewed)
     EXPECT_EQ(panel->differenceLabel()->text(), u"The 52-week average is £20.00 more than the contracted figure."_s);
     EXPECT_EQ(panel->summaryLabel()->text(), u"Averaged over 52 paid week(s)."_s);
     EXPECT_FALSE(panel->suggestionLabel()->isHidden());
+    EXPECT_TRUE(panel->suggestionLabel()->text().startsWith(u"Suggested from this employee's type (Zero-hours)."_s))
+        << "the type's label, not its stored key";
     EXPECT_TRUE(panel->recordBox()->isChecked());
     EXPECT_TRUE(r->values()->choice->canRecord);
 

@@ -157,7 +157,7 @@ TravelTimePanel::TravelTimePanel(AdminSettingsSource &source, QWidget *parent)
     , m_source(source)
     , m_model(new RecordTableModel<SiteTravelTime>(
           [](const SiteTravelTime &p) { return p.id; },
-          {{u"Pair"_s, [](const SiteTravelTime &p) { return QVariant(p.id); }}}, this))
+          {{u"Pair"_s, [this](const SiteTravelTime &p) { return QVariant(pairTitle(p)); }}}, this))
 {
     setObjectName(u"travelTimePanel"_s);
     auto *card = new QFrame();
@@ -210,7 +210,6 @@ TravelTimePanel::TravelTimePanel(AdminSettingsSource &source, QWidget *parent)
     m_noPairs = none;
     column->addWidget(none);
 
-    m_model->setRoleData(Qt::DisplayRole, [this](const SiteTravelTime &p) { return QVariant(pairTitle(p)); });
     m_model->setRoleData(TileRoles::subtitle, [](const SiteTravelTime &p) {
         return QVariant(QString::number(p.travelMinutes) + u" minutes"_s);
     });

@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
 
+#include "app/models/worker_checks/right_to_work_records.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/timesheets/timesheet_format.h"
 #include "app/services/logger_service.h"
@@ -223,7 +224,8 @@ void HolidayPayPanel::refresh()
     m_summary->setText(p.referenceSummary());
     ShellTheme::setStyleProperty(m_summary, "role", summaryIsNeutral(p) ? u"note"_s : u"warningNote"_s);
     m_suggestion->setVisible(p.methodIsOnlyASuggestion());
-    m_suggestion->setText(u"Suggested from this employee's type ("_s + p.employmentType
+    // The type is shown by its label ("Zero-hours"), never as the stored key.
+    m_suggestion->setText(u"Suggested from this employee's type ("_s + employmentTypeLabel(p.employmentType)
                           + u"). Term-time-only and part-year staff are often on permanent contracts and still need "
                             "the 52-week average — check before you approve."_s);
     m_method->setCurrentIndex(contracted ? 1 : 0);
