@@ -18,7 +18,8 @@ mode="${1:-}"
 stage_done() { # name start-seconds [build-dir]
   echo "ci: $1: $(($(date +%s) - $2)) s"
   if [ -n "${3:-}" ] && [ -f "$3/.ninja_log" ]; then
-    awk -F'\t' 'NR > 1 { printf "%9.1f s  %s\n", ($2 - $1) / 1000, $4 }' "$3/.ninja_log" | sort -rn | head -n 15
+    # Not head: it stops reading after its lines, and under pipefail sort's SIGPIPE would end the run.
+    awk -F'\t' 'NR > 1 { printf "%9.1f s  %s\n", ($2 - $1) / 1000, $4 }' "$3/.ninja_log" | sort -rn | awk 'NR <= 15'
   fi
 }
 
