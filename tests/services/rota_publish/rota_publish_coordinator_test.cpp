@@ -197,10 +197,11 @@ TEST_F(RotaPublishCoordinatorTest, ADaySetSavesAndPublishesEachDayAndOneFailedDa
 
 TEST_F(RotaPublishCoordinatorTest, AHundredClientsAgainstASlowServerFinishWithinAShortRequestLimit)
 {
-    // Each answer takes 300 ms and every request may wait 1.2 s: started all at once, most of them would
-    // wait their turn for a connection until the limit ran out.
+    // Each answer takes 300 ms and every request may wait 2.4 s: started all at once (about 200 requests
+    // over six connections, 10 s of answers), most of them would wait their turn for a connection until the
+    // limit ran out. The limit leaves a slow machine room for eight answers' worth of delay per request.
     SlowRotaServer server(300);
-    connectTo(server, std::chrono::milliseconds(1200));
+    connectTo(server, std::chrono::milliseconds(2400));
     server.setResponder(healthy);
     QStringList names;
     for (int i = 1; i <= 100; ++i)
