@@ -40,6 +40,7 @@
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
@@ -353,6 +354,48 @@ QList<Crafted> craftedInputs()
     return out;
 }
 
+/// A digest of every answer of a plan or an import (sheets, counts, each warning's words), to compare builds by.
+class AnswersDigest
+{
+public:
+    void add(const QString &text) { m_hash.addData(QString(text + u'\n').toUtf8()); }
+    template<typename Warnings>
+    void addAll(const Warnings &warnings)
+    {
+        for (const auto &w : warnings)
+            add(w);
+    }
+    QByteArray hex() { return m_hash.result().toHex().left(16); }
+
+private:
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
+
+QByteArray planDigest(const WorkbookPlan &plan)
+{
+    AnswersDigest d;
+    d.add(QString::number(plan.rows) + u'\t' + plan.failure.value_or(QString()));
+    d.addAll(plan.warnings);
+    for (const WorkbookPlan::Sheet &s : plan.sheets) {
+        d.add(s.kind + u'\t' + s.sheetName + u'\t' + QString::number(s.creates) + u'\t' + QString::number(s.updates));
+        d.addAll(s.warnings);
+    }
+    return d.hex();
+}
+
+QByteArray importDigest(const WorkbookImportResult &result)
+{
+    AnswersDigest d;
+    for (const auto &c : result.counts)
+        d.add(c.first + u'\t' + QString::number(c.second));
+    d.addAll(result.warnings);
+    for (const WorkbookImportResult::SheetWarnings &s : result.bySheet) {
+        d.add(s.kind + u'\t' + s.sheetName);
+        d.addAll(s.warnings);
+    }
+    return d.hex();
+}
+
 /// The dry run of the whole 10,000-row staff sheet, read as the import reads it.
 void planStaffSheet(WorkbookReader &reader, const QByteArray &bytes)
 {
@@ -368,6 +411,7 @@ void planStaffSheet(WorkbookReader &reader, const QByteArray &bytes)
     std::printf("plan of the staff sheet: %.3f s (%.3f s CPU) for %d rows (%d warnings), peak memory %.0f MB\n",
                 timer.nsecsElapsed() / 1e9, cpuSeconds() - cpuBefore, staffPlan.rows, int(staffPlan.warnings.size()),
                 statusMegabytes("VmHWM:"));
+    std::printf("plan answers %s\n", planDigest(staffPlan).constData());
 }
 
 /// 1,000 staff on the local back end: created in the document store, bridged and pushed to the rota server.
@@ -389,6 +433,7 @@ void importStaffLocally()
                 "second (%d warnings, %d progress ticks)\n",
                 done.counts.isEmpty() ? 0 : done.counts.front().second, seconds, cpu, 1000 / std::max(seconds, 1e-9),
                 1000 / std::max(cpu, 1e-9), int(done.warnings.size()), progressCalls);
+    std::printf("import answers %s\n", importDigest(done).constData());
 }
 
 } // namespace
@@ -404,8 +449,20 @@ int main(int argc, char **argv)
     const QByteArray bytes = file.readAll();
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (only == QLatin1String("staff-plan")) {
-        planStaffSheet(*makeWorkbookReader(), bytes);
+        // "staff-plan FILE" plans that workbook instead (one written by another program).
+        QByteArray other;
+        if (argc > 2) {
+            QFile given(QString::fromLocal8Bit(argv[2]));
+            if (!given.open(QIODevice::ReadOnly))
+                return 1;
+            other = given.readAll();
+        }
+        planStaffSheet(*makeWorkbookReader(), argc > 2 ? other : bytes);
         return 0;
+    }
+    if (only == QLatin1String("write-staff")) {
+        // "write-staff FILE": the bench's staff sheet, for another program to read and write again.
+        return QFile::copy(path, QString::fromLocal8Bit(argc > 2 ? argv[2] : "staff.xlsx")) ? 0 : 1;
     }
     if (only == QLatin1String("staff-import")) {
         importStaffLocally();
