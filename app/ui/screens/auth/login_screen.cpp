@@ -187,8 +187,7 @@ std::function<QCoro::Task<void>()> LoginScreen::resetEmail(QString email)
 }
 
 ScreenAction::Report LoginScreen::actionReport(const QString &logText, const QString &failurePrefix,
-                                               rotaapi::FailureWords words,
-                                               const QString &successText)
+                                               rotaapi::FailureWords words, const QString &successText)
 {
     return {.logText = logText,
             .messagePrefix = failurePrefix,

@@ -44,8 +44,7 @@ public:
 private:
     std::function<QCoro::Task<void>()> signIn();
     std::function<QCoro::Task<void>()> resetEmail(QString email);
-    ScreenAction::Report actionReport(const QString &logText, const QString &failurePrefix,
-                                      rotaapi::FailureWords words,
+    ScreenAction::Report actionReport(const QString &logText, const QString &failurePrefix, rotaapi::FailureWords words,
                                       const QString &successText = {});
     void loadRememberMe();
     void setBusy(bool busy);

@@ -205,7 +205,8 @@ QWidget *EmployeeAscWdsCard::fieldControl(const QString &key, QWidget *parent, Q
     const QList<AscWdsOption> options = codeList ? m_reference.optionsFor(key) : QList<AscWdsOption>();
     if (codeList && options.isEmpty()) {
         // Without its code list a code cannot be picked; the stored code is shown and kept as it is.
-        auto *box = new QLineEdit(stored.typeId() == QMetaType::QString ? stored.toString() : u"Not recorded"_s, parent);
+        auto *box =
+            new QLineEdit(stored.typeId() == QMetaType::QString ? stored.toString() : u"Not recorded"_s, parent);
         box->setObjectName(u"ascwds-field-"_s + key);
         box->setReadOnly(true);
         box->setAccessibleName(label);
