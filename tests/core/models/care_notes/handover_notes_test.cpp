@@ -182,7 +182,7 @@ TEST(HandoverNoteDetails, TypedGettersReadOnlyTheirOwnKind)
     const HandoverNoteDetails details = HandoverNoteModel::fromJson(j).details;
     EXPECT_EQ(details.text(u"summary"_s), u"Quiet"_s);
     for (const QString &key : {u"n"_s, u"none"_s, u"ok"_s, u"missing"_s})
-        EXPECT_EQ(details.text(key), std::nullopt) << key.toStdString();
+        EXPECT_FALSE(details.text(key).has_value()) << key.toStdString();
     EXPECT_TRUE(details.flag(u"ok"_s));
     EXPECT_TRUE(details.flag(u"summary"_s, true)) << "not a flag: the caller's answer";
     EXPECT_FALSE(details.flag(u"missing"_s));
