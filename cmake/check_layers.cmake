@@ -26,8 +26,8 @@ set(rules
   "host/core          | (none)                                                   | (none)          | std stdint.h windows.h dlfcn.h unistd.h"
   # The floors of the UI, from the ground up: theme, widgets, layout, screens, start-up.
   "app/ui/theme       | app/services/theme_service.h                             | Core Gui Widgets Svg | std"
-  "app/ui/widgets     | app/base/ app/models/ app/services/ app/ui/theme/        | * -QJsonDocument | std qcoro/ QCoro"
-  "app/ui/layout      | app/base/ app/models/ app/services/ app/ui/theme/ app/ui/widgets/ | * -QJsonDocument | std qcoro/ QCoro"
+  "app/ui/widgets     | app/base/ app/models/ -app/models/doc_value.h app/services/ app/ui/theme/ | * -QJsonDocument | std qcoro/ QCoro"
+  "app/ui/layout      | app/base/ app/models/ -app/models/doc_value.h app/services/ app/ui/theme/ app/ui/widgets/ | * -QJsonDocument | std qcoro/ QCoro"
   # Dialogs and report viewers (print preview, share bar) sit beside the widgets, under the screens that open them.
   "app/ui/dialogs     | app/base/ app/models/ -app/models/doc_value.h app/services/ app/ui/theme/ app/ui/widgets/ | * -QJson* | std qcoro/ QCoro"
   "app/ui/reports     | app/base/ app/models/ -app/models/doc_value.h app/services/ app/ui/theme/ app/ui/widgets/ platform/delivery/ | * -QJson* | std qcoro/ QCoro"

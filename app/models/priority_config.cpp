@@ -46,6 +46,29 @@ PriorityConfig PriorityConfig::copyWith(const Changes &changes) const
     return PriorityConfig(std::move(f));
 }
 
+std::optional<double> PriorityConfig::numberParam(const QString &name) const
+{
+    const DocValue *value = m_f.params.find(name);
+    if (!value || !value->isNumber())
+        return std::nullopt;
+    return value->toDouble();
+}
+
+std::optional<qint64> PriorityConfig::wholeParam(const QString &name) const
+{
+    const DocValue *value = m_f.params.find(name);
+    if (!value || !value->isNumber())
+        return std::nullopt;
+    return value->toInteger();
+}
+
+PriorityConfig PriorityConfig::withWholeParam(const QString &name, qint64 value) const
+{
+    Fields f = m_f;
+    f.params.set(name, DocValue(value));
+    return PriorityConfig(std::move(f));
+}
+
 bool PriorityConfig::operator==(const PriorityConfig &other) const
 {
     return m_f.id == other.m_f.id && m_f.level == other.m_f.level && m_f.category == other.m_f.category

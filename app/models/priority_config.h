@@ -50,6 +50,13 @@ public:
     bool isEnabled() const { return m_f.isEnabled; }
     const QString &ruleKey() const { return m_f.ruleKey; }
     const DocMap &params() const { return m_f.params; }
+    /// The parameter `name` as a number (either stored kind), or none when it is missing or not a number.
+    std::optional<double> numberParam(const QString &name) const;
+    /// The same cut to a whole number: a stored real drops its fraction.
+    std::optional<qint64> wholeParam(const QString &name) const;
+    /// A copy with the parameter `name` set to the whole number `value` (added when missing); every other
+    /// field and parameter is kept.
+    PriorityConfig withWholeParam(const QString &name, qint64 value) const;
 
     bool operator==(const PriorityConfig &other) const;
     bool operator!=(const PriorityConfig &other) const { return !(*this == other); }

@@ -1,6 +1,5 @@
 #include "app/models/care_notes/handover_note_models.h"
 
-#include "app/models/json_object_map.h"
 #include "app/models/wire_json.h"
 
 #include <QHashFunctions>
@@ -50,30 +49,7 @@ size_t handoverHashList(const QList<T> &list, size_t seed)
     return qHash(list.size(), seed);
 }
 
-QStringList handoverObjectKeys(const nlohmann::ordered_json &object)
-{
-    QStringList keys;
-    keys.reserve(qsizetype(object.size()));
-    for (const auto &[key, value] : object.items())
-        keys.append(QString::fromStdString(key));
-    return keys;
-}
-
 } // namespace
-
-QList<std::pair<QString, QJsonValue>> orderedDetails(const QJsonObject &details, const QStringList &keys)
-{
-    QList<std::pair<QString, QJsonValue>> out;
-    out.reserve(details.size());
-    for (const QString &key : keys)
-        if (details.contains(key))
-            out.append({key, details.value(key)});
-    // Keys set after reading (an edit adding one) follow the stored ones.
-    for (auto it = details.constBegin(); it != details.constEnd(); ++it)
-        if (!keys.contains(it.key()))
-            out.append({it.key(), it.value()});
-    return out;
-}
 
 HandoverNoteType handoverNoteTypeFromWire(const QString &text)
 {
@@ -133,11 +109,7 @@ HandoverNoteModel HandoverNoteModel::fromJson(const nlohmann::ordered_json &json
             list.append(HandoverSignatureModel::fromJson(element)); // a non-object fails with a type error
         m.handoverSignatures = list;
     }
-    const nlohmann::ordered_json &details = r.requireObject("details");
-    m.details = wire::toQJsonObject(details);
-    m.detailKeys = handoverObjectKeys(details);
-    if (const auto values = details.find("values"); values != details.end() && values->is_object())
-        m.detailValueKeys = handoverObjectKeys(*values);
+    m.details = HandoverNoteDetails::fromJson(r.requireObject("details"));
     m.authorType = r.requireString("author_type");
     m.authorId = r.requireString("author_id");
     m.authorName = r.optString("author_name");
@@ -215,10 +187,8 @@ HandoverNoteAuditEntryModel HandoverNoteAuditEntryModel::fromJson(const nlohmann
     m.actorName = r.optString("actor_name");
     m.actorId = r.requireString("actor_id");
     m.occurredAt = r.requireDateTime("occurred_at");
-    if (const auto *previous = r.optObject("previous_details")) {
-        m.previousDetails = wire::toQJsonObject(*previous);
-        m.previousDetailKeys = handoverObjectKeys(*previous);
-    }
+    if (const auto *previous = r.optObject("previous_details"))
+        m.previousDetails = HandoverNoteDetails::fromJson(*previous);
     return m;
 }
 

@@ -1,8 +1,9 @@
 // Handover and care notes of the rota server, with their photos, edit history and countersignatures.
 #pragma once
 
+#include "app/models/care_notes/handover_note_details.h"
+
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -58,9 +59,7 @@ struct HandoverNoteModel
     HandoverNoteType noteType = HandoverNoteType::unknown;
     QString noteTypeText; ///< as sent, so a type this program does not know can still be named
     std::optional<QList<HandoverSignatureModel>> handoverSignatures; ///< none when not sent
-    QJsonObject details;         ///< looked up by key; QJsonObject keeps its keys sorted
-    QStringList detailKeys;      ///< the keys of "details" in the order the server stored them
-    QStringList detailValueKeys; ///< the keys of a catalogue note's details "values", in stored order
+    HandoverNoteDetails details; ///< the answers of the note's kind, with their stored key order
     QString authorType;
     QString authorId;
     std::optional<QString> authorName;
@@ -129,16 +128,12 @@ struct HandoverNoteAuditEntryModel
     std::optional<QString> actorName;
     QString actorId;
     QDateTime occurredAt;
-    QJsonObject previousDetails;    ///< empty when not sent
-    QStringList previousDetailKeys; ///< its keys in the order the server stored them
+    HandoverNoteDetails previousDetails; ///< empty when not sent
 
     static HandoverNoteAuditEntryModel fromJson(const nlohmann::ordered_json &json);
 
     bool operator==(const HandoverNoteAuditEntryModel &other) const;
 };
-
-/// The keys of a details map in stored order, each with its value (the order a reader expects to see them).
-QList<std::pair<QString, QJsonValue>> orderedDetails(const QJsonObject &details, const QStringList &keys);
 
 size_t qHash(const HandoverSignatureModel &signature, size_t seed = 0);
 size_t qHash(const HandoverNoteModel &note, size_t seed = 0);

@@ -192,6 +192,32 @@ DocMap AscWdsRecord::toWire() const
     return out;
 }
 
+QVariant AscWdsRecord::fieldValue(const QString &key) const
+{
+    const DocValue value = (*this)[key];
+    if (value.isString())
+        return value.toString();
+    if (value.isInteger())
+        return QVariant::fromValue<qlonglong>(value.toInteger());
+    if (value.isBool())
+        return value.toBool();
+    return {};
+}
+
+AscWdsRecord AscWdsRecord::withFieldValue(const QString &key, const QVariant &value) const
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return withField(key, DocValue(value.toString()));
+    case QMetaType::LongLong:
+        return withField(key, DocValue(qint64(value.toLongLong())));
+    case QMetaType::Bool:
+        return withField(key, DocValue(value.toBool()));
+    default:
+        return withField(key, DocValue());
+    }
+}
+
 AscWdsRecord AscWdsRecord::withField(const QString &key, const DocValue &value) const
 {
     AscWdsRecord copy = *this;

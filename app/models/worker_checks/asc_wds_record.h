@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <optional>
@@ -40,6 +41,10 @@ public:
     /// The field's value (a text, an integer or a flag), or null when absent or `key` is unknown.
     DocValue operator[](const QString &key) const;
 
+    /// The field's value as a control holds it: a QString, a qlonglong year or a bool, or an invalid QVariant
+    /// when absent or `key` is unknown.
+    QVariant fieldValue(const QString &key) const;
+
     /// The recorded fields only, in canonical order; an absent field is left out, never null.
     DocMap toWire() const;
 
@@ -48,6 +53,10 @@ public:
     /// std::invalid_argument. An empty text clears the field, as it reads back as absent. A key that is
     /// not one of the fifteen gives an unchanged copy.
     AscWdsRecord withField(const QString &key, const DocValue &value) const;
+
+    /// `withField` with the value as a control holds it: a QString, a qlonglong (a year) or a bool; any other
+    /// (an invalid QVariant) clears the field. The kinds are checked as `withField` checks them.
+    AscWdsRecord withFieldValue(const QString &key, const QVariant &value) const;
 
     /// The number of recorded fields, 0 to 15.
     int recordedCount() const;

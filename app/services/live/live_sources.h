@@ -7,6 +7,8 @@
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/poll_stream.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 /// Follows `stream` (which becomes a child of the returned value). A null stream is not allowed.
@@ -20,6 +22,23 @@ LiveValue<T> *liveFromStore(StoreValueStream<T> *stream, QObject *owner)
     if (stream->hasValue())
         live->set(stream->value());
     return live;
+}
+
+/// Starts a document-store stream with `start` (its parent `owner`) and follows it as `liveFromStore` does.
+/// A start that throws (no signed-in organisation, a store that is not set up) is logged as `logText` with
+/// the failure and answers null; nothing is thrown.
+template<typename T>
+LiveValue<T> *liveFromStoreStart(const std::function<StoreValueStream<T> *(QObject *owner)> &start, QObject *owner,
+                                 const QString &logText)
+{
+    StoreValueStream<T> *stream = nullptr;
+    try {
+        stream = start(owner);
+    } catch (...) {
+        LoggerService::error(logText, std::current_exception());
+        return nullptr;
+    }
+    return liveFromStore(stream, owner);
 }
 
 /// Listens to `stream` while the returned value lives. A failed poll reports `failed` with the error's

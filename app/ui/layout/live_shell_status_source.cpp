@@ -48,15 +48,13 @@ QString LiveShellStatusSource::clientsWord() const
 
 void LiveShellStatusSource::followOrganisation()
 {
-    StoreValueStream<OrganizationModel> *stream = nullptr;
-    try {
-        stream = FirestoreService::instance().getOrganizationStream(this);
-    } catch (...) {
-        LoggerService::error(u"Could not follow the organisation document"_s, std::current_exception());
+    LiveValue<OrganizationModel> *live = liveFromStoreStart<OrganizationModel>(
+        [](QObject *owner) { return FirestoreService::instance().getOrganizationStream(owner); }, this,
+        u"Could not follow the organisation document"_s);
+    if (!live) {
         m_orgFailed = true;
         return;
     }
-    LiveValue<OrganizationModel> *live = liveFromStore(stream, this);
     connect(live, &LiveValueSignals::changed, this, [this, live] {
         const OrganizationModel &org = live->value();
         m_orgArrived = true;
@@ -73,14 +71,11 @@ void LiveShellStatusSource::followOrganisation()
 
 void LiveShellStatusSource::followUnread()
 {
-    StoreValueStream<int> *stream = nullptr;
-    try {
-        stream = FirestoreService::instance().streamUnreadNotificationCount(this);
-    } catch (...) {
-        LoggerService::error(u"Could not follow the unread notifications"_s, std::current_exception());
+    LiveValue<int> *live = liveFromStoreStart<int>(
+        [](QObject *owner) { return FirestoreService::instance().streamUnreadNotificationCount(owner); }, this,
+        u"Could not follow the unread notifications"_s);
+    if (!live)
         return;
-    }
-    LiveValue<int> *live = liveFromStore(stream, this);
     connect(live, &LiveValueSignals::changed, this, [this, live] {
         m_unread = live->value();
         Q_EMIT changed();

@@ -1,10 +1,8 @@
 #include "app/ui/layout/main_layout.h"
 
-#include "app/services/app_settings.h"
-#include "app/services/auth_service.h"
-#include "app/services/logger_service.h"
 #include "app/services/push/admin_push_service.h"
 #include "app/services/session_service.h"
+#include "app/services/sign_out.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/leave_question.h"
 #include "app/ui/layout/nav_rail.h"
@@ -398,14 +396,5 @@ QCoro::Task<void> MainLayout::handleLogout()
     if (!confirmed)
         co_return;
     // From here on nothing of the layout is used: ending the staff session discards it.
-    try {
-        AppSettings::rememberMe.set(false);
-        co_await AdminPushService::instance().handleLogout();
-        co_await SessionService::instance().logoutStaff();
-        AuthService auth;
-        co_await auth.signOut();
-    } catch (...) {
-        // The steps already done stay done; the rest are skipped.
-        LoggerService::error(u"Could not sign out"_s, std::current_exception());
-    }
+    co_await signout::signOutOfOrganisation();
 }

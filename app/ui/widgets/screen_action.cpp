@@ -115,7 +115,7 @@ QString ScreenAction::failureMessage(const Report &report, const std::exception_
     if (const auto known = rotaapi::knownUserText(failure, report.words))
         return prefix + *known;
     if (!report.words.fallback.isEmpty())
-        return prefix + report.words.fallback;
+        return report.fallbackAlone ? report.words.fallback : prefix + report.words.fallback;
     // Nothing for people in the failure: a prefix that starts a sentence ("Could not save: ", "Could not
     // print - ", "Could not export — ") ends it.
     for (const QString &lead : {u": "_s, u" - "_s, u" — "_s})

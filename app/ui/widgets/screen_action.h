@@ -90,6 +90,9 @@ public:
         /// A server refusal's own words show without `messagePrefix`: where the refusal says it all and
         /// only another failure needs the screen's lead ("Could not export the pack — ").
         bool refusalAlone = false;
+        /// `words.fallback` shows without `messagePrefix`: where the fallback is a sentence of its own ("Could
+        /// not end the agreement.") and only a failure with words for people takes the lead.
+        bool fallbackAlone = false;
         QString successText = {};
         SnackBar::Kind successKind = SnackBar::Kind::neutral;
         std::function<QCoro::Task<void>()> then = {};

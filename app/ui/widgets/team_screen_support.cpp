@@ -1,8 +1,6 @@
 #include "app/ui/widgets/team_screen_support.h"
 
 #include "app/base/app_clock.h"
-#include "app/services/rota_api/register_failure_text.h"
-#include "app/services/rota_api/rota_api_error_texts.h"
 
 #include <QDate>
 #include <QListView>
@@ -12,16 +10,6 @@
 Q_LOGGING_CATEGORY(lcTeams, "tavrin.teams")
 
 namespace teamscreens {
-
-QString serverDetailOr(const std::exception_ptr &error, const QString &fallback)
-{
-    return rotaapi::userText(error, {.fallback = fallback});
-}
-
-std::optional<QString> serverDetail(const std::exception_ptr &error)
-{
-    return rotaapi::refusalDetail(error);
-}
 
 QString todayText(DateText::Style style)
 {

@@ -1,5 +1,5 @@
-// Small pieces the team, group and shift-setting screens share: failure texts, today's date in a file
-// name, and the list view their tile rows sit in.
+// Small pieces the team, group and shift-setting screens share: today's date in a file name, the list
+// view their tile rows sit in, an untitled report section and their debug line.
 #pragma once
 
 #include "app/services/core/date_text.h"
@@ -7,19 +7,11 @@
 
 #include <QString>
 
-#include <exception>
-#include <optional>
-
 class QListView;
 class QWidget;
 
 namespace teamscreens {
 
-/// What the user reads about `error` (`rotaapi::userText`), with `fallback` (when set) for a failure that
-/// carries nothing for people.
-QString serverDetailOr(const std::exception_ptr &error, const QString &fallback = {});
-/// A refusal's own words for people when the failure is a refusal by the rota server; none otherwise.
-std::optional<QString> serverDetail(const std::exception_ptr &error);
 /// Today's local date in `style` (`DateText::CompactDay`, `DateText::IsoDay`).
 QString todayText(DateText::Style style);
 /// A list view for tile rows: no frame, per-pixel scrolling, rows of their own heights.

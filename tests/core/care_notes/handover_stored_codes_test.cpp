@@ -128,10 +128,10 @@ TEST(HandoverStoredCodes, HistoryAndPrintReadInstantsFlagsAndTypes)
     edit.actorType = u"office_staff"_s;
     edit.actorName = u"Ann"_s;
     edit.occurredAt = QDateTime(QDate(2026, 12, 17), QTime(9, 0), Qt::UTC);
-    edit.previousDetails = QJsonObject{{u"note_type"_s, u"incident"_s},
-                                       {u"incident_datetime"_s, u"2026-12-16T21:40:00.000Z"_s},
-                                       {u"follow_up_required"_s, true}};
-    edit.previousDetailKeys = {u"note_type"_s, u"incident_datetime"_s, u"follow_up_required"_s};
+    edit.previousDetails = HandoverNoteDetails(QJsonObject{{u"note_type"_s, u"incident"_s},
+                                                           {u"incident_datetime"_s, u"2026-12-16T21:40:00.000Z"_s},
+                                                           {u"follow_up_required"_s, true}},
+                                               {u"note_type"_s, u"incident_datetime"_s, u"follow_up_required"_s});
     const QList<ReportRow> printed = buildHandoverNoteAuditRows({edit}, u"d MMM yyyy, HH:mm"_s);
     ASSERT_EQ(printed.size(), 1);
     EXPECT_EQ(printed[0].value(3),

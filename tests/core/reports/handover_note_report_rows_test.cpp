@@ -65,13 +65,17 @@ TEST(HandoverNoteReportRows, HeaderRows)
 TEST(HandoverNoteReportRows, DetailRowsByKeyWithBlankValuesLeftOut)
 {
     HandoverNoteModel n = note();
-    n.details = QJsonObject{{u"mood"_s, u" calm "_s}, {u"ate_lunch"_s, true},    {u"blank"_s, u"  "_s},
-                            {u"fluid_ml"_s, 250},     {u"none"_s, QJsonValue()}, {u"items"_s, QJsonArray{u"a"_s, 2}}};
+    n.details = HandoverNoteDetails(QJsonObject{{u"mood"_s, u" calm "_s},
+                                                {u"ate_lunch"_s, true},
+                                                {u"blank"_s, u"  "_s},
+                                                {u"fluid_ml"_s, 250},
+                                                {u"none"_s, QJsonValue()},
+                                                {u"items"_s, QJsonArray{u"a"_s, 2}}});
     EXPECT_EQ(buildHandoverNoteDetailRows(n), (QList<ReportRow>{{u"Ate lunch"_s, u"Yes"_s},
                                                                 {u"Fluid ml"_s, u"250"_s},
                                                                 {u"Items"_s, u"[\"a\",2]"_s},
                                                                 {u"Mood"_s, u"calm"_s}}));
-    n.details = QJsonObject{{u"x"_s, u""_s}};
+    n.details = HandoverNoteDetails(QJsonObject{{u"x"_s, u""_s}});
     EXPECT_TRUE(buildHandoverNoteDetailRows(n).isEmpty());
 }
 
@@ -100,8 +104,9 @@ TEST(HandoverNoteReportRows, AuditRowsEarliestFirst)
     edit.actorType = u"office_staff"_s;
     edit.actorId = u"os-9"_s;
     edit.occurredAt = QDateTime(QDate(2026, 3, 6), QTime(9, 0));
-    edit.previousDetails = QJsonObject{{u"mood"_s, u"low"_s}, {u"blank"_s, u" "_s}, {u"fluid_ml"_s, 100}};
-    edit.previousDetailKeys = {u"mood"_s, u"blank"_s, u"fluid_ml"_s};
+    edit.previousDetails =
+        HandoverNoteDetails(QJsonObject{{u"mood"_s, u"low"_s}, {u"blank"_s, u" "_s}, {u"fluid_ml"_s, 100}},
+                            {u"mood"_s, u"blank"_s, u"fluid_ml"_s});
     HandoverNoteAuditEntryModel created;
     created.actionType = u"created"_s;
     created.actorType = u"carer"_s;

@@ -287,7 +287,7 @@ TEST_F(HandoverNotesScreenTest, CardsNameClientsAuthorsAndCountersignatures)
 {
     HandoverNoteModel signedNote = note(u"h"_s, local(3, 14, 7));
     signedNote.siteId = u"srv-c1"_s;
-    signedNote.details = QJsonObject{{u"summary"_s, u"Quiet night"_s}};
+    signedNote.details = HandoverNoteDetails(QJsonObject{{u"summary"_s, u"Quiet night"_s}});
     signedNote.handoverSignatures =
         QList<HandoverSignatureModel>{{u"s1"_s, u"Ann"_s, local(3, 14, 8)}, {u"s2"_s, u"Bea"_s, std::nullopt}};
     HandoverNoteModel office = note(u"o"_s, local(3, 13, 9), u"incident"_s);
@@ -296,7 +296,8 @@ TEST_F(HandoverNotesScreenTest, CardsNameClientsAuthorsAndCountersignatures)
     office.authorName = u" "_s;
     office.siteId = u"srv-gone"_s;
     office.isDeleted = true;
-    office.details = QJsonObject{{u"description"_s, u"Slipped"_s}, {u"incident_datetime"_s, u"2026-03-13T08:45:00Z"_s}};
+    office.details = HandoverNoteDetails(
+        QJsonObject{{u"description"_s, u"Slipped"_s}, {u"incident_datetime"_s, u"2026-03-13T08:45:00Z"_s}});
     source.range = {signedNote, office};
     auto *screen = open();
     EXPECT_EQ(rowOf(screen, u"n:h"_s).lines,

@@ -3,13 +3,16 @@
 // that cannot be dismissed while it saves, the print subtitles, missing names, and training dates.
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/core/worker_checks/credential_catalogue.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/compliance_registers/compliance_record_dialog.h"
 #include "app/ui/screens/compliance_registers/compliance_screen.h"
 #include "app/ui/screens/compliance_registers/training_dialog.h"
 #include "app/ui/screens/compliance_registers/training_management_screen.h"
 #include "app/ui/widgets/date_choice_button.h"
+#include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/fake_org_directory.h"
 #include "tests/support/fixed_clock.h"
@@ -418,6 +421,31 @@ TEST_F(ComplianceRegistersTest, TrainingPrintsOnlyOnceTheListHasLoaded)
     EXPECT_FALSE(source.printed[0].landscape);
     EXPECT_EQ(source.printed[0].emptyMessage, u"No training sessions scheduled."_s);
     EXPECT_EQ(source.printedNames[0], u"Training_20260701.pdf"_s);
+}
+
+// A failed read of either register shows what a user may read about it: a refusal's own message, never
+// a developer's text (an exception's what(), a status).
+TEST_F(ComplianceRegistersTest, AFailedReadShowsOnlyWhatAUserMayRead)
+{
+    const struct
+    {
+        std::exception_ptr failure;
+        QString page;
+    } cases[] = {
+        {std::make_exception_ptr(std::runtime_error("socket 12 reset")),
+         u"Error: Something went wrong. Please try again."_s},
+        {std::make_exception_ptr(RotaApiException(403, u"Only managers see the registers."_s)),
+         u"Error: Only managers see the registers."_s},
+    };
+    for (const auto &c : cases) {
+        source.recordsError = c.failure;
+        for (const bool trainings : {false, true}) {
+            SCOPED_TRACE(c.page.toStdString() + (trainings ? " (training)" : " (records)"));
+            ScreenLoad *load = trainings ? openTrainings()->pane()->load() : openRecords()->pane()->load();
+            ASSERT_TRUE(waitUntil([&] { return load->state() == ScreenLoad::State::failed; }));
+            EXPECT_EQ(load->errorPage()->message(), c.page);
+        }
+    }
 }
 
 } // namespace TAVRIN_UNIT

@@ -486,7 +486,9 @@ TEST(ShellStaffLoginErrors, TextChosenByFailureType)
 
 TEST(ShellLoginErrors, HeldBackAndUnansweredSignInsSayWhy)
 {
-    const auto text = [](auto failure) { return LoginScreen::signInFailureText(std::make_exception_ptr(failure)); };
+    const auto text = [](auto failure) {
+        return rotaapi::userText(std::make_exception_ptr(failure), LoginScreen::signInWords());
+    };
     EXPECT_EQ(text(CloudAuthError(u"TOO_MANY_ATTEMPTS_TRY_LATER"_s, u"Too many unsuccessful sign-in attempts."_s, 400)),
               u"Too many unsuccessful sign-in attempts."_s);
     EXPECT_EQ(text(CloudAuthError(u"NETWORK_REQUEST_FAILED"_s, u"The request timed out"_s)),

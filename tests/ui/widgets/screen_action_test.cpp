@@ -139,7 +139,7 @@ TEST_F(ScreenActionTest, AFailureIsLoggedAndShownWithItsError)
     EXPECT_TRUE(save->isEnabled());
 }
 
-TEST(ScreenActionFailureMessage, ALeadEndsItsSentenceAndARefusalMayStandAlone)
+TEST(ScreenActionFailureMessage, ALeadEndsItsSentenceAndARefusalOrTheFallbackMayStandAlone)
 {
     const std::exception_ptr refusal = std::make_exception_ptr(RotaApiException(409, u"Already recorded."_s));
     const std::exception_ptr timeout = std::make_exception_ptr(RotaApiTimeoutException());
@@ -170,6 +170,14 @@ TEST(ScreenActionFailureMessage, ALeadEndsItsSentenceAndARefusalMayStandAlone)
          {.messagePrefix = u"Could not save: "_s},
          developer,
          u"Could not save. Please try again."_s},
+        {"a fallback of its own stands alone",
+         {.messagePrefix = u"Could not end: "_s, .words = {.fallback = u"Could not end it."_s}, .fallbackAlone = true},
+         developer,
+         u"Could not end it."_s},
+        {"while words for people keep the lead",
+         {.messagePrefix = u"Could not end: "_s, .words = {.fallback = u"Could not end it."_s}, .fallbackAlone = true},
+         refusal,
+         u"Could not end: Already recorded."_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ScreenAction::failureMessage(c.report, c.failure), c.text) << c.name;

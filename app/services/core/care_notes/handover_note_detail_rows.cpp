@@ -41,7 +41,7 @@ QString ukTime(const QDateTime &at)
 
 QList<Item> catalogueRows(const HandoverNoteModel &note)
 {
-    const QJsonValue raw = note.details.value(u"values"_s);
+    const QJsonValue raw = note.details.stored().value(u"values"_s);
     const QJsonObject values = raw.isObject() ? raw.toObject() : QJsonObject();
     QList<Item> out;
     QSet<QString> fieldKeys;
@@ -55,11 +55,7 @@ QList<Item> catalogueRows(const HandoverNoteModel &note)
             out << row(field.label, shown);
         }
     }
-    QStringList order = note.detailValueKeys;
-    for (const QString &k : values.keys())
-        if (!order.contains(k))
-            order << k;
-    for (const QString &key : order) {
+    for (const QString &key : note.details.valueKeys()) {
         if (fieldKeys.contains(key) || !values.contains(key))
             continue;
         out << row(NoteTypeCatalogue::prettifyKey(key), handover_detail::text(values.value(key)));
@@ -124,7 +120,7 @@ QString date(const QJsonValue &value)
 
 QList<HandoverDetailItem> rows(const HandoverNoteModel &note)
 {
-    const QJsonObject &d = note.details;
+    const QJsonObject &d = note.details.stored();
     const auto v = [&](const char *key) { return d.value(QLatin1StringView(key)); };
     QList<Item> out;
     switch (note.noteType) {
@@ -220,11 +216,11 @@ QString sideLabel(const std::optional<QString> &view)
     return *view;
 }
 
-QList<BodyMapMarker> markers(const QJsonObject &details)
+QList<BodyMapMarker> markers(const HandoverNoteDetails &details)
 {
     QList<BodyMapMarker> out;
     int number = 0;
-    for (const QJsonValue &entry : details.value(u"markers"_s).toArray()) {
+    for (const QJsonValue &entry : details.stored().value(u"markers"_s).toArray()) {
         if (!entry.isObject())
             continue;
         const QJsonObject m = entry.toObject();
@@ -272,7 +268,7 @@ QString auditValue(const QString &key, const QJsonValue &value)
 AuditDetails auditDetails(const HandoverNoteAuditEntryModel &entry)
 {
     AuditDetails out;
-    const QJsonObject &before = entry.previousDetails;
+    const QJsonObject &before = entry.previousDetails.stored();
     if (before.value(u"_audit_note"_s).toString() == u"photo attached"_s) {
         const QJsonValue file = before.value(u"original_filename"_s);
         out.lines << u"Photo attached: "_s + (file.isString() ? file.toString() : u"unknown file"_s);
@@ -287,7 +283,7 @@ AuditDetails auditDetails(const HandoverNoteAuditEntryModel &entry)
                           ? u"Included an identifiable service user name."_s
                           : u"No identifiable service user name was included."_s);
     } else if (!before.isEmpty()) {
-        for (const auto &[key, value] : orderedDetails(before, entry.previousDetailKeys))
+        for (const auto &[key, value] : entry.previousDetails.ordered())
             out.previous.append({auditLabel(key), auditValue(key, value)});
     }
     return out;

@@ -53,7 +53,7 @@ QList<HandoverDetailItem> rows(const HandoverNoteModel &note);
 /// "Front", "Back", "Left side", "Right side", another view as it is, "Unknown side" for none.
 QString sideLabel(const std::optional<QString> &view);
 /// The map entries of "markers", numbered from 1.
-QList<BodyMapMarker> markers(const QJsonObject &details);
+QList<BodyMapMarker> markers(const HandoverNoteDetails &details);
 /// The four views in order, each with its heading, that hold at least one marker.
 QList<std::pair<QString, QString>> viewsWithMarkers(const QList<BodyMapMarker> &markers);
 

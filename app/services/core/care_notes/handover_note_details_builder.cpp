@@ -304,20 +304,14 @@ QStringList HandoverNoteDetailsBuilder::keysOf(HandoverNoteType kind)
 Json HandoverNoteDetailsBuilder::storedDetails(const HandoverNoteModel &note)
 {
     Json out = Json::object();
-    QStringList keys = note.detailKeys;
-    for (const QString &key : note.details.keys())
-        if (!keys.contains(key))
-            keys << key;
-    for (const QString &key : keys) {
-        if (!note.details.contains(key))
+    const QJsonObject &stored = note.details.stored();
+    for (const QString &key : note.details.keys()) {
+        if (!stored.contains(key))
             continue;
-        const QJsonValue value = note.details.value(key);
+        const QJsonValue value = stored.value(key);
         if (key == u"values"_s && value.isObject()) {
             const QJsonObject answers = value.toObject();
-            QStringList order = note.detailValueKeys;
-            for (const QString &k : answers.keys())
-                if (!order.contains(k))
-                    order << k;
+            const QStringList order = note.details.valueKeys();
             Json values = Json::object();
             for (const QString &k : order)
                 if (answers.contains(k))

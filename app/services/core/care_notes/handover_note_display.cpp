@@ -81,11 +81,11 @@ std::optional<QString> rawEventTime(const HandoverNoteModel &note)
 {
     switch (note.noteType) {
     case HandoverNoteType::incident:
-        return storedText(note.details, u"incident_datetime"_s);
+        return note.details.text(u"incident_datetime"_s);
     case HandoverNoteType::abc:
     case HandoverNoteType::healthReport:
     case HandoverNoteType::bodyMap:
-        return storedText(note.details, u"datetime"_s);
+        return note.details.text(u"datetime"_s);
     default:
         return std::nullopt;
     }
@@ -133,7 +133,7 @@ QString HandoverNoteDisplay::typeLabelForNote(HandoverNoteType type, const QJson
 
 QString HandoverNoteDisplay::typeLabelForNote(const HandoverNoteModel &note)
 {
-    return typeLabelForNote(note.noteType, note.details, note.noteTypeText);
+    return typeLabelForNote(note.noteType, note.details.stored(), note.noteTypeText);
 }
 
 QString HandoverNoteDisplay::typeIcon(HandoverNoteType type, const std::optional<QString> &noteTypeKey)
@@ -244,7 +244,7 @@ QString HandoverNoteDisplay::summaryLine(HandoverNoteType type, const QJsonObjec
 
 QString HandoverNoteDisplay::summaryLine(const HandoverNoteModel &note)
 {
-    return summaryLine(note.noteType, note.details, note.detailValueKeys);
+    return summaryLine(note.noteType, note.details.stored(), note.details.storedValueKeys());
 }
 
 bool HandoverNoteDisplay::hasOwnEventTime(const HandoverNoteModel &note)

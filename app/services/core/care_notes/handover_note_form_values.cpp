@@ -37,7 +37,7 @@ QString formValueText(const QJsonValue &value)
 HandoverNoteFormValues handover_form::formValuesOf(const HandoverNoteModel &note)
 {
     HandoverNoteFormValues out;
-    const QJsonObject &details = note.details;
+    const QJsonObject &details = note.details.stored();
     for (auto it = details.constBegin(); it != details.constEnd(); ++it) {
         const QJsonValue value = it.value();
         out.texts.insert(it.key(), formValueText(value));

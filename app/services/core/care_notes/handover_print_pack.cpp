@@ -214,7 +214,7 @@ QList<ReportRow> bodyMapRows(const QJsonObject &d)
 
 QList<ReportRow> cleaningRows(const HandoverNoteModel &note)
 {
-    const QJsonObject &d = note.details;
+    const QJsonObject &d = note.details.stored();
     QStringList areas;
     for (const QJsonValue a : d.value(u"areas_checked"_s).toArray())
         if (a.isString())
@@ -256,7 +256,7 @@ QList<ReportRow> handoverRows(const HandoverNoteModel &note, const QString &auth
 QList<ReportRow> catalogueRows(const HandoverNoteModel &note)
 {
     QList<ReportRow> rows;
-    const QJsonValue valuesValue = note.details.value(u"values"_s);
+    const QJsonValue valuesValue = note.details.stored().value(u"values"_s);
     const QJsonObject values = valuesValue.isObject() ? valuesValue.toObject() : QJsonObject();
     const auto option = NoteTypeCatalogue::optionForKey(note.noteTypeText);
     QStringList defined;
@@ -274,7 +274,7 @@ QList<ReportRow> catalogueRows(const HandoverNoteModel &note)
             rows.append({field.label, text});
         }
     }
-    QStringList order = note.detailValueKeys;
+    QStringList order = note.details.storedValueKeys();
     if (order.isEmpty())
         order = values.keys();
     for (const QString &key : order)
@@ -302,7 +302,7 @@ QString counted(qsizetype n, const QString &noun)
 QList<ReportRow> noteRows(const HandoverNoteModel &note, const QString &author,
                           const std::optional<HandoverSignaturesModel> &signatures)
 {
-    const QJsonObject &d = note.details;
+    const QJsonObject &d = note.details.stored();
     switch (note.noteType) {
     case HandoverNoteType::incident:
         return incidentRows(d);

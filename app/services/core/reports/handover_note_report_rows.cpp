@@ -86,11 +86,11 @@ QList<ReportRow> buildHandoverNoteHeaderRows(const HandoverNoteModel &note, cons
 
 QList<ReportRow> buildHandoverNoteDetailRows(const HandoverNoteModel &note)
 {
-    QStringList keys = note.details.keys();
+    QStringList keys = note.details.stored().keys();
     std::sort(keys.begin(), keys.end());
     QList<ReportRow> rows;
     for (const QString &key : keys) {
-        const QString text = handoverReadableValue(key, note.details.value(key)).trimmed();
+        const QString text = handoverReadableValue(key, note.details.stored().value(key)).trimmed();
         if (!text.isEmpty())
             rows.append({reportfmt::humaniseEnum(key), text});
     }
@@ -125,7 +125,7 @@ QList<ReportRow> buildHandoverNoteAuditRows(const QList<HandoverNoteAuditEntryMo
                                            : reportfmt::humaniseEnum(e.actorType) + u" (record no longer held — "_s
                                                  + e.actorId + u")"_s;
         QStringList lines;
-        for (const auto &[key, value] : orderedDetails(e.previousDetails, e.previousDetailKeys)) {
+        for (const auto &[key, value] : e.previousDetails.ordered()) {
             const QString text = handoverReadableValue(key, value).trimmed();
             if (!text.isEmpty())
                 lines << reportfmt::humaniseEnum(key) + u": "_s + text;

@@ -5,6 +5,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/office_staff_rows.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/ui/dialogs/whatsapp_delivery_dialog.h"
@@ -345,7 +346,7 @@ void AdminSettingsScreen::listen()
         },
         [this, ticket](std::exception_ptr failure) {
             LoggerService::error(u"Could not load the office-staff accounts"_s, failure);
-            takeFailure(teamscreens::serverDetailOr(failure));
+            takeFailure(rotaapi::userText(failure));
             m_load->finish(ticket, true);
         });
 }

@@ -7,7 +7,6 @@
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_tasks.h"
 #include "app/ui/layout/page_over.h"
@@ -111,10 +110,7 @@ QLabel *plainLabel(const QString &text, const QString &role, QWidget *parent)
 /// A change's failure: `lead` and what the user may read about it, else `otherwise` alone.
 ScreenAction::Report noteTypeChangeReport(const QString &logText, const QString &lead, const QString &otherwise)
 {
-    return {.logText = logText, .describe = [lead, otherwise](const std::exception_ptr &failure) {
-                const std::optional<QString> known = rotaapi::knownUserText(failure);
-                return known ? lead + *known : otherwise;
-            }};
+    return {.logText = logText, .messagePrefix = lead, .words = {.fallback = otherwise}, .fallbackAlone = true};
 }
 
 /// Saves the note type `key` (its label, description and fields only where given) switched `active`.

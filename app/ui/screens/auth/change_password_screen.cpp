@@ -1,6 +1,5 @@
 #include "app/ui/screens/auth/change_password_screen.h"
 
-#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/auth_service.h"
 #include "app/services/session_service.h"
 #include "app/ui/screens/auth/auth_gateway.h"
@@ -135,11 +134,7 @@ ScreenAction::Report ChangePasswordScreen::actionReport(const QString &logText, 
     // A failure with words for people (a wrong current password, no network) shows them alone; anything
     // else reads "Failed to .... Please try again.".
     return {.logText = logText,
-            .describe = [failurePrefix](const std::exception_ptr &failure) -> QString {
-                if (const auto known = rotaapi::knownUserText(failure))
-                    return *known;
-                return failurePrefix.chopped(2) + u". Please try again."_s;
-            },
             .kind = SnackBar::Kind::neutral,
+            .words = {.fallback = failurePrefix.chopped(2) + u". Please try again."_s},
             .busy = {.held = [this] { return m_busy; }, .set = [this](bool busy) { setBusy(busy); }}};
 }

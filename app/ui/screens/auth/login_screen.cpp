@@ -26,10 +26,10 @@ QString LoginScreen::incorrectCredentialsMessage()
     return u"Incorrect email or password. Please try again."_s;
 }
 
-QString LoginScreen::signInFailureText(const std::exception_ptr &failure)
+rotaapi::FailureWords LoginScreen::signInWords()
 {
     // Whatever carries no words of its own (a wrong password, a disabled account) is the same sentence.
-    return rotaapi::userText(failure, {.fallback = incorrectCredentialsMessage()});
+    return {.fallback = incorrectCredentialsMessage()};
 }
 
 namespace {
@@ -150,7 +150,7 @@ QCoro::Task<void> LoginScreen::handleAuth()
     if (m_busy || !validate())
         co_return;
     co_await ScreenAction::run(this, signIn(),
-                               actionReport(u"The organisation sign-in failed"_s, QString(), signInFailureText));
+                               actionReport(u"The organisation sign-in failed"_s, QString(), signInWords()));
 }
 
 QCoro::Task<void> LoginScreen::handleForgotPassword()
@@ -187,12 +187,11 @@ std::function<QCoro::Task<void>()> LoginScreen::resetEmail(QString email)
 }
 
 ScreenAction::Report LoginScreen::actionReport(const QString &logText, const QString &failurePrefix,
-                                               std::function<QString(const std::exception_ptr &)> describe,
-                                               const QString &successText)
+                                               rotaapi::FailureWords words, const QString &successText)
 {
     return {.logText = logText,
             .messagePrefix = failurePrefix,
-            .describe = std::move(describe),
+            .words = std::move(words),
             .successText = successText,
             .successKind = SnackBar::Kind::success,
             .busy = {.set = [this](bool busy) { setBusy(busy); }}};

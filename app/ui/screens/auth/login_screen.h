@@ -37,15 +37,14 @@ public:
     QCoro::Task<void> handleForgotPassword();
 
     static QString incorrectCredentialsMessage();
-    /// The text a failed sign-in shows: the service's own for too many attempts and for no answer in
-    /// time (or at all), the incorrect-credentials text for every other failure.
-    static QString signInFailureText(const std::exception_ptr &failure);
+    /// The words a failed sign-in is read with (`rotaapi::userText`): the service's own text for too many
+    /// attempts and for no answer in time (or at all), the incorrect-credentials text for every other failure.
+    static rotaapi::FailureWords signInWords();
 
 private:
     std::function<QCoro::Task<void>()> signIn();
     std::function<QCoro::Task<void>()> resetEmail(QString email);
-    ScreenAction::Report actionReport(const QString &logText, const QString &failurePrefix,
-                                      std::function<QString(const std::exception_ptr &)> describe,
+    ScreenAction::Report actionReport(const QString &logText, const QString &failurePrefix, rotaapi::FailureWords words,
                                       const QString &successText = {});
     void loadRememberMe();
     void setBusy(bool busy);

@@ -5,7 +5,6 @@
 #include "app/services/core/reports/data_protection_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/screens/compliance/data_protection_source.h"
 #include "app/ui/screens/compliance/data_protection_widgets.h"
 #include "app/ui/theme/shell_icons.h"
@@ -59,10 +58,10 @@ QCoro::Task<void> endAgreement(DataProtectionSource *source, QString agreementId
 /// How a failed end is reported: the sentence and what the user may read about it, or the sentence alone.
 ScreenAction::Report liveInEndFailure()
 {
-    return {.logText = u"Could not end the live-in agreement"_s, .describe = [](const std::exception_ptr &failure) {
-                const std::optional<QString> known = rotaapi::knownUserText(failure);
-                return known ? u"Could not end the agreement: "_s + *known : u"Could not end the agreement."_s;
-            }};
+    return {.logText = u"Could not end the live-in agreement"_s,
+            .messagePrefix = u"Could not end the agreement: "_s,
+            .words = {.fallback = u"Could not end the agreement."_s},
+            .fallbackAlone = true};
 }
 
 } // namespace

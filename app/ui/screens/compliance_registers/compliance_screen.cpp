@@ -8,7 +8,6 @@
 #include "app/services/core/reports/compliance_register_rows.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/core/worker_checks/credential_catalogue.h"
-#include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/register_failure_text.h"
@@ -284,7 +283,7 @@ QCoro::Task<void> ComplianceScreen::bootstrap()
         [this, ticket](std::exception_ptr error) {
             // The next good poll replaces the error.
             if (ticket.current())
-                m_pane->load()->fail(ticket, u"Error: "_s + LoggerService::describeForUser(error));
+                m_pane->load()->fail(ticket, u"Error: "_s + rotaapi::userText(error));
         });
 }
 

@@ -4,9 +4,9 @@
 #include "app/services/core/compliance_registers/compliance_register_display.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
-#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/register_failure_text.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
 #include "app/ui/screens/compliance_registers/training_dialog.h"
@@ -133,7 +133,7 @@ void TrainingManagementScreen::listen()
             m_pane->load()->finish(ticket, !list.isEmpty());
         },
         [this, ticket](std::exception_ptr error) {
-            m_pane->load()->fail(ticket, u"Error: "_s + LoggerService::describeForUser(error));
+            m_pane->load()->fail(ticket, u"Error: "_s + rotaapi::userText(error));
         });
 }
 

@@ -42,10 +42,8 @@ QString weightChipText(const QString &ruleKey, int weight)
 
 int storedParam(const PriorityConfig &config, const QString &name, int fallback)
 {
-    const DocValue *value = config.params().find(name);
-    if (!value || !value->isNumber())
-        return fallback;
-    return int(value->toInteger());
+    const std::optional<qint64> value = config.wholeParam(name);
+    return value ? int(*value) : fallback;
 }
 
 std::optional<ParamLimits> restParamLimits(const QString &name)
@@ -94,9 +92,10 @@ QList<PriorityConfig> buildDefaultPriorityConfigs()
         f.category = rule.title;
         f.description = rule.description;
         f.isEnabled = rule.defaultEnabled;
+        PriorityConfig config(f);
         for (auto p = rule.defaultParams.cbegin(); p != rule.defaultParams.cend(); ++p)
-            f.params.set(p.key(), DocValue(p.value()));
-        out.append(PriorityConfig(f));
+            config = config.withWholeParam(p.key(), p.value());
+        out.append(config);
     }
     return out;
 }

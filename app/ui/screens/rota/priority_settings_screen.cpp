@@ -698,20 +698,14 @@ void PrioritySettingsScreen::saveRestParam(const QString &ruleKey, const QString
     for (const PriorityConfig &config : std::as_const(m_blockConfigs)) {
         if (config.ruleKey() != ruleKey)
             continue;
-        const DocValue *stored = config.params().find(name);
-        if (stored && stored->isNumber() && stored->toDouble() == double(*parsed.value))
+        if (config.numberParam(name) == double(*parsed.value))
             return;
         const int value = *parsed.value;
         applyAndPersist(u"save the rest-period limits"_s,
                         [ruleKey, name, value](QList<PriorityConfig> &blocks, QList<PriorityConfig> &) {
                             for (PriorityConfig &c : blocks)
-                                if (c.ruleKey() == ruleKey) {
-                                    DocMap params = c.params();
-                                    params.set(name, DocValue(value));
-                                    PriorityConfig::Changes changes;
-                                    changes.params = params;
-                                    c = c.copyWith(changes);
-                                }
+                                if (c.ruleKey() == ruleKey)
+                                    c = c.withWholeParam(name, value);
                         });
         return;
     }

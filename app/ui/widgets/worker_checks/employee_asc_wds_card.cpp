@@ -62,19 +62,10 @@ QCoro::Task<AscWdsReference> ascWdsReferenceFrom(EmployeeAscWdsCard::ReferenceFe
     co_return co_await RotaApiWorkforce::instance().ascWdsReference();
 }
 
-/// The value an item of a drop-down stands for, as the record holds it.
-DocValue ascWdsItemValue(const QVariant &data)
+/// Whether a drop-down item's value is the stored one: the same kind and the same value.
+bool ascWdsItemIsStored(const QVariant &item, const QVariant &stored)
 {
-    switch (data.typeId()) {
-    case QMetaType::QString:
-        return DocValue(data.toString());
-    case QMetaType::LongLong:
-        return DocValue(data.toLongLong());
-    case QMetaType::Bool:
-        return DocValue(data.toBool());
-    default:
-        return {};
-    }
+    return stored.isValid() && item.typeId() == stored.typeId() && item == stored;
 }
 
 } // namespace
@@ -207,14 +198,15 @@ QWidget *EmployeeAscWdsCard::fieldControl(const QString &key, QWidget *parent, Q
 {
     const QString label = AscWdsRecord::labelOf(key);
     const AscWdsRecord::FieldKind kind = *AscWdsRecord::kindOf(key);
-    const DocValue stored = m_working[key];
+    const QVariant stored = m_working.fieldValue(key);
     column->addWidget(ascWdsText(label, u"semibold"_s, parent));
     const QList<AscWdsChoice> &fixed = ascWdsFixedChoices(key);
     const bool codeList = kind == AscWdsRecord::FieldKind::Text && fixed.isEmpty();
     const QList<AscWdsOption> options = codeList ? m_reference.optionsFor(key) : QList<AscWdsOption>();
     if (codeList && options.isEmpty()) {
         // Without its code list a code cannot be picked; the stored code is shown and kept as it is.
-        auto *box = new QLineEdit(stored.isString() ? stored.toString() : u"Not recorded"_s, parent);
+        auto *box =
+            new QLineEdit(stored.typeId() == QMetaType::QString ? stored.toString() : u"Not recorded"_s, parent);
         box->setObjectName(u"ascwds-field-"_s + key);
         box->setReadOnly(true);
         box->setAccessibleName(label);
@@ -252,7 +244,7 @@ QWidget *EmployeeAscWdsCard::fieldControl(const QString &key, QWidget *parent, Q
     }
     int shown = 0;
     for (int i = 1; i < combo->count(); ++i) {
-        if (!stored.isNull() && ascWdsItemValue(combo->itemData(i)) == stored) {
+        if (ascWdsItemIsStored(combo->itemData(i), stored)) {
             shown = i;
             break;
         }
@@ -260,13 +252,13 @@ QWidget *EmployeeAscWdsCard::fieldControl(const QString &key, QWidget *parent, Q
     combo->setCurrentIndex(shown);
     combo->setToolTip(combo->currentText());
     column->addWidget(combo);
-    if (codeList && shown == 0 && stored.isString()) {
+    if (codeList && shown == 0 && stored.typeId() == QMetaType::QString) {
         column->addWidget(ascWdsText(u"Stored code \""_s + stored.toString()
                                          + u"\" is not in the current list \u2014 pick a replacement to update it."_s,
                                      u"warningNote"_s, parent, u"ascwds-note-"_s + key));
     }
     connect(combo, &QComboBox::activated, this, [this, combo, key](int index) {
-        m_working = m_working.withField(key, ascWdsItemValue(combo->itemData(index)));
+        m_working = m_working.withFieldValue(key, combo->itemData(index));
         combo->setToolTip(combo->currentText());
         refreshCount();
     });

@@ -147,28 +147,56 @@ TEST(HandoverNoteModel, DetailsKeepTheStoredKeyOrder)
     HandoverJson j = handoverNote();
     j["details"] = HandoverJson::parse(R"({"zone":"Lounge","action":"Sat with her","body":"Fell","added":1})");
     const HandoverNoteModel note = HandoverNoteModel::fromJson(j);
-    EXPECT_EQ(note.detailKeys, (QStringList{u"zone"_s, u"action"_s, u"body"_s, u"added"_s}));
+    EXPECT_EQ(note.details.storedKeys(), (QStringList{u"zone"_s, u"action"_s, u"body"_s, u"added"_s}));
     QStringList shown;
-    for (const auto &[key, value] : orderedDetails(note.details, note.detailKeys))
+    for (const auto &[key, value] : note.details.ordered())
         shown << key;
-    EXPECT_EQ(shown, note.detailKeys);
+    EXPECT_EQ(shown, note.details.storedKeys());
 
     // A key set after reading follows the stored ones; a key gone from the map is not shown.
-    QJsonObject edited = note.details;
+    QJsonObject edited = note.details.stored();
     edited.remove(u"body"_s);
     edited.insert(u"a_new_one"_s, true);
     shown.clear();
-    for (const auto &[key, value] : orderedDetails(edited, note.detailKeys))
+    for (const auto &[key, value] : HandoverNoteDetails(edited, note.details.storedKeys()).ordered())
         shown << key;
     EXPECT_EQ(shown, (QStringList{u"zone"_s, u"action"_s, u"added"_s, u"a_new_one"_s}));
 
     j["details"] = HandoverJson::parse(R"({"values":{"temp":"36.9","checked_by":"Ann","bed":4}})");
-    EXPECT_EQ(HandoverNoteModel::fromJson(j).detailValueKeys, (QStringList{u"temp"_s, u"checked_by"_s, u"bed"_s}));
+    EXPECT_EQ(HandoverNoteModel::fromJson(j).details.storedValueKeys(),
+              (QStringList{u"temp"_s, u"checked_by"_s, u"bed"_s}));
 
     HandoverJson audit = handoverAudit();
     audit["previous_details"] = HandoverJson::parse(R"({"summary":"Busy night","actions":"Called GP"})");
-    EXPECT_EQ(HandoverNoteAuditEntryModel::fromJson(audit).previousDetailKeys,
+    EXPECT_EQ(HandoverNoteAuditEntryModel::fromJson(audit).previousDetails.storedKeys(),
               (QStringList{u"summary"_s, u"actions"_s}));
+}
+
+// The typed getters answer only for a value of their own kind; the catalogue answers keep their stored order
+// with an answer added after reading at the end.
+TEST(HandoverNoteDetails, TypedGettersReadOnlyTheirOwnKind)
+{
+    HandoverJson j = handoverNote();
+    j["details"] =
+        HandoverJson::parse(R"({"summary":"Quiet","ok":true,"n":3,"none":null,"values":{"temp":"36.9","bed":4}})");
+    const HandoverNoteDetails details = HandoverNoteModel::fromJson(j).details;
+    EXPECT_EQ(details.text(u"summary"_s), u"Quiet"_s);
+    for (const QString &key : {u"n"_s, u"none"_s, u"ok"_s, u"missing"_s})
+        EXPECT_FALSE(details.text(key).has_value()) << key.toStdString();
+    EXPECT_TRUE(details.flag(u"ok"_s));
+    EXPECT_TRUE(details.flag(u"summary"_s, true)) << "not a flag: the caller's answer";
+    EXPECT_FALSE(details.flag(u"missing"_s));
+    EXPECT_TRUE(details.contains(u"none"_s));
+    EXPECT_FALSE(details.contains(u"missing"_s));
+    EXPECT_EQ(details.keys(), (QStringList{u"summary"_s, u"ok"_s, u"n"_s, u"none"_s, u"values"_s}));
+
+    QJsonObject answers = details.stored().value(u"values"_s).toObject();
+    answers.insert(u"added"_s, true);
+    QJsonObject edited = details.stored();
+    edited.insert(u"values"_s, answers);
+    const HandoverNoteDetails withAnswer(edited, details.storedKeys(), details.storedValueKeys());
+    EXPECT_EQ(withAnswer.valueKeys(), (QStringList{u"temp"_s, u"bed"_s, u"added"_s}));
+    EXPECT_EQ(HandoverNoteDetails(details.stored()), details) << "the key order takes no part in equality";
 }
 
 TEST(HandoverSignaturesModel, CountsAcknowledgedSignatures)
@@ -231,7 +259,7 @@ TEST(HandoverNoteAuditEntryModel, ActorNameTakesNoPartInEquality)
     HandoverJson withPrevious = handoverAudit();
     withPrevious["previous_details"] = HandoverJson::parse(R"({"summary":"Busy night"})");
     const HandoverNoteAuditEntryModel c = HandoverNoteAuditEntryModel::fromJson(withPrevious);
-    EXPECT_EQ(c.previousDetails.value(u"summary"_s).toString(), u"Busy night"_s);
+    EXPECT_EQ(c.previousDetails.text(u"summary"_s), u"Busy night"_s);
     EXPECT_NE(c, a);
 
     HandoverJson otherActor = handoverAudit();
