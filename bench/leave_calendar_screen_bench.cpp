@@ -6,6 +6,7 @@
 #include "app/models/staff_request_models.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
 #include "platform/stores/memory_preference_store.h"

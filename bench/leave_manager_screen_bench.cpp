@@ -5,6 +5,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/ui/leave_availability/fake_leave_source.h"
