@@ -14,13 +14,18 @@
 #include "app/models/organisation/organisation_model.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/worker_checks/right_to_work_records.h"
+#include "app/ui/screens/compliance/compliance_centre_evidence_cards.h"
 #include "app/ui/screens/compliance/compliance_centre_screen.h"
 #include "app/ui/screens/compliance/compliance_centre_source.h"
 #include "app/ui/widgets/screen_load.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/evidence_year_pack.h"
+#include "bench/support/window_hold.h"
+
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -92,8 +97,11 @@ public:
         }
     }
 
+    /// What the inspection pack's export reads (none while the page loads).
+    InspectionPack inspection;
+
     // The evidence block's actions: not pressed while the page loads.
-    QCoro::Task<InspectionPack> inspectionPack(QDate, QDate) override { co_return InspectionPack{}; }
+    QCoro::Task<InspectionPack> inspectionPack(QDate, QDate) override { co_return InspectionPack(inspection); }
     QCoro::Task<FairWorkAgencyPack> fairWorkAgencyPack(QDate, QDate) override { co_return FairWorkAgencyPack{}; }
     QCoro::Task<CqcInspectionReport> cqcInspectionReport(QDate, QDate) override { co_return CqcInspectionReport{}; }
     QCoro::Task<CqcNarrativeResponse> cqcNarrative(QDate, QDate) override { co_return CqcNarrativeResponse{}; }
@@ -199,6 +207,44 @@ void wholeLoad(benchmark::State &state)
     PreferenceStore::install(nullptr);
 }
 BENCHMARK(wholeLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+/// The evidence block's inspection pack of a year (evidence_pack_bench's pack: 40,000 offers and the
+/// rest), exported the application's whole way (every file's rows and bytes, each written and shared):
+/// the longest the window's thread was held.
+void printHold_inspectionPack(benchmark::State &state)
+{
+    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchCentreSource source;
+    source.inspection = InspectionPack::fromJson(benchevidence::yearPack());
+    EvidencePackCard card(EvidencePackCard::Pack::inspection, &source,
+                          QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
+    card.resize(600, 300);
+    card.show();
+    // One export shares several files: it is done when the card is no longer exporting.
+    const auto exported = [&] { return !card.isExporting() && capture.share().shared() > 0; };
+    benchhold::drain(100);
+    qint64 longest = 0;
+    double longestCpu = 0;
+    for (auto _ : state) {
+        const int before = capture.share().shared();
+        const benchhold::Hold held = benchhold::measureHold(
+            [&] { card.exportButton()->click(); },
+            [&] { return exported() && capture.share().shared() > before && !card.isExporting(); });
+        if (held.wallMs < 0) {
+            state.SkipWithError("the pack was not exported");
+            return;
+        }
+        longest = std::max(longest, held.wallMs);
+        longestCpu = std::max(longestCpu, held.cpuMs);
+    }
+    state.counters["longest_hold_ms"] = double(longest);
+    state.counters["longest_hold_cpu_ms"] = longestCpu;
+    state.counters["files_shared"] = double(capture.share().shared()) / double(state.iterations());
+    PreferenceStore::install(nullptr);
+}
+BENCHMARK(printHold_inspectionPack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

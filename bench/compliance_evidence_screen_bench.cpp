@@ -11,6 +11,8 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/window_hold.h"
+
 #include <QApplication>
 #include <QListView>
 #include <QScrollBar>
@@ -138,6 +140,16 @@ void offerLedgerScrollStep(benchmark::State &state)
     }
 }
 BENCHMARK(offerLedgerScrollStep)->Unit(benchmark::kMillisecond);
+
+/// The Shift offers tab's print of the year's 40,000 offers, the application's whole way (rows, layout,
+/// the preview opened): the longest the window's thread was held.
+void printHold_offerLedger(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchLedger bench;
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_offerLedger)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -19,6 +19,8 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/window_hold.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
@@ -50,7 +52,10 @@ public:
     QCoro::Task<void> createTraining(TrainingModel) override { co_return; }
     QCoro::Task<void> updateTraining(TrainingModel) override { co_return; }
     QCoro::Task<void> deleteTraining(QString) override { co_return; }
-    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
 };
 
 /// A poll timer the bench steps by hand.
@@ -183,6 +188,16 @@ void printLayoutOffTheWindowThread(benchmark::State &state)
     state.counters["ui_thread_ms"] = benchmark::Counter(uiMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(printLayoutOffTheWindowThread)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+/// The register's print of its 20,000 current records, the application's whole way (rows, layout, the
+/// preview opened): the longest the window's thread was held.
+void printHold_complianceRecords(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchRegister bench;
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_complianceRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

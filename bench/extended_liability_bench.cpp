@@ -12,6 +12,8 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/window_hold.h"
+
 #include <QApplication>
 #include <QListView>
 
@@ -116,6 +118,16 @@ void agencyWorkersReload(benchmark::State &state)
     state.counters["rows"] = double(bench.screen->workerList()->model()->rowCount());
 }
 BENCHMARK(agencyWorkersReload)->Unit(benchmark::kMillisecond);
+
+/// The register's print (its arrangements), the application's whole way: the longest the window's thread
+/// was held.
+void printHold_extendedLiability(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchLiability bench;
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_extendedLiability)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -6,10 +6,13 @@
 #include "app/models/staff_request_models.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
+
+#include "bench/support/window_hold.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -33,52 +36,75 @@ public:
     {
         co_return QList<TimeOffRequestModel>(requests);
     }
-    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
 
     QList<TimeOffRequestModel> requests;
 };
 
-void BM_LeaveCalendarMonthSwitch(benchmark::State &state)
+/// The calendar over the two years' requests, shown and loaded.
+struct LeaveCalendarBench
 {
+    LeaveCalendarBench()
+    {
+        for (int i = 0; i < kStaff; ++i) {
+            EmployeeModel::Fields f;
+            f.id = u"e"_s + QString::number(i);
+            f.name = u"Worker "_s + QString::number(i);
+            directory->employees << EmployeeModel(f);
+        }
+        const QDate start = QDate::currentDate().addYears(-1);
+        for (int i = 0; i < kRequests; ++i) {
+            TimeOffRequestModel r;
+            r.id = u"r"_s + QString::number(i);
+            r.staffId = u"e"_s + QString::number(i % kStaff);
+            const QDate first = start.addDays((i * 7919) % 730);
+            r.startDate = QDateTime(first, QTime(0, 0));
+            r.endDate = QDateTime(first.addDays(i % 5), QTime(0, 0));
+            r.status = i % 3 == 0 ? TimeOffRequestStatus::pending : TimeOffRequestStatus::approved;
+            r.leaveType = i % 4 == 0 ? u"sick"_s : u"annual"_s;
+            source.requests << r;
+        }
+        auto *layout = new QVBoxLayout(&host);
+        auto *controller = new ShellAppBarController(&host);
+        auto *scope = new ShellAppBarScope(controller, &host);
+        layout->addWidget(scope);
+        host.resize(1400, 900);
+        screen = new TeamLeaveCalendarScreen(&host, &source);
+        scope->setScreen(screen);
+        host.show();
+        while (screen->isLoading())
+            QCoreApplication::processEvents();
+    }
     BenchLeaveSource source;
     testsupport::FakeOrgDirectory::Installed directory;
-    for (int i = 0; i < kStaff; ++i) {
-        EmployeeModel::Fields f;
-        f.id = u"e"_s + QString::number(i);
-        f.name = u"Worker "_s + QString::number(i);
-        directory->employees << EmployeeModel(f);
-    }
-    const QDate start = QDate::currentDate().addYears(-1);
-    for (int i = 0; i < kRequests; ++i) {
-        TimeOffRequestModel r;
-        r.id = u"r"_s + QString::number(i);
-        r.staffId = u"e"_s + QString::number(i % kStaff);
-        const QDate first = start.addDays((i * 7919) % 730);
-        r.startDate = QDateTime(first, QTime(0, 0));
-        r.endDate = QDateTime(first.addDays(i % 5), QTime(0, 0));
-        r.status = i % 3 == 0 ? TimeOffRequestStatus::pending : TimeOffRequestStatus::approved;
-        r.leaveType = i % 4 == 0 ? u"sick"_s : u"annual"_s;
-        source.requests << r;
-    }
     QWidget host;
-    auto *layout = new QVBoxLayout(&host);
-    auto *controller = new ShellAppBarController(&host);
-    auto *scope = new ShellAppBarScope(controller, &host);
-    layout->addWidget(scope);
-    host.resize(1400, 900);
-    auto *screen = new TeamLeaveCalendarScreen(&host, &source);
-    scope->setScreen(screen);
-    host.show();
-    while (screen->isLoading())
-        QCoreApplication::processEvents();
+    TeamLeaveCalendarScreen *screen = nullptr;
+};
+
+void BM_LeaveCalendarMonthSwitch(benchmark::State &state)
+{
+    LeaveCalendarBench bench;
     int step = 1;
     for (auto _ : state) {
-        screen->changeMonth(step);
+        bench.screen->changeMonth(step);
         step = -step;
-        screen->grid()->repaint();
+        bench.screen->grid()->repaint();
     }
 }
 BENCHMARK(BM_LeaveCalendarMonthSwitch)->Unit(benchmark::kMillisecond);
+
+/// The month's print (every absence of 700 staff in the month shown), the application's whole way: the
+/// longest the window's thread was held.
+void printHold_teamLeaveCalendar(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    LeaveCalendarBench bench;
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_teamLeaveCalendar)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

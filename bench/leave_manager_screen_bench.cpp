@@ -2,11 +2,15 @@
 // that person's page: how long the page takes from opening to a painted first screen (the loads answer at
 // once from an in-memory source, so this is the page's own work); and the review's daily cover for 700
 // staff over a 28-day request, which is worked out again on every rebuild of the review dialog.
+#include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/ui/leave_availability/fake_leave_source.h"
+
+#include "bench/support/window_hold.h"
 
 #include <QApplication>
 #include <QListView>
@@ -94,6 +98,33 @@ void BM_DailyCover(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DailyCover)->Unit(benchmark::kMillisecond);
+
+/// The fake source whose prints go the application's way (the report service, the printer).
+class PrintingLeaveSource final : public leavetest::FakeLeaveSource
+{
+public:
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+/// The page's leave report of the staff member's 40,000 requests, the application's whole way (rows,
+/// layout, the preview opened): the longest the window's thread was held.
+void printHold_leaveManager(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    PrintingLeaveSource source;
+    source.directory->employees = benchStaff(false);
+    source.requests = benchRequests();
+    auto page = std::make_unique<LeaveManagerPage>(source.directory->employees.first(), nullptr, &source);
+    page->resize(1280, 900);
+    page->show();
+    while (page->isLoading())
+        QCoreApplication::processEvents();
+    benchhold::holdsOf(state, capture, [&] { page->printAction()->trigger(); });
+}
+BENCHMARK(printHold_leaveManager)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -6,13 +6,17 @@
 #include "app/models/care_notes/task_checklist_models.h"
 #include "app/services/core/reports/task_checklist_report_rows.h"
 #include "app/services/reports/pdf_report_renderer.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/care_tasks/checklists_screen.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "tests/support/run_task.h"
 #include "tests/ui/care_tasks/fake_tasks_source.h"
 
+#include "bench/support/window_hold.h"
+
 #include <QApplication>
 #include <QTabBar>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +109,35 @@ void completionsPrintToBytes(benchmark::State &state)
     state.counters["pdf_MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(completionsPrintToBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// The fake source whose prints go the application's way (the report service, the printer).
+class PrintingTasksSource final : public caretaskstest::FakeTasksSource
+{
+public:
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+/// The completions tab's print of 500 completions of 30 items, the application's whole way (rows, layout,
+/// the preview opened): the longest the window's thread was held.
+void printHold_checklistCompletions(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    PrintingTasksSource source;
+    source.completions = completions(500, 30);
+    QWidget window;
+    window.resize(1280, 720);
+    auto *screen = new ChecklistsScreen(source, &window);
+    screen->resize(1280, 720);
+    window.show();
+    screen->tabs()->setCurrentIndex(1);
+    testsupport::runTask(screen->loadCompletions());
+    QCoreApplication::processEvents();
+    benchhold::holdsOf(state, capture, [&] { screen->printButton()->click(); });
+}
+BENCHMARK(printHold_checklistCompletions)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

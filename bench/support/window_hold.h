@@ -26,6 +26,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QFile>
+#include <QPdfView>
 #include <QPointer>
 
 #include <algorithm>
@@ -133,6 +134,13 @@ public:
             delete m_preview.data();
     }
     int printed() const { return m_printed; }
+    /// Whether the open preview lays its pages out (its view holds the document): a preview may read the
+    /// pages' sizes off the window's thread first.
+    bool previewShown() const
+    {
+        const QPdfView *view = m_preview ? m_preview->findChild<QPdfView *>() : nullptr;
+        return view && view->document();
+    }
     const QByteArray &bytes() const { return m_bytes; }
     int pages() const { return m_preview ? m_preview->pageCount() : 0; }
 
@@ -192,7 +200,8 @@ private:
 };
 
 /// One print or export measured: `start` begins it on the window's thread, `done` tells when its document
-/// reached the printer or its file the share step; the preview is given a moment to show its first pages.
+/// reached the printer and its preview laid the pages out, or its file the share step; the preview is
+/// given a moment to show its first pages.
 /// The longest hold of one run, on the wall clock and in the window thread's CPU time (milliseconds).
 struct Hold
 {
@@ -223,8 +232,10 @@ inline void holdsOf(benchmark::State &state, PrintCapture &capture, const std::f
     for (auto _ : state) {
         const int printed = capture.printer().printed();
         const int shared = capture.share().shared();
-        const Hold held = measureHold(
-            start, [&] { return capture.printer().printed() > printed || capture.share().shared() > shared; });
+        const Hold held = measureHold(start, [&] {
+            return (capture.printer().printed() > printed && capture.printer().previewShown())
+                   || capture.share().shared() > shared;
+        });
         if (held.wallMs < 0) {
             state.SkipWithError("nothing reached the printer or the share step");
             return;

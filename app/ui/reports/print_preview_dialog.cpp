@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,12 +21,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +78,42 @@ std::function<bool(int, int)> makePageProgress(QPointer<PrintPreviewDialog> self
     };
 }
 
+/// Reads every page's size of a loaded document on a worker, then hands the document to the view. The
+/// first reading of a page's size parses the page (tens of microseconds each): a view laying out a
+/// document of a thousand pages would hold the window for that long, where read again the sizes are
+/// cached. Deleting the reader stops the worker after the page it is on and waits for it, so it is made
+/// before the document it reads (a parent deletes its children in the order they were made).
+class PreviewPageSizes final : public QObject
+{
+public:
+    explicit PreviewPageSizes(QObject *parent) : QObject(parent) {}
+    ~PreviewPageSizes() override
+    {
+        m_stop = true;
+        m_read.waitForFinished();
+    }
+    Q_DISABLE_COPY_MOVE(PreviewPageSizes)
+
+    void start(QPdfDocument *document, QPdfView *view)
+    {
+        const QPointer<QPdfView> shown(view);
+        m_read = QtConcurrent::run([document, stop = &m_stop] {
+            for (int page = 0, pages = document->pageCount(); page < pages && !stop->load(); ++page)
+                document->pagePointSize(page);
+        });
+        connect(&m_watch, &QFutureWatcher<void>::finished, this, [shown, document] {
+            if (shown)
+                shown->setDocument(document);
+        });
+        m_watch.setFuture(m_read);
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    QFuture<void> m_read;
+    QFutureWatcher<void> m_watch;
+};
+
 } // namespace
 
 PrintPreviewChoices PrintPreviewChoices::system()
@@ -98,6 +137,7 @@ PrintPreviewDialog::PrintPreviewDialog(QByteArray bytes, QString documentName, P
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 860 + 48, 900 + 48);
     resize(std::max(320, std::min(860, room.width() - 48)), std::max(240, std::min(900, room.height() - 48)));
 
+    auto *pageSizes = new PreviewPageSizes(this); // first: it stops reading before the document goes
     m_buffer = new QBuffer(&m_bytes, this);
     m_buffer->open(QIODevice::ReadOnly);
     m_document = new QPdfDocument(this);
@@ -131,12 +171,14 @@ PrintPreviewDialog::PrintPreviewDialog(QByteArray bytes, QString documentName, P
 
     m_view = new QPdfView(this);
     m_view->setObjectName(u"printPreviewView"_s);
-    m_view->setDocument(m_document);
+    // The modes first: each change lays every page out again once the view has the document.
     m_view->setPageMode(QPdfView::PageMode::MultiPage); // pages are rendered as they come into view
     m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     m_view->setPageSpacing(12);
     m_view->setProperty("role", u"pageView"_s);
     layout->addWidget(m_view, 1);
+    // The view gets the document once its pages' sizes are read off the window's thread.
+    pageSizes->start(m_document, m_view);
 
     m_status = new QLabel(this);
     m_status->setObjectName(u"printPreviewStatus"_s);

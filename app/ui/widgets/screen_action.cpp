@@ -1,4 +1,5 @@
 #include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/built_report_print.h"
 
 #include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
@@ -15,6 +16,9 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -74,6 +78,36 @@ QCoro::Task<void> printWithLetterhead(QPointer<QWidget> mounted, PdfReportReques
 }
 
 } // namespace
+
+// Named (not anonymous): the print's coroutine frame holds what reportOnWorker returns.
+namespace screenprint {
+
+QFuture<PdfReportRequest> reportOnWorker(RequestBuilder build)
+{
+    return QtConcurrent::run([build = std::move(build)] { return build(); });
+}
+
+/// The report made on the worker, then printed with the letterhead, if the screen is still there.
+QCoro::Task<void> printBuilt(QPointer<QWidget> mounted, RequestBuilder build, QString fileName,
+                             ScreenAction::Printer print)
+{
+    PdfReportRequest request = co_await reportOnWorker(std::move(build));
+    if (!mounted)
+        co_return;
+    co_await printWithLetterhead(mounted, std::move(request), std::move(fileName), std::move(print));
+}
+
+QCoro::Task<bool> printBuiltReport(QWidget *context, RequestBuilder build, QString fileName,
+                                   ScreenAction::Printer print, ScreenAction::Report report, QObject *busyButton)
+{
+    const QPointer<QWidget> mounted(context);
+    const std::function<QCoro::Task<void>()> task = [mounted, build, fileName, print] {
+        return printBuilt(mounted, build, fileName, print);
+    };
+    co_return co_await ScreenAction::run(context, task, std::move(report), busyButton);
+}
+
+} // namespace screenprint
 
 QString ScreenAction::datedFileName(const QString &stem)
 {

@@ -60,7 +60,7 @@ inline void openGate(Gate *gate)
     gate->setObjectName(QStringLiteral("open"));
 }
 
-class FakeTasksSource final : public TasksChecklistsSource
+class FakeTasksSource : public TasksChecklistsSource
 {
 public:
     /// Where the screen reads staff, clients and the organisation document.

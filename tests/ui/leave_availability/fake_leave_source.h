@@ -65,7 +65,7 @@ inline QString amountText(const std::optional<double> &a)
     return a ? QString::number(*a) : QStringLiteral("none");
 }
 
-class FakeLeaveSource final : public LeaveSource
+class FakeLeaveSource : public LeaveSource
 {
 public:
     /// Where the screen reads staff, clients and the organisation document.

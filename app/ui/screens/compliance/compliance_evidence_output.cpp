@@ -79,3 +79,12 @@ QCoro::Task<bool> evidenceoutput::print(QWidget *context, PdfReportRequest reque
         [](PdfReportRequest r, QString name) { return PdfReportService::printReport(std::move(r), std::move(name)); },
         std::move(report));
 }
+
+QCoro::Task<bool> evidenceoutput::printBuilt(QWidget *context, screenprint::RequestBuilder build, QString fileName,
+                                             ScreenAction::Report report)
+{
+    return screenprint::printBuiltReport(
+        context, std::move(build), std::move(fileName),
+        [](PdfReportRequest r, QString name) { return PdfReportService::printReport(std::move(r), std::move(name)); },
+        std::move(report));
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/services/core/reports/evidence_register_rows.h"
+#include "app/ui/widgets/built_report_print.h"
 #include "app/ui/widgets/screen_action.h"
 
 #include <QList>
@@ -39,5 +40,8 @@ PdfReportRequest tableReport(const QString &title, const QString &subtitlePrefix
 /// Prints `request` as `fileName` with the organisation's letterhead (ScreenAction::printReport on the
 /// shared PDF service); answers whether it printed.
 QCoro::Task<bool> print(QWidget *context, PdfReportRequest request, QString fileName, ScreenAction::Report report);
+/// As print, the report made by `build` on a worker first (a year's ledger is tens of thousands of rows).
+QCoro::Task<bool> printBuilt(QWidget *context, screenprint::RequestBuilder build, QString fileName,
+                             ScreenAction::Report report);
 
 } // namespace evidenceoutput

@@ -717,6 +717,56 @@ QCoro::Task<void> ComplianceEvidenceScreen::recordOffer(GuaranteedHoursAssessmen
         co_await load();
 }
 
+// Named (not anonymous): the print's coroutine holds what it builds.
+namespace evidencescreen {
+
+/// The print of one tab from copies of what it shows (the other tabs' reports are not needed). Made on
+/// a worker: a year's ledger is tens of thousands of rows.
+PdfReportRequest evTabReport(ComplianceEvidenceTab tab, const QString &rangeText,
+                             const std::optional<OfferLedgerReport> &ledger,
+                             const std::optional<CancellationRegisterReport> &cancellations,
+                             const std::optional<GuaranteedHoursReport> &assessments)
+{
+    switch (tab) {
+    case ComplianceEvidenceTab::offers:
+        return evidenceoutput::tableReport(
+            u"Shift Offer Ledger"_s, rangeText,
+            evidencerows::buildOfferLedgerRowsCsv(ledger ? ledger->rows : QList<OfferLedgerEntry>(),
+                                                  ledger ? ledger->disclaimer : QString()),
+            u"No shift offers in this range."_s);
+    case ComplianceEvidenceTab::cancellations:
+        return evidenceoutput::tableReport(u"Cancellation Register"_s, rangeText,
+                                           evidencerows::buildCancellationRowsCsv(
+                                               cancellations ? cancellations->rows : QList<CancellationRegisterEntry>(),
+                                               cancellations ? cancellations->disclaimer : QString()),
+                                           u"No cancellations in this range."_s);
+    case ComplianceEvidenceTab::guaranteedHours:
+        // Every recorded assessment, whatever the range: the subtitle says so rather than the range.
+        return evidenceoutput::tableReport(u"Guaranteed Hours Assessments"_s, u"All recorded assessments"_s,
+                                           evidencerows::buildGuaranteedHoursRowsCsv(
+                                               assessments ? assessments->rows : QList<GuaranteedHoursAssessment>(),
+                                               assessments ? assessments->disclaimer : QString()),
+                                           u"No guaranteed-hours assessments recorded yet."_s);
+    }
+    return PdfReportRequest();
+}
+
+/// The print's file name for `tab`, dated `date`.
+QString evTabFileName(ComplianceEvidenceTab tab, const QString &date)
+{
+    switch (tab) {
+    case ComplianceEvidenceTab::offers:
+        return u"offer-ledger-"_s + date + u".pdf"_s;
+    case ComplianceEvidenceTab::cancellations:
+        return u"cancellation-register-"_s + date + u".pdf"_s;
+    case ComplianceEvidenceTab::guaranteedHours:
+        return u"guaranteed-hours-"_s + date + u".pdf"_s;
+    }
+    return QString();
+}
+
+} // namespace evidencescreen
+
 QCoro::Task<void> ComplianceEvidenceScreen::printCurrentTab()
 {
     if (m_printing || m_loading)
@@ -726,38 +776,20 @@ QCoro::Task<void> ComplianceEvidenceScreen::printCurrentTab()
     const QString date = DateText::format(AppClock::today(), DateText::IsoDay);
     const QString rangeText =
         DateText::format(m_range.first, DateText::Day) + u" - "_s + DateText::format(m_range.second, DateText::Day);
-    PdfReportRequest request;
-    QString fileName;
-    switch (currentTab()) {
-    case ComplianceEvidenceTab::offers:
-        request = evidenceoutput::tableReport(
-            u"Shift Offer Ledger"_s, rangeText,
-            evidencerows::buildOfferLedgerRowsCsv(m_ledger ? m_ledger->rows : QList<OfferLedgerEntry>(),
-                                                  m_ledger ? m_ledger->disclaimer : QString()),
-            u"No shift offers in this range."_s);
-        fileName = u"offer-ledger-"_s + date + u".pdf"_s;
-        break;
-    case ComplianceEvidenceTab::cancellations:
-        request = evidenceoutput::tableReport(
-            u"Cancellation Register"_s, rangeText,
-            evidencerows::buildCancellationRowsCsv(m_register ? m_register->rows : QList<CancellationRegisterEntry>(),
-                                                   m_register ? m_register->disclaimer : QString()),
-            u"No cancellations in this range."_s);
-        fileName = u"cancellation-register-"_s + date + u".pdf"_s;
-        break;
-    case ComplianceEvidenceTab::guaranteedHours:
-        // Every recorded assessment, whatever the range: the subtitle says so rather than the range.
-        request = evidenceoutput::tableReport(
-            u"Guaranteed Hours Assessments"_s, u"All recorded assessments"_s,
-            evidencerows::buildGuaranteedHoursRowsCsv(m_report ? m_report->rows : QList<GuaranteedHoursAssessment>(),
-                                                      m_report ? m_report->disclaimer : QString()),
-            u"No guaranteed-hours assessments recorded yet."_s);
-        fileName = u"guaranteed-hours-"_s + date + u".pdf"_s;
-        break;
-    }
+    // Copies of the tab's report: its rows are made on a worker, whatever arrives meanwhile.
+    const ComplianceEvidenceTab tab = currentTab();
+    const std::optional<OfferLedgerReport> ledger = tab == ComplianceEvidenceTab::offers ? m_ledger : std::nullopt;
+    const std::optional<CancellationRegisterReport> cancellations =
+        tab == ComplianceEvidenceTab::cancellations ? m_register : std::nullopt;
+    const std::optional<GuaranteedHoursReport> assessments =
+        tab == ComplianceEvidenceTab::guaranteedHours ? m_report : std::nullopt;
+    const screenprint::RequestBuilder build = [tab, rangeText, ledger, cancellations, assessments] {
+        return evidencescreen::evTabReport(tab, rangeText, ledger, cancellations, assessments);
+    };
+    const QString fileName = evidencescreen::evTabFileName(tab, date);
     const ScreenAction::Report failure{.logText = u"Could not print compliance evidence"_s,
                                        .messagePrefix = u"Could not print - "_s};
-    co_await evidenceoutput::print(this, std::move(request), fileName, failure);
+    co_await evidenceoutput::printBuilt(this, build, fileName, failure);
     if (self)
         setPrinting(false);
 }

@@ -16,6 +16,7 @@
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/built_report_print.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/help_button.h"
@@ -334,6 +335,32 @@ QCoro::Task<void> ComplianceScreen::confirmDelete(QString recordId)
         self->m_stream->pollNow();
 }
 
+// Named (not anonymous): the print's coroutine holds what it builds.
+namespace complianceprint {
+
+/// The register's print of `records` (the current ones), `names` by staff id. Made on a worker.
+PdfReportRequest recordsReport(const QList<ComplianceRecordModel> &records, const QHash<QString, QString> &names,
+                               QDate today)
+{
+    PdfReportRequest request;
+    request.title = u"Compliance Records"_s;
+    request.subtitle = complianceregister::printSubtitle(records, today);
+    request.headers = {u"Staff"_s,  u"Type"_s,    u"Name"_s,   u"Reference"_s,
+                       u"Issued"_s, u"Expires"_s, u"Status"_s, u"Notes"_s};
+    request.sections = {PdfReportSection{
+        QString(), reportrows::buildComplianceRecordRows(
+                       records, DateText::pattern(DateText::DayPadded), names,
+                       [today](const ComplianceRecordModel &r) {
+                           return ComplianceDisplay::statusLabel(complianceregister::levelOf(r, today));
+                       },
+                       [](const ComplianceRecordModel &r) { return complianceregister::kindLabelOf(r); })}};
+    request.landscape = true;
+    request.emptyMessage = u"No compliance records yet."_s;
+    return request;
+}
+
+} // namespace complianceprint
+
 QCoro::Task<void> ComplianceScreen::print()
 {
     if (ScreenAction::isRunning(m_print))
@@ -351,23 +378,14 @@ QCoro::Task<void> ComplianceScreen::print()
     QHash<QString, QString> names;
     for (const ComplianceRecordModel &r : records)
         names.insert(r.staffId(), employeeName(r.staffId()));
-    PdfReportRequest request;
-    request.title = u"Compliance Records"_s;
-    request.subtitle = complianceregister::printSubtitle(records, today);
-    request.headers = {u"Staff"_s,  u"Type"_s,    u"Name"_s,   u"Reference"_s,
-                       u"Issued"_s, u"Expires"_s, u"Status"_s, u"Notes"_s};
-    request.sections = {PdfReportSection{
-        QString(), reportrows::buildComplianceRecordRows(
-                       records, DateText::pattern(DateText::DayPadded), names,
-                       [today](const ComplianceRecordModel &r) {
-                           return ComplianceDisplay::statusLabel(complianceregister::levelOf(r, today));
-                       },
-                       [](const ComplianceRecordModel &r) { return complianceregister::kindLabelOf(r); })}};
-    request.landscape = true;
-    request.emptyMessage = u"No compliance records yet."_s;
+    // The names are read here (the directory lives on the window's thread); the rows of a large register
+    // are made on a worker from the copies.
+    const screenprint::RequestBuilder build = [records, names, today] {
+        return complianceprint::recordsReport(records, names, today);
+    };
     const ScreenAction::Printer printer = ScreenAction::printerOf(m_source);
-    co_await ScreenAction::printReport(
-        this, request, ScreenAction::datedFileName(u"compliance-records"_s), printer,
+    co_await screenprint::printBuiltReport(
+        this, build, ScreenAction::datedFileName(u"compliance-records"_s), printer,
         {.logText = u"Could not print the compliance records"_s, .messagePrefix = u"Could not print the records - "_s},
         m_print);
 }

@@ -17,6 +17,7 @@
 #include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/tile_row_delegate.h"
+#include "app/ui/widgets/built_report_print.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/dialog_await.h"
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -752,13 +754,34 @@ QWidget *LeaveManagerPage::openStatutoryRecord()
     return page;
 }
 
+// Named (not anonymous): the print's coroutine frame holds what it awaits.
+namespace leavemanagerprint {
+
+/// The report made on a worker, then handed to the source's printer.
+QCoro::Task<void> printOnWorker(LeaveSource *source, screenprint::RequestBuilder build, QString fileName)
+{
+    PdfReportRequest request = co_await screenprint::reportOnWorker(std::move(build));
+    co_await source->printReport(std::move(request), std::move(fileName));
+}
+
+} // namespace leavemanagerprint
+
 QCoro::Task<void> LeaveManagerPage::printLeaveReport()
 {
     if (ScreenAction::isRunning(m_print))
         co_return;
-    const std::function<QCoro::Task<void>()> print = [this] {
-        return m_source.printReport(leaveReportRequest(m_employee, m_requests, unit(), m_organization),
-                                    leaveui::leaveReportFileName(m_employee.name(), AppClock::today()));
+    // Copies of what the page shows: the rows of the staff member's requests are made on a worker.
+    const EmployeeModel employee = m_employee;
+    const QList<TimeOffRequestModel> requests = m_requests;
+    const QString shownUnit = unit();
+    const std::optional<OrganizationModel> organization = m_organization;
+    const screenprint::RequestBuilder build = [employee, requests, shownUnit, organization] {
+        return leaveReportRequest(employee, requests, shownUnit, organization);
+    };
+    const QString fileName = leaveui::leaveReportFileName(m_employee.name(), AppClock::today());
+    LeaveSource *source = &m_source;
+    const std::function<QCoro::Task<void>()> print = [source, build, fileName] {
+        return leavemanagerprint::printOnWorker(source, build, fileName);
     };
     co_await ScreenAction::run(this, print, u"Error generating PDF"_s, m_print);
 }
