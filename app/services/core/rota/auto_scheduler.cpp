@@ -46,8 +46,8 @@ struct SchedulerSlot
     /// scored from its fixed and hours points alone.
     bool sameDayForValidation = true;
     std::optional<RotaRulesEngine::RotaValidationIndex::Slot> checked; ///< as validation reads it
-    int branch = -1; ///< the client's site as a number; -1 for none
-    int index = -1;  ///< unique among the run's slots
+    int branch = -1;                                                   ///< the client's site as a number; -1 for none
+    int index = -1;                                                    ///< unique among the run's slots
     /// The day and pattern as validation's rules that read the rota take it from the slot id, as a number;
     /// -1 when validation reads no slot from the id.
     int ruleKey = -1;
@@ -94,11 +94,11 @@ struct SchedulerShift
     /// What the score reads of the shift alone: the same for each of its positions, so kept here once rather
     /// than with every slot.
     RotaRulesEngine::CandidateScorer::SlotFacts facts;
-    bool covering = false;               ///< some important date of the client covers the day
-    int group = -1;                      ///< the client's group when it is a category, as a number
-    int location = -1;                   ///< the client's location, trimmed, as a number; -1 when empty
-    int branch = -1;                     ///< the client's site as a number
-    int specialFrom = 0;                 ///< its staff with a preference of their own, in m_special
+    bool covering = false; ///< some important date of the client covers the day
+    int group = -1;        ///< the client's group when it is a category, as a number
+    int location = -1;     ///< the client's location, trimmed, as a number; -1 when empty
+    int branch = -1;       ///< the client's site as a number
+    int specialFrom = 0;   ///< its staff with a preference of their own, in m_special
     int specialTo = 0;
 };
 
@@ -598,8 +598,8 @@ private:
     std::vector<Rerank> m_rerank;
     /// Hours rows and day-and-pattern numbers of the rota rules' refusals kept since rankedBest last read them.
     mutable std::vector<std::pair<int, int>> m_keptRefusals;
-    std::vector<OpenCandidates> m_open;                       ///< by the same key
-    int m_siteKeys = 1;                                       ///< site numbers + 1
+    std::vector<OpenCandidates> m_open; ///< by the same key
+    int m_siteKeys = 1;                 ///< site numbers + 1
     /// Staff id -> filled slots of all assignments; their shifts are shared from m_validation.
     QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own;
     RotaRulesEngine::ScoreWorkerShifts &ownShifts(const QString &staffId)
@@ -815,7 +815,6 @@ double SchedulerRun::liveInSlotHours(const SchedulerSlot &slot, const SchedulerS
     return hours;
 }
 
-
 /// A block message that no change to the rota or the hours can lift.
 bool schedulerFixedBlock(const QString &message)
 {
@@ -901,8 +900,8 @@ inline SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, 
     markSpecials(slot.shift);
     const SchedulerPoints points = fixedPointsWith(staff, slot, m_specialFlags[size_t(staffIndex)]);
     Q_ASSERT([&] {
-        const SchedulerPoints read = m_scorer.fixedPoints(*staff.member, staff.branchId, scorerSlot(slot),
-                                                           m_shifts[size_t(slot.shift)].facts);
+        const SchedulerPoints read =
+            m_scorer.fixedPoints(*staff.member, staff.branchId, scorerSlot(slot), m_shifts[size_t(slot.shift)].facts);
         return read.total == points.total && read.floorTotal == points.floorTotal;
     }());
     return points;

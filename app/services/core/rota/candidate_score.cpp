@@ -414,9 +414,8 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
     for (const AdjustmentBlock &block : outcome.blocks)
         out << ScoreComponent{u"Agreed adjustment: "_s + block.reason, scoreHardPenalty};
     if (x.youngOn)
-        if (const std::optional<QString> reason =
-                youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day, own.shiftIndex(), c.slotPattern,
-                                       slot.slotId))
+        if (const std::optional<QString> reason = youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day,
+                                                                         own.shiftIndex(), c.slotPattern, slot.slotId))
             out << ScoreComponent{*reason, scoreHardPenalty};
     addLeavePenalties(c, out);
     if (x.doubleBookingOn && !assignmentsEmpty)
