@@ -30,7 +30,8 @@ TEST(WorkerShiftIndex, HoldsOneWorkersDatedShiftsInStartOrder)
         order << s.slotId;
     EXPECT_EQ(order, (QStringList{u"client1_2025-06-09_gone"_s, u"client2_2025-06-09_early"_s,
                                   u"client1_2025-06-09_late"_s, u"client1_2025-06-11_early"_s}));
-    EXPECT_EQ(index.shifts()[0].pattern, std::nullopt);
+    EXPECT_EQ(index.shifts()[0].pattern, nullptr);
+    EXPECT_EQ(index.shifts()[2].pattern, &patterns[0]);
     EXPECT_EQ(index.shifts()[2].window, (RotaRulesEngine::ShiftWindow{840, 1320}));
 
     EXPECT_TRUE(index.worksOn(mon));

@@ -46,14 +46,20 @@ struct SchedulerSlot
     /// scored from its fixed and hours points alone.
     bool sameDayForValidation = true;
     std::optional<RotaRulesEngine::RotaValidationIndex::Slot> checked; ///< as validation reads it
-    RotaRulesEngine::CandidateScorer::Slot scored;                     ///< as the score reads it
-    RotaRulesEngine::CandidateScorer::SlotFacts facts;
-    int branch = -1; ///< the client's site as a number; -1 for none
-    int index = -1;  ///< unique among the run's slots
+    int branch = -1;                                                   ///< the client's site as a number; -1 for none
+    int index = -1;                                                    ///< unique among the run's slots
     /// The day and pattern as validation's rules that read the rota take it from the slot id, as a number;
     /// -1 when validation reads no slot from the id.
     int ruleKey = -1;
 };
+
+/// The slot as the score reads it, made when asked: the score is read for the few chosen candidates only, so
+/// the run's slots do not each keep a copy of it.
+RotaRulesEngine::CandidateScorer::Slot scorerSlot(const SchedulerSlot &slot)
+{
+    return RotaRulesEngine::CandidateScorer::Slot{slot.client, slot.clientBranchId, slot.key.shiftPatternId,
+                                                  slot.date,   slot.key.date,       slot.id};
+}
 
 /// One staff member of the run, in id order. What the candidate scan reads of every candidate comes first, as
 /// numbers, and fits one cache line; what only a validation or a full score reads of them follows.
@@ -85,11 +91,14 @@ struct alignas(64) SchedulerStaff
 struct SchedulerShift
 {
     const SchedulerSlot *slot = nullptr; ///< one of its slots
-    bool covering = false;               ///< some important date of the client covers the day
-    int group = -1;                      ///< the client's group when it is a category, as a number
-    int location = -1;                   ///< the client's location, trimmed, as a number; -1 when empty
-    int branch = -1;                     ///< the client's site as a number
-    int specialFrom = 0;                 ///< its staff with a preference of their own, in m_special
+    /// What the score reads of the shift alone: the same for each of its positions, so kept here once rather
+    /// than with every slot.
+    RotaRulesEngine::CandidateScorer::SlotFacts facts;
+    bool covering = false; ///< some important date of the client covers the day
+    int group = -1;        ///< the client's group when it is a category, as a number
+    int location = -1;     ///< the client's location, trimmed, as a number; -1 when empty
+    int branch = -1;       ///< the client's site as a number
+    int specialFrom = 0;   ///< its staff with a preference of their own, in m_special
     int specialTo = 0;
 };
 
@@ -474,17 +483,6 @@ private:
             },
             [&] { m_shiftVersion[size_t(row)] = version; });
     }
-    /// A run slot's shift as a worker's (slot id aside), kept once per day and pattern: it follows the id's date
-    /// and pattern alone. None without a date.
-    const std::optional<WorkerShift> &dayPatternShift(const SchedulerSlot &slot)
-    {
-        if (size_t(slot.dayPattern) >= m_dayPatternShifts.size())
-            m_dayPatternShifts.resize(size_t(slot.dayPattern) + 1);
-        std::optional<std::optional<WorkerShift>> &kept = m_dayPatternShifts[size_t(slot.dayPattern)];
-        if (!kept)
-            kept = WorkerShiftIndex::shiftFor(slot.id, m_in.shiftPatterns);
-        return *kept;
-    }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
     /// Gives run slot `slot` to staff position `staff`, keeping their run slots in fill order.
@@ -600,9 +598,19 @@ private:
     std::vector<Rerank> m_rerank;
     /// Hours rows and day-and-pattern numbers of the rota rules' refusals kept since rankedBest last read them.
     mutable std::vector<std::pair<int, int>> m_keptRefusals;
-    std::vector<OpenCandidates> m_open;                       ///< by the same key
-    int m_siteKeys = 1;                                       ///< site numbers + 1
-    QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
+    std::vector<OpenCandidates> m_open; ///< by the same key
+    int m_siteKeys = 1;                 ///< site numbers + 1
+    /// Staff id -> filled slots of all assignments; their shifts are shared from m_validation.
+    QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own;
+    RotaRulesEngine::ScoreWorkerShifts &ownShifts(const QString &staffId)
+    {
+        auto own = m_own.find(staffId);
+        if (own == m_own.end()) {
+            own = m_own.insert(staffId, {});
+            own->sharedShifts = &RotaRulesEngine::RotaValidationIndex::workerShifts(m_validation.workerKey(staffId));
+        }
+        return own.value();
+    }
     /// The run's slots in the order they were read (each slot's index is its place), and where each id is. The
     /// table is reserved for every slot id before the first is read, so slots never move.
     std::vector<SchedulerSlot> m_slots;
@@ -612,7 +620,6 @@ private:
         const auto at = m_slotIndex.constFind(id);
         return at == m_slotIndex.constEnd() ? nullptr : &m_slots[size_t(at.value())];
     }
-    std::vector<std::optional<std::optional<WorkerShift>>> m_dayPatternShifts; ///< by day and pattern, once read
     /// By live-in row and slot index: the slot's hours for staff with live-in minutes, NaN until worked out.
     std::vector<std::vector<double>> m_liveInHours;
     /// For the few slots that validation reads on another day than the score (or not at all), by otherCell:
@@ -752,7 +759,8 @@ void SchedulerRun::readPreferences(qsizetype shiftCount)
     std::vector<SchedulerSpecial> found;
     for (SchedulerShift &shift : m_shifts) {
         const SchedulerSlot &slot = *shift.slot;
-        const RotaRulesEngine::CandidateScorer::SlotFacts &facts = slot.facts;
+        shift.facts = m_scorer.slotFacts(scorerSlot(slot));
+        const RotaRulesEngine::CandidateScorer::SlotFacts &facts = shift.facts;
         const ServiceUserModel &client = *slot.client;
         shift.covering = !facts.covering.isEmpty();
         if (!facts.group.isEmpty())
@@ -805,11 +813,6 @@ double SchedulerRun::liveInSlotHours(const SchedulerSlot &slot, const SchedulerS
     if (std::isnan(hours))
         hours = calculateSlotHours(slot.id, m_in.shiftPatterns, m_in.breakMinutesByPattern, staff.liveInMinutes);
     return hours;
-}
-
-const RotaRulesEngine::CandidateScorer::Slot &scorerSlot(const SchedulerSlot &slot)
-{
-    return slot.scored;
 }
 
 /// A block message that no change to the rota or the hours can lift.
@@ -897,7 +900,8 @@ inline SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, 
     markSpecials(slot.shift);
     const SchedulerPoints points = fixedPointsWith(staff, slot, m_specialFlags[size_t(staffIndex)]);
     Q_ASSERT([&] {
-        const SchedulerPoints read = m_scorer.fixedPoints(*staff.member, staff.branchId, scorerSlot(slot), slot.facts);
+        const SchedulerPoints read =
+            m_scorer.fixedPoints(*staff.member, staff.branchId, scorerSlot(slot), m_shifts[size_t(slot.shift)].facts);
         return read.total == points.total && read.floorTotal == points.floorTotal;
     }());
     return points;
@@ -916,7 +920,7 @@ inline SchedulerPoints SchedulerRun::fixedPointsWith(const SchedulerStaff &staff
         if (w.rolePenalty != 0) {
             signed char &short_ = m_roleShortfalls[size_t(slot.shift) * m_roleTexts.size() + size_t(staff.role)];
             if (short_ < 0)
-                short_ = RotaRulesEngine::CandidateScorer::roleShortfall(slot.facts, m_roleTexts[staff.role]) ? 1 : 0;
+                short_ = RotaRulesEngine::CandidateScorer::roleShortfall(shift.facts, m_roleTexts[staff.role]) ? 1 : 0;
             if (short_)
                 points += w.rolePenalty;
         }
@@ -1402,6 +1406,7 @@ CandidateScore SchedulerRun::fullScore(const SchedulerStaff &staff, const Schedu
 {
     static const RotaRulesEngine::ScoreWorkerShifts noShifts;
     const auto own = m_own.constFind(staff.member->id());
+    // Their shifts are the validation index's: it keeps them as the run changes the rota.
     return m_scorer.score(*staff.member, staff.branchId, projectedHours, scorerSlot(slot),
                           own == m_own.constEnd() ? noShifts : own.value(),
                           m_assignmentsEmpty && m_in.contextAssignments.isEmpty());
@@ -1411,29 +1416,20 @@ void SchedulerRun::assign(const QString &slotId, int staff)
 {
     const EmployeeModel &member = *m_staff[size_t(staff)].member;
     m_validation.setAssignment(slotId, member);
-    auto own = m_own.find(member.id());
-    if (own == m_own.end()) {
-        own = m_own.insert(member.id(), {});
-        own->shifts = WorkerShiftIndex(member.id());
-    }
-    // Every slot the run assigns is one of its own, read once: its booking and shift go straight into the
-    // worker's lists, in the order ScoreWorkerShifts::add keeps (booked by slot id, shifts by time).
+    RotaRulesEngine::ScoreWorkerShifts &own = ownShifts(member.id());
+    // Every slot the run assigns is one of its own, read once: its booking goes straight into the worker's
+    // list, in the order ScoreWorkerShifts::add keeps (by slot id); the index has just taken its shift.
     const SchedulerSlot *slot = slotOf(slotId);
     if (!slot) {
         m_holdersKnown = false; // not a slot of the run: nothing kept by slot follows it
-        own->add(slotId, m_in.shiftPatterns);
+        own.add(slotId, m_in.shiftPatterns);
     } else {
         setHolder(*slot, m_staff[size_t(staff)].hoursRow);
         const RotaRulesEngine::BookedSlot booked{slot->id, slot->key.date, slot->key.shiftPatternId};
-        own->booked.insert(std::upper_bound(own->booked.begin(), own->booked.end(), booked,
-                                            [](const RotaRulesEngine::BookedSlot &a,
-                                               const RotaRulesEngine::BookedSlot &b) { return a.slotId < b.slotId; }),
-                           booked);
-        if (const std::optional<WorkerShift> &shift = dayPatternShift(*slot)) {
-            WorkerShift taken = *shift;
-            taken.slotId = slot->id;
-            own->shifts.add(std::move(taken));
-        }
+        own.booked.insert(std::upper_bound(own.booked.begin(), own.booked.end(), booked,
+                                           [](const RotaRulesEngine::BookedSlot &a,
+                                              const RotaRulesEngine::BookedSlot &b) { return a.slotId < b.slotId; }),
+                          booked);
     }
     m_assignmentsEmpty = false;
 }
@@ -1445,7 +1441,7 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
         setHolder(*slot, -1);
     else
         m_holdersKnown = false;
-    m_own[m_staff[size_t(staff)].member->id()].remove(slotId, m_in.shiftPatterns);
+    ownShifts(m_staff[size_t(staff)].member->id()).remove(slotId, m_in.shiftPatterns);
 }
 
 std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const SchedulerSlot &s, size_t holder)
@@ -1539,6 +1535,16 @@ std::optional<ScheduleResult> SchedulerRun::run()
     std::vector<QHash<int, double>> worked(size_t(hoursRowById.size()));
     m_uniqueStaffIds = size_t(hoursRowById.size()) == m_staff.size();
 
+    // The pattern ids, and the pieces of slot ids read so far, kept once each: every booking and slot shares
+    // these texts instead of holding copies of its own.
+    QSet<QString> pieces;
+    for (const ShiftPattern &p : in.shiftPatterns)
+        pieces.insert(p.id());
+    const auto sharedPiece = [&pieces](QStringView text) {
+        const auto known = pieces.constFind(QString::fromRawData(text.data(), text.size()));
+        return known != pieces.cend() ? *known : *pieces.insert(text.toString());
+    };
+
     // Hours already worked, by staff member and week, from the rota and its context.
     // The index's merged rota, read before the run assigns anything (a second merged copy would cost as much again).
     const RotaAssignments &all = m_validation.allAssignments();
@@ -1554,16 +1560,10 @@ std::optional<ScheduleResult> SchedulerRun::run()
             worked[size_t(row.value())][weekBucketFor(slotDate(it.key(), in.weekStart), in.weekStart)] +=
                 calculateSlotHours(it.key(), in.shiftPatterns, in.breakMinutesByPattern, minutes);
         }
-        if (std::optional<RotaRulesEngine::SlotKeyParts> key = RotaRulesEngine::SlotKeyParts::split(it.key())) {
-            auto own = m_own.find(staffId);
-            if (own == m_own.end()) {
-                own = m_own.insert(staffId, {});
-                own->shifts = WorkerShiftIndex(staffId);
-            }
-            own->booked << RotaRulesEngine::BookedSlot{it.key(), std::move(key->dayText),
-                                                       std::move(key->shiftPatternId)};
-            own->shifts.add(it.key(), in.shiftPatterns);
-        }
+        // As SlotKeyParts::split reads the id, its pieces shared rather than copied for every booking.
+        if (const std::optional<RotaSlotIdView> key = RotaSlotIdView::tryParse(it.key()))
+            ownShifts(staffId).booked << RotaRulesEngine::BookedSlot{it.key(), sharedPiece(key->date),
+                                                                     sharedPiece(key->shiftPatternId)};
     }
 
     // The slots, read once, then ordered: important first, then by date, client id and list position.
@@ -1574,20 +1574,10 @@ std::optional<ScheduleResult> SchedulerRun::run()
     QStringList kept;
     m_slots.reserve(size_t(in.slotIds.size()));
     m_slotIndex.reserve(in.slotIds.size());
-    // The pattern ids, and the dates and days-and-patterns read so far, kept once each: every slot's pieces
-    // share these texts instead of holding copies of their own.
-    QHash<QString, QString> knownPatterns;
+    QHash<QString, const ShiftPattern *> knownPatterns;
     for (const ShiftPattern &p : in.shiftPatterns)
         if (!knownPatterns.contains(p.id()))
-            knownPatterns.insert(p.id(), p.id());
-    QHash<QString, QString> sharedTexts;
-    const auto shared = [&sharedTexts](QString &text) {
-        const auto known = sharedTexts.constFind(text);
-        if (known == sharedTexts.constEnd())
-            sharedTexts.insert(text, text);
-        else
-            text = known.value();
-    };
+            knownPatterns.insert(p.id(), &p);
     QHash<QString, double> hoursByDayPattern;
     for (const QString &id : in.slotIds) {
         std::optional<RotaSlotId> key = RotaSlotId::tryParse(id);
@@ -1607,7 +1597,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             s.client = clientById.value(s.key.clientId, &unknownClient());
             if (s.client->id() == s.key.clientId)
                 s.key.clientId = s.client->id();
-            shared(s.key.date);
+            s.key.date = sharedPiece(s.key.date);
             s.important = isSlotImportant(s.key, clientById.value(s.key.clientId, nullptr), in.weekStart);
             s.clientBranchId = branchOf(s.client->id(), in.clientBranchIds);
             if (s.clientBranchId)
@@ -1615,7 +1605,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             // A slot's hours follow its date and pattern alone; a pattern that is not known is left to
             // calculateSlotHours each time, which reports it.
             if (const auto pattern = knownPatterns.constFind(s.key.shiftPatternId); pattern != knownPatterns.cend()) {
-                s.key.shiftPatternId = pattern.value();
+                s.key.shiftPatternId = pattern.value()->id();
                 const QString hoursKey = s.key.date + QChar(0x1f) + s.key.shiftPatternId;
                 auto known = hoursByDayPattern.constFind(hoursKey);
                 if (known == hoursByDayPattern.constEnd())
@@ -1633,11 +1623,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 s.checked->dayText = s.key.date;
                 if (s.checked->shiftPatternId == s.key.shiftPatternId && !s.checked->pattern)
                     s.checked->shiftPatternId = s.key.shiftPatternId;
-                shared(s.checked->dayAndPattern);
             }
-            s.scored = RotaRulesEngine::CandidateScorer::Slot{s.client, s.clientBranchId, s.key.shiftPatternId,
-                                                              s.date,   s.key.date,       s.id};
-            s.facts = m_scorer.slotFacts(s.scored);
             s.index = int(m_slots.size());
             m_slotIndex.insert(id, s.index);
             m_slots.push_back(std::move(s));

@@ -111,7 +111,8 @@ void ScoreWorkerShifts::add(const QString &slotId, const QList<ShiftPattern> &sh
         return;
     const BookedSlot entry{slotId, std::move(key->dayText), std::move(key->shiftPatternId)};
     booked.insert(std::upper_bound(booked.begin(), booked.end(), entry, scoreBookedBefore), entry);
-    shifts.add(slotId, shiftPatterns);
+    if (!sharedShifts)
+        shifts.add(slotId, shiftPatterns);
 }
 
 void ScoreWorkerShifts::remove(const QString &slotId, const QList<ShiftPattern> &shiftPatterns)
@@ -413,8 +414,8 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
     for (const AdjustmentBlock &block : outcome.blocks)
         out << ScoreComponent{u"Agreed adjustment: "_s + block.reason, scoreHardPenalty};
     if (x.youngOn)
-        if (const std::optional<QString> reason =
-                youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day, own.shifts, c.slotPattern, slot.slotId))
+        if (const std::optional<QString> reason = youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day,
+                                                                         own.shiftIndex(), c.slotPattern, slot.slotId))
             out << ScoreComponent{*reason, scoreHardPenalty};
     addLeavePenalties(c, out);
     if (x.doubleBookingOn && !assignmentsEmpty)
@@ -424,7 +425,7 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
     const RestLimits limits = effectiveRestLimits(x.restLimits, live);
     if (limits.applies && !assignmentsEmpty)
         if (const std::optional<QString> reason = restPeriodBlockReason(
-                own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, c.slotPattern, slot.slotId))
+                own.shiftIndex(), day, limits.maxConsecutiveDays, limits.minRestHours, c.slotPattern, slot.slotId))
             out << ScoreComponent{*reason, scoreHardPenalty};
 
     addPreferences(c, out);

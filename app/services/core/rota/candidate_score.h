@@ -61,11 +61,17 @@ struct ScoreWorkerShifts
 {
     QList<BookedSlot> booked; ///< in slot-id order, as the assignment map holds them
     WorkerShiftIndex shifts;
+    /// The worker's shifts kept elsewhere (the scheduler's validation index keeps the same), read instead of
+    /// `shifts` when set; it must outlive every score read with it.
+    const WorkerShiftIndex *sharedShifts = nullptr;
+
+    const WorkerShiftIndex &shiftIndex() const { return sharedShifts ? *sharedShifts : shifts; }
 
     /// The worker's filled slots among `allAssignments`.
     static ScoreWorkerShifts build(const RotaAssignments &allAssignments, const QString &staffId,
                                    const QList<ShiftPattern> &shiftPatterns);
-    /// Adds or removes one slot of the worker; the slot id must read as a slot id.
+    /// Adds or removes one slot of the worker; the slot id must read as a slot id. With shared shifts, only the
+    /// booking changes here: the shifts are kept where they are shared from.
     void add(const QString &slotId, const QList<ShiftPattern> &shiftPatterns);
     void remove(const QString &slotId, const QList<ShiftPattern> &shiftPatterns);
 };

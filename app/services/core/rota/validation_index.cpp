@@ -22,6 +22,7 @@
 #include "app/services/core/sponsorship_statuses.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -39,8 +40,6 @@ struct ValidationKeyEntry
     QString dayAndPattern; ///< part 1 + "_" + part 2
     size_t slotIdHash = 0; ///< qHash of each, so that most comparisons end at a number
     size_t dayAndPatternHash = 0;
-    QString clientId;
-    QString shiftPatternId;
     QDate date; ///< invalid when part 1 is not a date
     const ShiftPattern *pattern = nullptr;
     std::optional<ShiftWindow> ownWindow; ///< the pattern's window from the slot's own midnight
@@ -174,26 +173,39 @@ struct RotaValidationIndex::Data
     mutable QHash<QString, RotaLoadLogic::WeekSlotHours> weekHoursByDayPattern;
     mutable QHash<QString, double> slotHoursByDayPattern;
 
-    const ShiftPattern *pattern(const QString &id) const { return patternById.value(id, nullptr); }
+    /// The pieces of the slot ids read so far (days and patterns, "{day}_{pattern}", clients, days), each kept
+    /// once: every slot read with the same piece shares the text rather than holding a copy of its own.
+    QSet<QString> sharedTexts;
 
-    std::optional<ValidationKeyEntry> entryFor(const QString &slotId) const
+    const ShiftPattern *pattern(const QString &id) const { return patternById.value(id, nullptr); }
+    /// The same, looked up without copying the id out of the text it is a piece of.
+    const ShiftPattern *pattern(QStringView id) const
+    {
+        return patternById.value(QString::fromRawData(id.data(), id.size()), nullptr);
+    }
+
+    QString sharedText(QStringView text)
+    {
+        const auto known = sharedTexts.constFind(QString::fromRawData(text.data(), text.size()));
+        if (known != sharedTexts.cend())
+            return *known;
+        return *sharedTexts.insert(text.toString());
+    }
+
+    std::optional<ValidationKeyEntry> entryFor(const QString &slotId)
     {
         const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId);
         if (!parts)
             return std::nullopt;
         ValidationKeyEntry e;
         e.slotId = slotId;
-        e.dayAndPattern = parts->dayAndPattern().toString();
+        e.dayAndPattern = sharedText(parts->dayAndPattern());
         e.slotIdHash = qHash(e.slotId);
         e.dayAndPatternHash = qHash(e.dayAndPattern);
-        e.clientId = parts->clientId.toString();
-        e.shiftPatternId = parts->shiftPatternId.toString();
         e.date = validationIndexDay(parts->date);
-        e.pattern = pattern(e.shiftPatternId);
-        if (e.pattern) {
-            e.shiftPatternId = e.pattern->id(); // shared with the pattern rather than a copy of its own
-            e.ownWindow = windowById.value(e.shiftPatternId);
-        }
+        e.pattern = pattern(parts->shiftPatternId);
+        if (e.pattern)
+            e.ownWindow = windowById.value(e.pattern->id());
         return e;
     }
 
@@ -556,6 +568,11 @@ RotaValidationIndex::WorkerKey RotaValidationIndex::workerKey(const QString &sta
     return &d->workerEntry(staffId);
 }
 
+const WorkerShiftIndex &RotaValidationIndex::workerShifts(WorkerKey key)
+{
+    return key->shifts;
+}
+
 std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QString &slotId) const
 {
     const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId);
@@ -563,16 +580,17 @@ std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QSt
         return std::nullopt;
     Slot slot;
     slot.slotId = slotId;
-    slot.clientId = parts->clientId.toString();
-    slot.dayText = parts->date.toString();
-    slot.shiftPatternId = parts->shiftPatternId.toString();
+    slot.clientId = d->sharedText(parts->clientId);
+    slot.dayText = d->sharedText(parts->date);
     slot.day = slotDayFor(slot.dayText, d->in.weekStart);
-    slot.pattern = d->pattern(slot.shiftPatternId);
+    slot.pattern = d->pattern(parts->shiftPatternId);
     if (slot.pattern) {
         slot.shiftPatternId = slot.pattern->id(); // shared with the pattern rather than a copy of its own
         slot.window = d->windowById.value(slot.shiftPatternId);
+    } else {
+        slot.shiftPatternId = parts->shiftPatternId.toString();
     }
-    slot.dayAndPattern = parts->dayAndPattern().toString();
+    slot.dayAndPattern = d->sharedText(parts->dayAndPattern());
     slot.slotIdHash = qHash(slot.slotId);
     slot.dayAndPatternHash = qHash(slot.dayAndPattern);
     return slot;

@@ -90,6 +90,8 @@ public:
                                        const std::optional<QString> &clientBranchId = std::nullopt) const;
     /// The key of the worker with `staffId` (an empty entry until they hold a slot).
     WorkerKey workerKey(const QString &staffId);
+    /// The shifts of the worker with key `key`, as the index keeps them up to date with every assignment change.
+    static const WorkerShiftIndex &workerShifts(WorkerKey key);
     /// A slot id as the checks read it; none for an id that is no slot id (which validation lets through).
     std::optional<Slot> readSlot(const QString &slotId) const;
     /// The block of validateRotaRules on a slot read by readSlot, or none; the warnings are not gathered.

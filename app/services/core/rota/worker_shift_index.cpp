@@ -35,9 +35,10 @@ WorkerShift workerIndexShift(const QString &slotId, const QDate &day, QStringVie
 {
     const ShiftPattern *found = workerIndexPatternById(patterns, shiftPatternId);
     if (!found)
-        return WorkerShift{slotId, day, shiftPatternId.toString(), std::nullopt, std::nullopt};
-    // The pattern's own id text is shared rather than copied out of the slot id.
-    WorkerShift shift{slotId, day, found->id(), *found, std::nullopt};
+        return WorkerShift{slotId, day, shiftPatternId.toString(), nullptr, std::nullopt};
+    // The pattern's own id text is shared rather than copied out of the slot id, and the pattern itself is
+    // pointed at rather than copied.
+    WorkerShift shift{slotId, day, found->id(), found, std::nullopt};
     shift.window = RotaRulesEngine::slotWindowMinutes(day, *found);
     shift.spanHours = RotaRulesEngine::shiftSpanHours(*found, day);
     return shift;

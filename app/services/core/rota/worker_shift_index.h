@@ -37,14 +37,16 @@ struct WorkerShift
     QString slotId;
     QDate day;
     QString shiftPatternId;
-    std::optional<ShiftPattern> pattern; ///< none when no pattern has the id
+    /// The first pattern with the id in the pattern list the shift was read from; null when none has it.
+    const ShiftPattern *pattern = nullptr;
     std::optional<RotaRulesEngine::ShiftWindow>
         window;           ///< from the day's own midnight; none without a readable pattern
     double spanHours = 0; ///< the pattern's length that day on the UK clock (shiftSpanHours); 0 without a pattern
 };
 
 /// A worker's shifts sorted by day, then start minute, then slot id. Slots with ids that carry no date are
-/// left out. Cheap to copy.
+/// left out. Cheap to copy. Each shift points at its pattern in the list it was read from, which must outlive
+/// the index and stay unchanged while it lives (every caller reads one rota's patterns for one computation).
 class WorkerShiftIndex
 {
 public:
