@@ -595,6 +595,12 @@ void adminSettingsTour(MainLayout &layout, const TourVisit &visit)
     settle(300);
     auto *scroll = screen->findChild<QScrollArea *>(u"adminSettingsPage"_s);
     ASSERT_NE(scroll, nullptr);
+    // The travel-time pairs, each named by its two clients.
+    if (auto *travel = screen->findChild<QWidget *>(u"travelTimePanel"_s); travel && scroll->widget()) {
+        scroll->verticalScrollBar()->setValue(travel->mapTo(scroll->widget(), QPoint(0, 0)).y() - 16);
+        settle(400);
+        visit({u"admin_settings_travel_time"_s, &layout});
+    }
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     settle(400);
     visit({u"admin_settings_data_tools"_s, &layout});

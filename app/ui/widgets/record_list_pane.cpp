@@ -33,7 +33,10 @@ RecordListPaneBase::RecordListPaneBase(QAbstractItemModel *model, const Options 
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setUniformItemSizes(!options.tiles);
+    // Each row is as tall as its own lines (a tile row keeps its measured height per revision, so this stays
+    // cheap): a list of one-height rows would cut off a card whose lines wrap. A screen whose delegate
+    // draws every row at one height may say so with setUniformItemSizes.
+    m_list->setUniformItemSizes(false);
     // Rows are laid out again when the list's width changes (a detail opening beside it), so a row whose
     // lines wrap grows with them rather than being cut off: a top-to-bottom list lays itself out again on a
     // change of width only when it wraps its items' text.

@@ -57,7 +57,7 @@ public:
         QString accessibleName = {};
         /// Rows as cards (role "cards", the sheet's card spacing) rather than plain tiles.
         bool cards = false;
-        /// Rows as the team screens' tiles (role "tiles", each row as tall as its own lines).
+        /// Rows as the team screens' tiles (role "tiles"). In every style each row is as tall as its own lines.
         bool tiles = false;
         /// On a wide window the list keeps this width with a divider line beside it, and the detail place
         /// shows the placeholder while nothing is open; 0: list and detail share the width.

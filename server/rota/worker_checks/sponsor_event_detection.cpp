@@ -29,6 +29,18 @@ QString sponsorDay(const QDate &day)
     return day.toString(Qt::ISODate);
 }
 
+// A day as an event's summary shows it to people ("3 Oct 2026"); the evidence keeps the ISO day.
+QString sponsorSummaryDay(const QDate &day)
+{
+    return day.toString(QStringLiteral("d MMM yyyy"));
+}
+
+// An hourly rate in pence as a summary shows it ("£12.75").
+QString sponsorSummaryRate(qint64 pence)
+{
+    return QStringLiteral("£%1.%2").arg(pence / 100).arg(pence % 100, 2, 10, QLatin1Char('0'));
+}
+
 // The last day of the sponsorship that has already passed (yesterday, or its end when earlier).
 QDate sponsorLastDay(const RotaJson &sponsorship, const QDate &today)
 {
@@ -90,7 +102,7 @@ void sponsorAbsence(SqlDatabase &db, const QString &orgUid, const RotaJson &spon
             e.summary = QStringLiteral("No check-in, timesheet hours or approved leave on %1 consecutive working days "
                                        "from %2 to %3.")
                             .arg(run)
-                            .arg(sponsorDay(runStart), sponsorDay(runEnd));
+                            .arg(sponsorSummaryDay(runStart), sponsorSummaryDay(runEnd));
             e.evidence = RotaJson{{"absent_working_days", run},
                                   {"missed_rostered_shifts_days", missed},
                                   {"rests_on_roster_evidence", missed > 0},
@@ -155,7 +167,7 @@ std::vector<DetectedSponsorEvent> detectSponsorEvents(SqlDatabase &db, const QSt
         e.windowEnd = ended;
         e.reportDueBy = addWorkingDays(ended, reportDays, nation);
         e.summary = QStringLiteral("The sponsorship ended on %1, before the permission's end on %2.")
-                        .arg(sponsorDay(ended), sponsorDay(permissionEnds));
+                        .arg(sponsorSummaryDay(ended), sponsorSummaryDay(permissionEnds));
         e.evidence = RotaJson{{"sponsorship_ended_on", stdText(sponsorDay(ended))},
                               {"visa_expires_on", stdText(sponsorDay(permissionEnds))}};
         out.push_back(std::move(e));
@@ -174,10 +186,8 @@ std::vector<DetectedSponsorEvent> detectSponsorEvents(SqlDatabase &db, const QSt
             e.windowStart = sponsorDate(record, "period_start");
             e.windowEnd = sponsorDate(record, "period_end");
             e.reportDueBy = addWorkingDays(e.windowStart, reportDays, nation);
-            e.summary = QStringLiteral("The hourly rate changed from %1 to %2 pence from the pay period starting %3.")
-                            .arg(*rate)
-                            .arg(now)
-                            .arg(sponsorDay(e.windowStart));
+            e.summary = QStringLiteral("The hourly rate changed from %1 to %2 from the pay period starting %3.")
+                            .arg(sponsorSummaryRate(*rate), sponsorSummaryRate(now), sponsorSummaryDay(e.windowStart));
             e.evidence = RotaJson{
                 {"pay_record_id", record["id"]}, {"previous_hourly_rate_pence", *rate}, {"hourly_rate_pence", now}};
             out.push_back(std::move(e));

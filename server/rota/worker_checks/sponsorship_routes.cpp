@@ -142,7 +142,8 @@ bool sponsorshipHoldsDocument(const RotaJson &documents, const RotaJson &checks,
 }
 
 // The checklist of one sponsorship, from what this server can look at (its right-to-work checks, the
-// CoS entries and the document vault); everything else is unknown.
+// CoS entries and the document vault); everything else is unknown. An item's "source" is read by people
+// ("looked in right-to-work checks"), so it names the place in words, not by its table.
 RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &checks, const RotaJson &documents,
                               const QDate &today, qint64 payRecords)
 {
@@ -152,23 +153,23 @@ RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &check
     const std::optional<bool> rtw = sponsorshipRightToWork(checks, staffId);
     items.push_back(
         sponsorshipAppendixItem("Right to work", "Right-to-work check establishing a statutory excuse",
-                                rtw == true ? "satisfied" : "missing", "right_to_work_checks",
+                                rtw == true ? "satisfied" : "missing", "right-to-work checks",
                                 !rtw   ? RotaJson("No current right-to-work check is recorded.")
                                 : *rtw ? RotaJson()
                                        : RotaJson("The current check does not establish the statutory excuse.")));
     items.push_back(sponsorshipAppendixItem("Certificate of sponsorship", "CoS number and date assigned",
                                             held("cos_number") && held("cos_assigned_on") ? "satisfied" : "missing",
-                                            "sponsorship_record", RotaJson()));
+                                            "sponsorship record", RotaJson()));
     items.push_back(sponsorshipAppendixItem("Certificate of sponsorship", "Job title and occupation code",
                                             held("cos_job_title") && held("cos_soc_code") ? "satisfied" : "missing",
-                                            "sponsorship_record", RotaJson()));
+                                            "sponsorship record", RotaJson()));
     items.push_back(
         sponsorshipAppendixItem("Certificate of sponsorship", "Salary and weekly hours",
                                 held("cos_salary_pence") && held("cos_hours_per_week") ? "satisfied" : "missing",
-                                "sponsorship_record", RotaJson()));
+                                "sponsorship record", RotaJson()));
     const bool pay = payRecords > 0 || sponsorshipHoldsDocument(documents, checks, staffId, "nmw_pay");
     items.push_back(sponsorshipAppendixItem(
-        "Pay", "Payslips and pay records", pay ? "satisfied" : "unknown", "pay_records",
+        "Pay", "Payslips and pay records", pay ? "satisfied" : "unknown", "pay records",
         pay ? RotaJson()
             : RotaJson("No pay record of the sponsorship is held and no pay document is filed for the worker.")));
     const bool identity = sponsorshipHoldsDocument(documents, checks, staffId, "rtw_check");

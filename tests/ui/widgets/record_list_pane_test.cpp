@@ -1,11 +1,13 @@
 // The register list pane: a followed live list fills the rows (the empty page for none, the failed page on a
 // failure), the proxy's predicate decides what shows, a tapped tile names its model row whatever the view's
-// order, and the detail beside the list is replaced and closed without leaking the one before.
+// order, the detail beside the list is replaced and closed without leaking the one before, and each card is as
+// tall as its own lines, also after the list narrows.
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/record_builders.h"
 
 #include <QListView>
+#include <QStyleOptionViewItem>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -122,6 +124,53 @@ TEST_F(RecordListPaneTest, ACompactWindowShowsTheDetailAloneWithAWayBack)
     EXPECT_EQ(m_pane->detail(), nullptr);
     EXPECT_TRUE(m_pane->load()->isVisible());
     EXPECT_FALSE(back->isVisible());
+}
+
+TEST(RecordListPaneCards, EachCardIsAsTallAsItsOwnLines)
+{
+    // A short card first: a list of one-height rows would give the wrapping card under it the first one's
+    // height and cut off its last line (a task's "Next due").
+    RecordListPane<ServiceUserModel> pane(
+        [](const ServiceUserModel &c) { return c.id(); },
+        std::vector<RecordTableModel<ServiceUserModel>::Column>{
+            {u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}},
+        RecordListPaneBase::Options{.objectName = u"cardsList"_s, .cards = true});
+    pane.model()->setRoleData(TileRoles::subtitle, [](const ServiceUserModel &c) {
+        return QVariant(c.id() == u"long"_s ? u"3 items • Every 3 months • Not assigned to any shifts yet, nor to "
+                                              u"any client\nNext due: 28 Dec 2026"_s
+                                            : u"3 items • Every day\nNext due: 17 Dec 2026"_s);
+    });
+    pane.model()->setRoleData(TileRoles::buttons, [](const ServiceUserModel &) {
+        return QVariant(QStringList{u"edit"_s, u"delete"_s});
+    });
+    auto *live = new LiveValue<QList<ServiceUserModel>>(&pane);
+    pane.follow(live);
+    live->set(
+        {testsupport::client(u"short"_s, u"Fridge temperatures"_s), testsupport::client(u"long"_s, u"Fire drill"_s)});
+    pane.resize(900, 600);
+    pane.show();
+
+    QListView *list = pane.list();
+    auto *tiles = qobject_cast<TileRowDelegate *>(list->itemDelegate());
+    ASSERT_NE(tiles, nullptr);
+    for (const int width : {900, 480, 360}) {
+        SCOPED_TRACE(width);
+        pane.resize(width, 600);
+        QCoreApplication::processEvents();
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.font = list->font();
+        const QModelIndex first = list->model()->index(0, 0);
+        const QModelIndex second = list->model()->index(1, 0);
+        for (const QModelIndex &index : {first, second}) {
+            const QRect row = list->visualRect(index);
+            EXPECT_GE(row.height(), tiles->layout(option, index, row.width()).height)
+                << index.data().toString().toStdString();
+        }
+        if (width <= 480) {
+            EXPECT_GT(list->visualRect(second).height(), list->visualRect(first).height());
+        }
+    }
 }
 
 } // namespace TAVRIN_UNIT

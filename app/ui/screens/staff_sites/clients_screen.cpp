@@ -254,6 +254,7 @@ ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNa
     bodyLayout()->addLayout(searchRow);
 
     m_pane->setDelegate(new ClientCardDelegate(m_list));
+    m_list->setUniformItemSizes(true); // every client card is one height
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         onCardClicked(index, m_list->viewport()->mapFromGlobal(QCursor::pos()));
     });

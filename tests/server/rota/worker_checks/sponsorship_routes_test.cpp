@@ -172,6 +172,14 @@ TEST_F(SponsorshipRoutesTest, ASponsorshipIsCorrectedAndChecked)
     };
     const AppendixDReport before = appendix();
     EXPECT_EQ(before.items->at(0).status, QStringLiteral("missing"));
+    // Each item says in words where it was looked for ("looked in right-to-work checks"), never a table.
+    QStringList sources;
+    for (const AppendixDItemModel &item : *before.items)
+        sources << item.source;
+    EXPECT_EQ(sources,
+              (QStringList{QStringLiteral("right-to-work checks"), QStringLiteral("sponsorship record"),
+                           QStringLiteral("sponsorship record"), QStringLiteral("sponsorship record"),
+                           QStringLiteral("pay records"), QStringLiteral("documents"), QStringLiteral("documents")}));
     EXPECT_EQ(before.unknown, 1); // contact details; no document is filed, so that item is missing
     const Reply check = api("POST", QStringLiteral("/admin/right-to-work"), m_org.token,
                             Json{{"staff_id", staff},
@@ -310,12 +318,20 @@ TEST_F(SponsorshipRoutesTest, SponsorEventsAreDetectedFromTheRecordsOnceEach)
     {
         std::string type, windowStart, windowEnd, due;
         qint64 workingDaysLeft;
+        std::string summary; // read by people: days and rates as they write them
     };
     const std::map<std::string, Expected> expected = {
-        {"Eva Eleven", {"unauthorised_absence_10_days", "2026-06-01", "2026-06-15", "2026-06-26", -3}},
-        {"Ola Leaver", {"early_termination", "2026-06-20", "2026-06-20", "2026-07-03", 2}},
+        {"Eva Eleven",
+         {"unauthorised_absence_10_days", "2026-06-01", "2026-06-15", "2026-06-26", -3,
+          "No check-in, timesheet hours or approved leave on 11 consecutive working days from 1 Jun 2026 to 15 Jun "
+          "2026."}},
+        {"Ola Leaver",
+         {"early_termination", "2026-06-20", "2026-06-20", "2026-07-03", 2,
+          "The sponsorship ended on 20 Jun 2026, before the permission's end on 31 Mar 2028."}},
         // Ten working days after 11 May, the Spring bank holiday skipped.
-        {"Sal Change", {"salary_change", "2026-05-11", "2026-05-17", "2026-05-26", -26}},
+        {"Sal Change",
+         {"salary_change", "2026-05-11", "2026-05-17", "2026-05-26", -26,
+          "The hourly rate changed from £12.00 to £13.00 from the pay period starting 11 May 2026."}},
     };
     for (int reading = 0; reading < 2; ++reading) { // a second reading records nothing again
         const Reply listed = hr("GET", QStringLiteral("/admin/sponsor-events"));
@@ -332,7 +348,7 @@ TEST_F(SponsorshipRoutesTest, SponsorEventsAreDetectedFromTheRecordsOnceEach)
             EXPECT_EQ(event.reportDueBy.toString(Qt::ISODate).toStdString(), e.due) << e.type;
             EXPECT_EQ(event.workingDaysRemaining, e.workingDaysLeft) << e.type;
             EXPECT_EQ(row["status"], "detected");
-            EXPECT_FALSE(row["summary"].get<std::string>().empty());
+            EXPECT_EQ(row["summary"].get<std::string>(), e.summary);
             if (e.type == "unauthorised_absence_10_days") {
                 EXPECT_EQ(row["sponsorship_id"], evaSponsorship);
                 EXPECT_EQ(row["evidence"]["rests_on_roster_evidence"], true);
