@@ -63,6 +63,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -270,15 +271,23 @@ std::optional<EmployeeModel> leaveTourPerson()
     if (staff.isEmpty())
         return std::nullopt;
     testsupport::runTask(RotaApiService::instance().resolveStaffIds(staff));
-    // A few requests for the first active staff member: one pending, two booked, one sick day.
+    // A few requests for the first active staff member whose leave leaves the tour's days free (the demo
+    // books leave of its own for some people): one pending, two booked, one sick day.
+    const QDate today = AppClock::today();
+    RotaApiLeave &leave = RotaApiLeave::instance();
+    const QDate tourFirst = today.addDays(-40), tourLast = today.addDays(34);
+    const QList<TimeOffRequestModel> booked = testsupport::runTask(leave.getTimeOffRequests());
+    const auto freeOverTheTour = [&](const EmployeeModel &e) {
+        return std::none_of(booked.cbegin(), booked.cend(), [&](const TimeOffRequestModel &r) {
+            return r.staffId == e.id() && r.startDate.date() <= tourLast && r.endDate.date() >= tourFirst;
+        });
+    };
     EmployeeModel who = staff.first();
     for (const EmployeeModel &e : staff)
-        if (e.contractStatus() == u"Active") {
+        if (e.contractStatus() == u"Active" && freeOverTheTour(e)) {
             who = e;
             break;
         }
-    const QDate today = AppClock::today();
-    RotaApiLeave &leave = RotaApiLeave::instance();
     auto add = [&](QDate start, QDate end, const QString &type, std::optional<double> paid, const QString &note) {
         testsupport::runTask(leave.createLeave(who.id(), start, end, type, paid, note));
     };
