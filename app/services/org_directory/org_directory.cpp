@@ -91,6 +91,14 @@ QCoro::Task<QList<EmployeeModel>> OrgDirectory::fetchResolvedEmployees()
     co_return staff;
 }
 
+QCoro::Task<QList<ServiceUserModel>> OrgDirectory::fetchResolvedClients()
+{
+    QList<ServiceUserModel> clients = co_await fetchClients();
+    if (!clients.isEmpty())
+        co_await resolveClientIds(clients, QSet<QString>());
+    co_return clients;
+}
+
 std::optional<QString> OrgDirectory::brokerClientIdOrNull(const QString &clientId) const
 {
     try {

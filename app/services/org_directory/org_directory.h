@@ -44,6 +44,9 @@ public:
     /// The staff, each taken across the id bridge (without contact details), so brokerStaffId() knows every
     /// one of them; either step's failure passes on.
     QCoro::Task<QList<EmployeeModel>> fetchResolvedEmployees();
+    /// The clients, each taken across the id bridge (no geofence sent), so brokerClientId() knows every one
+    /// of them; either step's failure passes on, and what the server refused to pair is logged by the bridge.
+    QCoro::Task<QList<ServiceUserModel>> fetchResolvedClients();
 
     // --- organisation and sites -----------------------------------------------------------------
     virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;

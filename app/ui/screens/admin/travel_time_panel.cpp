@@ -40,10 +40,7 @@ constexpr int shownPairRows = 10;
 /// The organisation's clients, with the server id of each resolved (the pairs name clients by those ids).
 QCoro::Task<QList<ServiceUserModel>> travelTimeClients()
 {
-    QList<ServiceUserModel> clients = co_await OrgDirectory::instance().fetchClients();
-    if (!clients.isEmpty())
-        co_await OrgDirectory::instance().resolveClientIds(clients);
-    co_return clients;
+    co_return co_await OrgDirectory::instance().fetchResolvedClients();
 }
 
 std::optional<qint64> travelWholeNumber(const QString &text)

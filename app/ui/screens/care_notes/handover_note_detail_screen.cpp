@@ -65,8 +65,7 @@ QString detailTime(const QDateTime &at)
 /// The name of the note's client (by its server id), or "Unknown client" when the organisation has none so.
 QCoro::Task<QString> detailClientName(OrgDirectory *directory, QString siteId)
 {
-    QList<ServiceUserModel> clients = co_await directory->fetchClients();
-    co_await directory->resolveClientIds(clients, QSet<QString>());
+    const QList<ServiceUserModel> clients = co_await directory->fetchResolvedClients();
     const QString id = directory->firestoreClientId(siteId);
     const auto it =
         std::find_if(clients.cbegin(), clients.cend(), [&](const ServiceUserModel &c) { return c.id() == id; });

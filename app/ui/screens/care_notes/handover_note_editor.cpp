@@ -62,9 +62,7 @@ namespace noteRules = handover_form;
 /// The organisation's clients, paired with the server's.
 QCoro::Task<QList<ServiceUserModel>> editorPairedClients(OrgDirectory *directory)
 {
-    QList<ServiceUserModel> clients = co_await directory->fetchClients();
-    co_await directory->resolveClientIds(clients, QSet<QString>());
-    co_return clients;
+    co_return co_await directory->fetchResolvedClients();
 }
 
 const QStringList &editorSeverities()

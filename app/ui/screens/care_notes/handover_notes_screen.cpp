@@ -86,9 +86,7 @@ QCoro::Task<hlog::NotesDelivery> fetchHandoverNotes(HandoverNotesSource *source,
 /// The organisation's clients, paired with the server's.
 QCoro::Task<QList<ServiceUserModel>> pairedHandoverClients(OrgDirectory *directory)
 {
-    QList<ServiceUserModel> clients = co_await directory->fetchClients();
-    co_await directory->resolveClientIds(clients, QSet<QString>());
-    co_return clients;
+    co_return co_await directory->fetchResolvedClients();
 }
 
 /// The interval setting, kept in `into` when it arrives.

@@ -31,8 +31,7 @@ QCoro::Task<bool> ensureAssignmentTargets(QWidget *owner, TasksChecklistsSource 
     QList<ServiceUserModel> clients;
     const std::function<QCoro::Task<void>()> load = [&source, &patterns, &clients]() -> QCoro::Task<void> {
         patterns = co_await source.getShiftPatterns();
-        clients = co_await OrgDirectory::instance().fetchClients();
-        co_await OrgDirectory::instance().resolveClientIds(clients);
+        clients = co_await OrgDirectory::instance().fetchResolvedClients();
     };
     const bool loaded = co_await ScreenAction::run(owner, load, caretasks::changeReport());
     if (!loaded || !self)
@@ -50,8 +49,7 @@ QCoro::Task<AssignmentTargets> readAssignmentTargets(TasksChecklistsSource &sour
 {
     AssignmentTargets read;
     read.patterns = co_await source.getShiftPatterns();
-    read.clients = co_await OrgDirectory::instance().fetchClients();
-    co_await OrgDirectory::instance().resolveClientIds(read.clients);
+    read.clients = co_await OrgDirectory::instance().fetchResolvedClients();
     co_return read;
 }
 
