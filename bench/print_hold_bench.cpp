@@ -11,6 +11,7 @@
 #include "app/services/reports/csv_export_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/reports/rota_pdf_service.h"
+#include "bench/support/rota_print_fixture.h"
 #include "bench/support/window_hold.h"
 
 #include <QApplication>
@@ -21,56 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const char *const holdFirstNames[] = {"Amelia", "Oliver", "Isla",   "George", "Ava",
-                                      "Noah",   "Mia",    "Arthur", "Freya",  "Leo"};
-const char *const holdLastNames[] = {"Hughes", "Price",  "Doyle",  "Evans", "Patel",
-                                     "Khan",   "Murphy", "Wright", "Shaw",  "Ali"};
-
-QString holdPersonName(int i)
-{
-    return QString::fromLatin1(holdFirstNames[i % 10]) + u' ' + QString::fromLatin1(holdLastNames[(i / 10) % 10])
-           + (i >= 100 ? u" "_s + QString::number(i / 100) : QString());
-}
-
-/// The four-week rota of report_bench: 240 clients, 3 patterns, a fifth of the shifts with a second position.
-RotaPrintInput holdRota()
-{
-    RotaPrintInput f;
-    for (int d = 0; d < 28; ++d)
-        f.days.append(QDate(2026, 3, 2).addDays(d));
-    f.shiftPatterns = {ShiftPattern({u"am"_s, u"Morning"_s, u"07:00"_s, u"14:00"_s}),
-                       ShiftPattern({u"pm"_s, u"Afternoon"_s, u"14:00"_s, u"21:00"_s}),
-                       ShiftPattern({u"nt"_s, u"Night"_s, u"21:00"_s, u"07:00"_s, ShiftPattern::defaultColorValue,
-                                     u"waking_night"_s})};
-    QList<EmployeeModel> staff;
-    for (int s = 0; s < 700; ++s) {
-        EmployeeModel::Fields e;
-        e.id = u"e%1"_s.arg(s);
-        e.name = holdPersonName(s);
-        staff.append(EmployeeModel(e));
-    }
-    const QStringList locations{u"North House"_s, u"South Lodge"_s, u"East Wing"_s, u"Riverside"_s, u""_s};
-    int n = 0;
-    for (int c = 0; c < 240; ++c) {
-        ServiceUserModel::Fields cf;
-        cf.id = u"c%1"_s.arg(c);
-        cf.name = u"Client "_s + holdPersonName(c + 300);
-        cf.location = locations[c % locations.size()];
-        f.clients.append(ServiceUserModel(cf));
-        for (const QDate &day : std::as_const(f.days)) {
-            const QString key = day.toString(u"yyyy-MM-dd"_s);
-            for (const ShiftPattern &p : std::as_const(f.shiftPatterns)) {
-                const QString slot = cf.id + u'_' + key + u'_' + p.id();
-                f.assignments.insert(slot, staff[(n * 7) % 700]);
-                if (n % 5 == 0)
-                    f.assignments.insert(slot + u"_1"_s, staff[(n * 7 + 3) % 700]);
-                ++n;
-            }
-        }
-    }
-    return f;
-}
 
 /// The rota planner's grid print: the rows and the layout, then the preview.
 QCoro::Task<void> printRotaGrid(RotaPrintInput input)
@@ -89,7 +40,7 @@ QCoro::Task<void> printRotaList(RotaPrintInput input)
 void printHold_rotaGrid(benchmark::State &state)
 {
     benchhold::PrintCapture capture;
-    const RotaPrintInput input = holdRota();
+    const RotaPrintInput input = benchsupport::fourWeekRota();
     benchhold::holdsOf(state, capture, [&] { printRotaGrid(input); });
 }
 BENCHMARK(printHold_rotaGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -97,7 +48,7 @@ BENCHMARK(printHold_rotaGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
 void printHold_rotaList(benchmark::State &state)
 {
     benchhold::PrintCapture capture;
-    const RotaPrintInput input = holdRota();
+    const RotaPrintInput input = benchsupport::fourWeekRota();
     benchhold::holdsOf(state, capture, [&] { printRotaList(input); });
 }
 BENCHMARK(printHold_rotaList)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -115,7 +66,7 @@ void printHold_registerOfTenThousand(benchmark::State &state)
     request.landscape = true;
     PdfReportSection section;
     for (int i = 0; i < 10000; ++i) {
-        const QString name = holdPersonName(i);
+        const QString name = benchsupport::benchPersonName(i);
         section.rows.append(
             {name, i % 4 ? u"Care Assistant"_s : u"Senior Carer"_s, u"Full Time"_s, QString::number(20 + i % 20),
              u"05 Mar 2026"_s, u"North House"_s, name.toLower().replace(u' ', u'.') + u"@example.org"_s,
@@ -134,7 +85,7 @@ void printHold_csvOfHundredThousand(benchmark::State &state)
     rows.reserve(100000);
     for (int i = 0; i < 100000; ++i) {
         CsvRow row;
-        row << holdPersonName(i) << u"Care Assistant"_s << u"2026-03-%1"_s.arg(1 + i % 28) << 37.5 << i
+        row << benchsupport::benchPersonName(i) << u"Care Assistant"_s << u"2026-03-%1"_s.arg(1 + i % 28) << 37.5 << i
             << u"North House, Mill Lane"_s << u"=HYPERLINK(\"x\")"_s << u"-12.5"_s << u"+44 7700 900123"_s
             << u"Said \"fine\" at handover"_s << u" padded "_s
             << u"notes that run on a little to make the row realistic"_s;

@@ -9,6 +9,7 @@
 #include "app/services/core/reports/csv_text.h"
 #include "app/services/core/reports/rota_report_rows.h"
 #include "app/services/reports/pdf_report_renderer.h"
+#include "bench/support/rota_print_fixture.h"
 
 #include <QGuiApplication>
 
@@ -27,14 +28,9 @@ double peakRssMb()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-const char *const firstNames[] = {"Amelia", "Oliver", "Isla", "George", "Ava", "Noah", "Mia", "Arthur", "Freya", "Leo"};
-const char *const lastNames[] = {"Hughes", "Price",  "Doyle",  "Evans", "Patel",
-                                 "Khan",   "Murphy", "Wright", "Shaw",  "Ali"};
-
 QString personName(int i)
 {
-    return QString::fromLatin1(firstNames[i % 10]) + u' ' + QString::fromLatin1(lastNames[(i / 10) % 10])
-           + (i >= 100 ? u" "_s + QString::number(i / 100) : QString());
+    return benchsupport::benchPersonName(i);
 }
 
 /// The register the peers draw too: eight columns, every third row with a note long enough to wrap.
@@ -61,52 +57,9 @@ PdfReportData registerData(int rows)
     return data;
 }
 
-struct RotaFixture
+const RotaPrintInput &rota()
 {
-    QList<QDate> days;
-    QList<ShiftPattern> patterns;
-    QList<ServiceUserModel> clients;
-    RotaAssignments assignments;
-};
-
-const RotaFixture &rota()
-{
-    static const RotaFixture fixture = [] {
-        RotaFixture f;
-        for (int d = 0; d < 28; ++d)
-            f.days.append(QDate(2026, 3, 2).addDays(d));
-        f.patterns = {ShiftPattern({u"am"_s, u"Morning"_s, u"07:00"_s, u"14:00"_s}),
-                      ShiftPattern({u"pm"_s, u"Afternoon"_s, u"14:00"_s, u"21:00"_s}),
-                      ShiftPattern({u"nt"_s, u"Night"_s, u"21:00"_s, u"07:00"_s, ShiftPattern::defaultColorValue,
-                                    u"waking_night"_s})};
-        QList<EmployeeModel> staff;
-        for (int s = 0; s < 700; ++s) {
-            EmployeeModel::Fields e;
-            e.id = u"e%1"_s.arg(s);
-            e.name = personName(s);
-            staff.append(EmployeeModel(e));
-        }
-        const QStringList locations{u"North House"_s, u"South Lodge"_s, u"East Wing"_s, u"Riverside"_s, u""_s};
-        int n = 0;
-        for (int c = 0; c < 240; ++c) {
-            ServiceUserModel::Fields cf;
-            cf.id = u"c%1"_s.arg(c);
-            cf.name = u"Client "_s + personName(c + 300);
-            cf.location = locations[c % locations.size()];
-            f.clients.append(ServiceUserModel(cf));
-            for (const QDate &day : std::as_const(f.days)) {
-                const QString key = day.toString(u"yyyy-MM-dd"_s);
-                for (const ShiftPattern &p : std::as_const(f.patterns)) {
-                    const QString slot = cf.id + u'_' + key + u'_' + p.id();
-                    f.assignments.insert(slot, staff[(n * 7) % 700]);
-                    if (n % 5 == 0)
-                        f.assignments.insert(slot + u"_1"_s, staff[(n * 7 + 3) % 700]);
-                    ++n;
-                }
-            }
-        }
-        return f;
-    }();
+    static const RotaPrintInput fixture = benchsupport::fourWeekRota();
     return fixture;
 }
 
@@ -123,7 +76,7 @@ BENCHMARK(registerPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 void rotaGridPdf(benchmark::State &state)
 {
-    const RotaFixture &f = rota();
+    const RotaPrintInput &f = rota();
     qint64 bytes = 0;
     for (auto _ : state) {
         PdfReportData data;
@@ -132,11 +85,11 @@ void rotaGridPdf(benchmark::State &state)
         data.landscape = true;
         data.firstColumnWidth = 100;
         data.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
-        data.headers = rotareport::buildRotaGridHeaders(f.days, f.patterns);
-        data.sections = rotareport::buildRotaGridSections(f.assignments, f.clients, f.days, f.patterns);
+        data.headers = rotareport::buildRotaGridHeaders(f.days, f.shiftPatterns);
+        data.sections = rotareport::buildRotaGridSections(f.assignments, f.clients, f.days, f.shiftPatterns);
         bytes = generateReportPdfFromRaw(data).size();
     }
-    state.counters["columns"] = double(rotareport::buildRotaGridHeaders(f.days, f.patterns).size());
+    state.counters["columns"] = double(rotareport::buildRotaGridHeaders(f.days, f.shiftPatterns).size());
     state.counters["pdf_MB"] = double(bytes) / 1e6;
     state.counters["peak_RSS_MB"] = peakRssMb();
 }
@@ -144,7 +97,7 @@ BENCHMARK(rotaGridPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void rotaListPdf(benchmark::State &state)
 {
-    const RotaFixture &f = rota();
+    const RotaPrintInput &f = rota();
     qint64 bytes = 0;
     qsizetype rows = 0;
     for (auto _ : state) {
@@ -154,8 +107,8 @@ void rotaListPdf(benchmark::State &state)
         data.landscape = true;
         data.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
         data.headers = {u"Date"_s, u"Client"_s, u"Shift"_s, u"Type"_s, u"Staff"_s};
-        data.sections = {PdfReportSection{u"All Shifts"_s,
-                                          rotareport::buildRotaListRows(f.assignments, f.clients, f.days, f.patterns)}};
+        data.sections = {PdfReportSection{
+            u"All Shifts"_s, rotareport::buildRotaListRows(f.assignments, f.clients, f.days, f.shiftPatterns)}};
         rows = data.sections[0].rows.size();
         bytes = generateReportPdfFromRaw(data).size();
     }
