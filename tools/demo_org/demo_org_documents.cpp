@@ -15,6 +15,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 #include <qcoro/qcorotask.h>
 
 #include <nlohmann/json.hpp>
@@ -41,7 +43,10 @@ QCoro::Task<void> seedDocuments(DemoContext &ctx)
     if (ctx.staff.isEmpty())
         co_return;
     RotaApiDocuments &documents = RotaApiDocuments::instance();
-    const QString owner = RotaApiService::instance().brokerStaffId(ctx.staff.first().id());
+    // The staff member with the lowest id, the one the documents pictures open.
+    const auto first = std::min_element(ctx.staff.cbegin(), ctx.staff.cend(),
+                                        [](const EmployeeModel &a, const EmployeeModel &b) { return a.id() < b.id(); });
+    const QString owner = RotaApiService::instance().brokerStaffId(first->id());
     const QByteArray pdf(QByteArrayLiteral("%PDF-1.7\n"));
     const QByteArray jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
 

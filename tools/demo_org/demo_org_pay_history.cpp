@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 #include <QTime>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -49,18 +50,54 @@ std::string payDemoInstant(const QDate &day, int hour, int minute)
 void payDemoWeek(backend::rota::TimesheetStore &store, const backend::rota::StaffCaller &caller, const QString &staffId,
                  const QString &name, const QDate &monday, const PayJson &entries, qint64 ratePence)
 {
+    // Each line as timesheet generation writes one (worked as planned, clocked to the minute), so every
+    // reader of approved timesheets reads these weeks as it reads generated ones.
     qint64 minutes = 0;
-    for (const PayJson &entry : entries)
-        minutes += entry.value("payable_minutes", qint64(0));
+    PayJson lines = PayJson::array();
+    for (const PayJson &entry : entries) {
+        const qint64 paid = entry.value("payable_minutes", qint64(0));
+        minutes += paid;
+        const QDate day =
+            QDate::fromString(QString::fromStdString(entry.value("shift_date", std::string())), Qt::ISODate);
+        PayJson line = entry;
+        line["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        if (!line.contains("shift_id"))
+            line["shift_id"] = "history-" + staffId.toStdString() + "-" + payDemoDay(day);
+        line["staff_id"] = staffId.toStdString();
+        line["shift_checkin_id"] = nullptr;
+        line["site_name"] = nullptr;
+        if (!line.contains("shift_starts_at")) {
+            line["shift_starts_at"] = payDemoInstant(day, 9, 0);
+            line["shift_ends_at"] = payDemoInstant(day, 9 + int(paid / 60), int(paid % 60));
+        }
+        line["break_minutes"] = 0;
+        line["scheduled_minutes"] = paid;
+        line["actual_minutes"] = paid;
+        line["computed_payable_minutes"] = paid;
+        for (const char *key : {"adjusted_minutes", "adjustment_reason", "adjusted_at", "adjusted_by_office_staff_id",
+                                "unavailable_reason"})
+            line[key] = nullptr;
+        line["variance_minutes"] = 0;
+        line["needs_manual_entry"] = false;
+        line["shift_type"] = "standard";
+        line["allowance_pence"] = 0;
+        lines.push_back(std::move(line));
+    }
     const PayJson period = store.addPeriod(caller, PayJson{{"staff_id", staffId.toStdString()},
                                                            {"staff_name", name.toStdString()},
                                                            {"period_start", payDemoDay(monday)},
                                                            {"period_end", payDemoDay(monday.addDays(6))},
                                                            {"status", "approved"},
+                                                           {"generated_at", payDemoInstant(monday.addDays(7), 8, 0)},
+                                                           {"decided_at", payDemoInstant(monday.addDays(7), 10, 0)},
+                                                           {"decided_by_office_staff_id", nullptr},
+                                                           {"decision_note", nullptr},
                                                            {"payable_minutes", minutes},
                                                            {"scheduled_minutes", minutes},
+                                                           {"actual_minutes", minutes},
+                                                           {"variance_minutes", 0},
                                                            {"entries_needing_attention", 0},
-                                                           {"entries", entries},
+                                                           {"entries", std::move(lines)},
                                                            {"currency", "GBP"}});
     if (ratePence <= 0)
         return;
@@ -77,7 +114,9 @@ void payDemoWeek(backend::rota::TimesheetStore &store, const backend::rota::Staf
                                        {"rate_source", "staff"},
                                        {"gross_pay_pence", (ratePence * minutes + 30) / 60},
                                        {"allowance_pence", 0},
-                                       {"overtime_provisional", false}});
+                                       {"overtime_provisional", false},
+                                       {"generated_at", payDemoInstant(monday.addDays(7), 10, 5)},
+                                       {"generated_by_office_staff_id", nullptr}});
 }
 
 } // namespace

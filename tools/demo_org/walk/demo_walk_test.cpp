@@ -13,6 +13,9 @@
 // TAVRIN_SCREENSHOT_DIR, TAVRIN_DEMO_DATA, TAVRIN_DEMO_EMAIL, TAVRIN_ORG_PASSWORD and QT_QPA_PLATFORM=offscreen
 // set: build/tools/tavrin-demo-walk (and TAVRIN_WALK_TEXTS=<file> to have every text read written there).
 #include "app/base/app_clock.h"
+#include "app/services/logger_service.h"
+#include "app/models/attendance/timesheet_records.h"
+#include "app/services/rota_api/rota_api_timesheets.h"
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/screens/care_notes/handover_note_audit_screen.h"
@@ -21,9 +24,11 @@
 #include "app/ui/screens/compliance/compliance_centre_screen.h"
 #include "app/ui/screens/compliance/compliance_centre_working_time.h"
 #include "app/ui/screens/compliance/compliance_evidence_screen.h"
+#include "app/ui/screens/reports/reports_screen.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/tile_row_delegate.h"
+#include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
 #include "tools/screenshots/demo_tours.h"
 #include "tools/screenshots/screenshot_support.h"
@@ -166,6 +171,21 @@ QStringList visibleTexts(QWidget *root)
     return out;
 }
 
+/// Notes the failures screens log while the walk goes: a record the program cannot read ("timesheet.
+/// actual_minutes: expected a value, found null") is data the demo wrote in a shape no reader takes, and
+/// the screen that logs it shows less than the organisation holds.
+class DemoWalkUnreadRecords final : public CrashReporter
+{
+public:
+    void recordNonFatal(const QString &reason, const QString &error, const QString &) override
+    {
+        static const QRegularExpression unreadable(u": expected .+, found "_s);
+        if (unreadable.match(error).hasMatch())
+            unread.append(reason + u": "_s + error);
+    }
+    static inline QStringList unread;
+};
+
 class DemoWalk : public ::testing::Test
 {
 protected:
@@ -175,7 +195,11 @@ protected:
             GTEST_SKIP() << screenshots::DemoSession::skipReason();
         const screenshots::DemoSession &demo = screenshots::DemoSession::shared();
         ASSERT_TRUE(demo.error().isEmpty()) << demo.error().toStdString();
+        DemoWalkUnreadRecords::unread.clear();
+        LoggerService::setCrashReporter(std::make_unique<DemoWalkUnreadRecords>());
     }
+
+    void TearDown() override { LoggerService::setCrashReporter(nullptr); }
 
     /// Reads every visible window (the layout, its pages, the dialogs over it) and notes what should not
     /// be there, once per text and place.
@@ -263,6 +287,8 @@ protected:
         std::cout << "read " << m_read << " texts in " << m_places << " places\n";
         EXPECT_TRUE(m_faults.isEmpty()) << m_faults.size() << " texts a person should not read:\n"
                                         << m_faults.join(u'\n').toStdString();
+        EXPECT_TRUE(DemoWalkUnreadRecords::unread.isEmpty()) << "records the screens could not read:\n"
+                                                             << DemoWalkUnreadRecords::unread.join(u'\n').toStdString();
     }
 
     QStringList m_faults;
@@ -286,7 +312,29 @@ TEST_F(DemoWalk, EveryDestinationReadsAsWords)
         read(layout.labelFor(screen));
         screenshots::closeDialogs(50);
     }
+    // The reports keep their other tabs unbuilt until chosen.
+    layout.navigateTo(AppScreen::reports);
+    auto *reports = screenshots::waitForChild<ReportsScreen>(layout);
+    ASSERT_NE(reports, nullptr);
+    for (int tab = 1; tab < reports->tabs()->count(); ++tab) {
+        reports->tabs()->setCurrentIndex(tab);
+        settleLoads(layout);
+        read(u"Reports: "_s + reports->tabs()->tabText(tab));
+    }
     expectNoFaults();
+}
+
+// The pay history the demo writes beside the generated weeks is read as generated timesheets are: every
+// reader of approved timesheets and pay records (hours worked, pay, sponsorship) takes the whole list or
+// none of it.
+TEST_F(DemoWalk, TheQuartersTimesheetsAndPayRecordsRead)
+{
+    const QDate today = AppClock::today();
+    QList<TimesheetPeriod> sheets;
+    EXPECT_NO_THROW(sheets =
+                        testsupport::runTask(RotaApiTimesheets::instance().getTimesheets(today.addDays(-120), today)));
+    EXPECT_GT(sheets.size(), 10);
+    EXPECT_NO_THROW(testsupport::runTask(RotaApiTimesheets::instance().getPayRecords(today.addDays(-120), today)));
 }
 
 TEST_F(DemoWalk, NotesTheirDialogsAndHistoryReadAsWords)
