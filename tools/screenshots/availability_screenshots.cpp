@@ -21,7 +21,7 @@ TEST(AvailabilityScreenshots, WritesPicturesWhenAsked)
 
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         MainLayout layout;
-        layout.setGeometry(0, 0, 1400, 900);
+        layout.setGeometry(0, 0, 1280, 720);
         layout.show();
         screenshots::availabilityTour(layout, screenshots::pictureVisit(suffix));
     });

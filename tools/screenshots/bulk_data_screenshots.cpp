@@ -98,7 +98,7 @@ TEST(BulkDataScreenshots, WritesPicturesWhenAsked)
             compact.grab().save(dir + u"/bulk_data_compact"_s + suffix);
         }
         MainLayout layout;
-        layout.setGeometry(0, 0, 1400, 900);
+        layout.setGeometry(0, 0, 1280, 720);
         layout.show();
         layout.navigateTo(AppScreen::bulkUpload);
         auto *screen = screenshots::waitForChild<BulkUploadScreen>(layout);

@@ -37,7 +37,7 @@ TEST(ClientsSitesScreenshots, WritesPicturesWhenAsked)
 
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         MainLayout layout;
-        layout.setGeometry(0, 0, 1400, 900);
+        layout.setGeometry(0, 0, 1280, 720);
         layout.show();
         layout.navigateTo(AppScreen::clients);
         ClientsScreen *clients = screenshots::waitForChild<ClientsScreen>(layout);

@@ -28,7 +28,7 @@ TEST(DashboardScreenshots, WritesPicturesWhenAsked)
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         for (const bool compact : {false, true}) {
             MainLayout layout;
-            layout.setGeometry(0, 0, compact ? 420 : 1400, compact ? 1000 : 1000);
+            layout.setGeometry(0, 0, compact ? 420 : 1280, compact ? 1000 : 720);
             layout.show();
             layout.navigateTo(AppScreen::dashboard);
             DashboardScreen *dashboard = screenshots::waitForChild<DashboardScreen>(layout);

@@ -344,7 +344,7 @@ void leaveTour(MainLayout &layout, const EmployeeModel &who, const TourVisit &vi
     }
 
     std::unique_ptr<LeaveManagerPage> page(screen->openManager(who));
-    page->setGeometry(0, 0, 1400, 900);
+    page->setGeometry(0, 0, 1280, 720);
     page->show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !page->isLoading(); }, 8000));
     settle(600);
@@ -416,7 +416,7 @@ void leaveTour(MainLayout &layout, const EmployeeModel &who, const TourVisit &vi
 
     // The holiday pay record of a booked request and its correction.
     page = std::make_unique<LeaveManagerPage>(who);
-    page->setGeometry(0, 0, 1400, 900);
+    page->setGeometry(0, 0, 1280, 720);
     page->show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !page->isLoading(); }, 8000));
     TimeOffRequestModel booked;
@@ -487,11 +487,11 @@ void availabilityTour(MainLayout &layout, const TourVisit &visit)
     settle(300);
 
     // A staff member's grid as a page of its own: wide, then narrow, and the copy forward question.
-    for (const int width : {1400, 560}) {
+    for (const int width : {1280, 560}) {
         auto *page = qobject_cast<AvailabilityGridScreen *>(screen->openGrid(staff.first()));
         ASSERT_NE(page, nullptr);
         page->setAttribute(Qt::WA_DeleteOnClose);
-        page->setGeometry(0, 0, width, 900);
+        page->setGeometry(0, 0, width, width > 600 ? 720 : 900);
         page->show();
         ASSERT_TRUE(testsupport::waitUntil([&] { return page->face() == 2 && !page->isLoading(); }, 8000));
         page->setAll(true);
@@ -522,7 +522,7 @@ void availabilityTour(MainLayout &layout, const TourVisit &visit)
             continue;
         auto *page = qobject_cast<AvailabilityGridScreen *>(screen->openGrid(entry.second));
         page->setAttribute(Qt::WA_DeleteOnClose);
-        page->setGeometry(0, 0, 1400, 900);
+        page->setGeometry(0, 0, 1280, 720);
         page->show();
         (void)testsupport::waitUntil([&] { return page->face() == 2 && !page->isLoading(); }, 8000);
         while (page->selectedMonth() < QDate(slot->day()->year(), slot->day()->month(), 1))

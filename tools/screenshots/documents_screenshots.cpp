@@ -107,7 +107,7 @@ TEST(DocumentsScreenshots, WritesPicturesWhenAsked)
         }
         {
             MainLayout layout;
-            layout.setGeometry(0, 0, 1280, 900);
+            layout.setGeometry(0, 0, 1280, 720);
             layout.show();
             layout.navigateTo(AppScreen::adminSettings);
             auto *admin = screenshots::waitForChild<AdminSettingsScreen>(layout);

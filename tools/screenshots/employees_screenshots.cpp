@@ -61,7 +61,7 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
 
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         MainLayout layout;
-        layout.resize(1280, 800);
+        layout.resize(1280, 720);
         layout.show();
         screenshots::employeesTour(layout, screenshots::pictureVisit(suffix));
     });

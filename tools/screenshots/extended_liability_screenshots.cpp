@@ -40,7 +40,7 @@ TEST(ExtendedLiabilityScreenshots, ArrangementsFormsAndAgencyWorkers)
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         for (const bool compact : {false, true}) {
             MainLayout layout;
-            layout.setGeometry(0, 0, compact ? 420 : 1400, 1000);
+            layout.setGeometry(0, 0, compact ? 420 : 1280, 720);
             layout.show();
             layout.navigateTo(AppScreen::extendedLiability);
             ExtendedLiabilityScreen *screen = screenshots::waitForChild<ExtendedLiabilityScreen>(layout);

@@ -34,7 +34,7 @@ TEST(ImportantDatesScreenshots, WritesPicturesWhenAsked)
 
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         MainLayout layout;
-        layout.setGeometry(0, 0, 1400, 900);
+        layout.setGeometry(0, 0, 1280, 720);
         layout.show();
         layout.navigateTo(AppScreen::importantDates);
         ImportantDatesScreen *screen = screenshots::waitForChild<ImportantDatesScreen>(layout);

@@ -23,7 +23,7 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
     ASSERT_TRUE(who.has_value());
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         MainLayout layout;
-        layout.setGeometry(0, 0, 1400, 900);
+        layout.setGeometry(0, 0, 1280, 720);
         layout.show();
         screenshots::leaveTour(layout, *who, screenshots::pictureVisit(suffix));
     });

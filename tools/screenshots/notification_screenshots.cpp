@@ -15,6 +15,7 @@
 #include "platform/stores/memory_preference_store.h"
 
 #include "tests/support/run_task.h"
+#include "tools/screenshots/screenshot_support.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -103,16 +104,26 @@ TEST(NotificationScreenshots, WritesPicturesWhenAsked)
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     const QString oldSheet = app->styleSheet();
     const QPalette oldPalette = app->palette();
-    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-    ThemeService::holder().install(std::make_unique<ThemeService>());
+    // On the demo organisation the writers share one session, its stores and its screens: this writer
+    // then only swaps the notification source, and leaves the rest as it found it.
+    const bool onDemo = screenshots::DemoSession::wanted();
+    if (onDemo) {
+        ASSERT_TRUE(screenshots::DemoSession::shared().error().isEmpty());
+    }
+    const bool wasDark = onDemo && ThemeService::instance().isDark();
+    if (!onDemo) {
+        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+        ThemeService::holder().install(std::make_unique<ThemeService>());
+    }
     NotifShotSource source;
     source.list = notifShotList();
     NotificationSource::holder().install(std::make_unique<NotifShotSource>());
     auto *shared = static_cast<NotifShotSource *>(&NotificationSource::instance());
     shared->list = notifShotList();
     NotificationCentreScreen::registerForNotifications();
-    testsupport::runTask(SessionService::instance().loginStaff(
-        StaffUserModel(u"s1"_s, u"amy"_s, true, u"Manager"_s, QDateTime::currentDateTime()), true, false));
+    if (!onDemo)
+        testsupport::runTask(SessionService::instance().loginStaff(
+            StaffUserModel(u"s1"_s, u"amy"_s, true, u"Manager"_s, QDateTime::currentDateTime()), true, false));
 
     for (const bool dark : {false, true}) {
         if (ThemeService::instance().isDark() != dark)
@@ -199,11 +210,16 @@ TEST(NotificationScreenshots, WritesPicturesWhenAsked)
         narrow.grab().save(dir + u"/help_dialog_compact"_s + suffix);
     }
 
-    ScreenRegistry::unregisterScreen(AppScreen::notifications);
     NotificationSource::holder().reset();
-    SessionService::holder().reset();
-    ThemeService::holder().reset();
-    PreferenceStore::install(nullptr);
+    if (onDemo) {
+        if (ThemeService::instance().isDark() != wasDark)
+            testsupport::runTask(ThemeService::instance().toggle());
+    } else {
+        ScreenRegistry::unregisterScreen(AppScreen::notifications);
+        SessionService::holder().reset();
+        ThemeService::holder().reset();
+        PreferenceStore::install(nullptr);
+    }
     app->setStyleSheet(oldSheet);
     app->setPalette(oldPalette);
 }

@@ -42,7 +42,7 @@ TEST(OrgProfileScreenshots, WritesPicturesWhenAsked)
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         {
             MainLayout layout;
-            layout.setGeometry(0, 0, 1400, 900);
+            layout.setGeometry(0, 0, 1280, 720);
             layout.show();
             OrganizationProfileScreen *screen = orgProfileShotsOpen(layout);
             ASSERT_NE(screen, nullptr);

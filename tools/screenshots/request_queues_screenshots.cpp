@@ -19,6 +19,8 @@
 #include "tools/screenshots/screenshot_support.h"
 
 #include <QScreen>
+
+#include <algorithm>
 #include <QDialog>
 #include <QTest>
 
@@ -49,11 +51,21 @@ TEST(RequestQueuesScreenshots, WritesPicturesWhenAsked)
     } absences[] = {{0, 3, 5, "annual", true},  {1, 4, 2, "sick", true},    {2, 4, 1, "annual", false},
                     {3, 4, 3, "annual", true},  {4, 11, 1, "sick", false},  {5, 16, 7, "annual", true},
                     {6, 18, 2, "family", true}, {7, 26, 8, "annual", false}};
+    // Only people with no leave of their own over these weeks (the demo books some), so none is refused
+    // as an overlap.
+    const QList<TimeOffRequestModel> booked = testsupport::runTask(RotaApiLeave::instance().getTimeOffRequests());
+    const QDate last = first.addDays(40);
+    QList<EmployeeModel> free;
+    for (const EmployeeModel &e : staff)
+        if (std::none_of(booked.cbegin(), booked.cend(), [&](const TimeOffRequestModel &r) {
+                return r.staffId == e.id() && r.startDate.date() <= last && r.endDate.date() >= first;
+            }))
+            free.append(e);
     for (const auto &a : absences) {
-        if (a.staff >= staff.size())
+        if (a.staff >= free.size())
             continue;
         const QDate start = first.addDays(a.from);
-        testsupport::runTask(RotaApiLeave::instance().createLeave(staff[a.staff].id(), start, start.addDays(a.days - 1),
+        testsupport::runTask(RotaApiLeave::instance().createLeave(free[a.staff].id(), start, start.addDays(a.days - 1),
                                                                   QString::fromLatin1(a.type), std::nullopt,
                                                                   QString()));
     }
@@ -62,13 +74,13 @@ TEST(RequestQueuesScreenshots, WritesPicturesWhenAsked)
     const QList<TimeOffRequestModel> made = testsupport::runTask(RotaApiLeave::instance().getTimeOffRequests(pending));
     for (const TimeOffRequestModel &r : made)
         for (const auto &a : absences)
-            if (a.approve && a.staff < staff.size() && staff[a.staff].id() == r.staffId
+            if (a.approve && a.staff < free.size() && free[a.staff].id() == r.staffId
                 && r.startDate.date() == first.addDays(a.from))
                 testsupport::runTask(RotaApiLeave::instance().approveLeave(r.id));
 
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         MainLayout layout;
-        layout.setGeometry(0, 0, 1400, 900);
+        layout.setGeometry(0, 0, 1280, 720);
         layout.show();
         layout.navigateTo(AppScreen::profileRequests);
         ProfileRequestsScreen *requests = screenshots::waitForChild<ProfileRequestsScreen>(layout);

@@ -22,7 +22,7 @@ TEST(RotaActionsScreenshots, WritesDemoPicturesWhenAsked)
 
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         MainLayout layout;
-        layout.setGeometry(0, 0, 1600, 1000);
+        layout.setGeometry(0, 0, 1280, 720);
         layout.show();
         screenshots::rotaActionsTour(layout, screenshots::pictureVisit(suffix));
     });

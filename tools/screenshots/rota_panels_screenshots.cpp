@@ -129,7 +129,7 @@ TEST(RotaPanelsScreenshots, WritesPicturesWhenAsked)
             scripted.clients = shotClients();
             scripted.patterns = shotPatterns();
             scripted.published = shotRota(scripted.staff, monday, 7);
-            auto window = host(1400, 860);
+            auto window = host(1280, 720);
             auto *screen = new RotaScreen(scripted.sources());
             auto *wiring = new StaffSidebarWiring(screen);
             scopeOf(window.get())->setScreen(screen);

@@ -64,7 +64,7 @@ TEST(RotaScreenshots, WritesPicturesWhenAsked)
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         {
             MainLayout layout;
-            layout.setGeometry(0, 0, 1600, 1000);
+            layout.setGeometry(0, 0, 1280, 720);
             layout.show();
             RotaScreen *rota = rotaShotOpen(layout);
             ASSERT_NE(rota, nullptr);

@@ -40,7 +40,7 @@ TEST(WorkerCheckScreenshots, RegisterCardsAndDialogs)
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         for (const bool compact : {false, true}) {
             MainLayout layout;
-            layout.setGeometry(0, 0, compact ? 420 : 1400, 1000);
+            layout.setGeometry(0, 0, compact ? 420 : 1280, 720);
             layout.show();
             layout.navigateTo(AppScreen::rightToWork);
             RightToWorkScreen *screen = screenshots::waitForChild<RightToWorkScreen>(layout);

@@ -30,7 +30,7 @@ TEST(WorkplaceAdjustmentsScreenshots, RegisterEditorExportAndRecordCard)
         for (const bool compact : {false, true}) {
             const QString size = compact ? u"_compact"_s : QString();
             MainLayout layout;
-            layout.setGeometry(0, 0, compact ? 420 : 1400, 1000);
+            layout.setGeometry(0, 0, compact ? 420 : 1280, 720);
             layout.show();
             layout.navigateTo(AppScreen::adjustments);
             auto *screen = screenshots::waitForChild<WorkplaceAdjustmentsScreen>(layout);
