@@ -4,7 +4,6 @@
 // what older notes stored. Each case pins what every reader makes of the same details, so a change in how
 // the details are read cannot change what any view shows or what an edit sends.
 #include "app/services/core/care_notes/handover_note_detail_rows.h"
-#include "app/services/core/care_notes/handover_note_details_builder.h"
 #include "app/services/core/care_notes/handover_note_display.h"
 #include "app/services/core/care_notes/handover_note_form_values.h"
 #include "app/services/core/care_notes/handover_print_pack.h"
@@ -84,7 +83,7 @@ QStringList readingOf(const HandoverNoteModel &note)
         u"form: "_s + readingHash(form.texts) + u" ; "_s + readingHash(form.strings) + u" ; "_s
             + readingFlags(form.switches) + u" ; "_s + readingHash(form.vitals) + u" ; "_s
             + readingHash(form.answerTexts) + u" ; "_s + readingFlags(form.answerSwitches),
-        u"sent: "_s + QString::fromStdString(HandoverNoteDetailsBuilder::storedDetails(note).dump()),
+        u"sent: "_s + QString::fromStdString(note.details.toJson().dump()),
     };
 }
 

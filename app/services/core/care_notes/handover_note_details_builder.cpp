@@ -264,11 +264,6 @@ QStringList HandoverNoteDetailsBuilder::keysOf(HandoverNoteType kind)
     }
 }
 
-Json HandoverNoteDetailsBuilder::storedDetails(const HandoverNoteModel &note)
-{
-    return note.details.toJson();
-}
-
 Json HandoverNoteDetailsBuilder::mergeEdit(const Json &stored, const Json &built, HandoverNoteType kind)
 {
     const QStringList owned = keysOf(kind);
@@ -305,7 +300,7 @@ Json HandoverNoteDetailsBuilder::detailsFor(const HandoverNoteSave &save)
     const HandoverNoteDraft &d = save.draft;
     if (d.catalogueType) {
         const Json built = catalogue(*d.catalogueType, d.catalogueTexts, d.catalogueSwitches);
-        return save.editing ? mergeCatalogueEdit(storedDetails(*save.editing), built, *d.catalogueType) : built;
+        return save.editing ? mergeCatalogueEdit(save.editing->details.toJson(), built, *d.catalogueType) : built;
     }
     Json built;
     const char *timeKey = "datetime";
@@ -334,5 +329,5 @@ Json HandoverNoteDetailsBuilder::detailsFor(const HandoverNoteSave &save)
     // An event time the user did not pick again goes back exactly as it was stored.
     if (timeKey && d.storedEventTime)
         built[timeKey] = s(*d.storedEventTime);
-    return save.editing ? mergeEdit(storedDetails(*save.editing), built, d.kind) : built;
+    return save.editing ? mergeEdit(save.editing->details.toJson(), built, d.kind) : built;
 }
