@@ -35,7 +35,7 @@ public:
     std::optional<double> number() const;
     /// A number that is whole and fits 64 bits (1.0 included); none for another number or kind.
     std::optional<qint64> whole() const;
-    /// A list's items in order; none for another kind.
+    /// A list's items in order; empty for another kind.
     QList<HandoverDetailValue> items() const;
     /// A map's entries (keys in character order); empty details for another kind.
     HandoverNoteDetails map() const;
