@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,9 +13,44 @@
 #include <optional>
 #include <utility>
 
-/// An immutable value read at one place (`fromJson`). Screens read it through the typed getters; the stored
-/// shape itself (`stored()`) is for the services that word, print or rebuild the details. Two details with the
-/// same answers are equal whatever order their keys were stored in.
+class HandoverNoteDetails;
+
+/// One answer of a note's details, read by its kind: each getter answers only for a value of its own kind,
+/// so a value of another kind than its key's (a number where a text was expected, an older note's "true"
+/// text for a flag) reads as none rather than as a converted value.
+class HandoverDetailValue
+{
+public:
+    enum class Kind { missing, null, flag, number, text, list, map };
+
+    HandoverDetailValue() = default; ///< a missing value
+    /// A value in its stored shape (the details' codec and tests build values so).
+    explicit HandoverDetailValue(QJsonValue stored);
+
+    Kind kind() const;
+    /// Neither missing nor null.
+    bool isPresent() const { return kind() != Kind::missing && kind() != Kind::null; }
+    std::optional<QString> text() const;
+    std::optional<bool> flag() const;
+    std::optional<double> number() const;
+    /// A number that is whole and fits 64 bits (1.0 included); none for another number or kind.
+    std::optional<qint64> whole() const;
+    /// A list's items in order; empty for another kind.
+    QList<HandoverDetailValue> items() const;
+    /// A map's entries (keys in character order); empty details for another kind.
+    HandoverNoteDetails map() const;
+    /// A list or a map as compact JSON text ("[1,\"a\"]"); empty for another kind.
+    QString jsonText() const;
+
+    bool operator==(const HandoverDetailValue &other) const { return m_value == other.m_value; }
+
+private:
+    QJsonValue m_value = QJsonValue(QJsonValue::Undefined);
+};
+
+/// An immutable value read at one place (`fromJson`) and written back at one (`toJson`). Every reader goes
+/// through the typed getters; the stored shape (`stored()`) is the codec's. Two details with the same answers
+/// are equal whatever order their keys were stored in.
 class HandoverNoteDetails
 {
 public:
@@ -25,6 +61,9 @@ public:
 
     /// Reads a details object as the server sent it, keeping its key order. Never fails on an object.
     static HandoverNoteDetails fromJson(const nlohmann::ordered_json &object);
+    /// The details as ordered JSON, keys in `keys()` order and a catalogue note's "values" in `valueKeys()`
+    /// order (maps inside other values in character order); whole numbers go out as whole numbers.
+    nlohmann::ordered_json toJson() const;
 
     bool isEmpty() const { return m_values.isEmpty(); }
     /// Whether `key` is present (a null counts as present).
@@ -33,6 +72,11 @@ public:
     std::optional<QString> text(const QString &key) const;
     /// The flag under `key`, or `otherwise` when it is missing or not a flag.
     bool flag(const QString &key, bool otherwise = false) const;
+    /// The value under `key` (missing when the key is not there).
+    HandoverDetailValue value(const QString &key) const;
+    /// A catalogue note's answers: the map under "values" with its stored order; empty when "values" is
+    /// missing or not a map.
+    HandoverNoteDetails answers() const;
 
     /// Every key in stored order; keys added after reading follow, in character order.
     QStringList keys() const;
@@ -43,10 +87,10 @@ public:
     /// The keys of the "values" answers as the server sent them.
     const QStringList &storedValueKeys() const { return m_valueKeys; }
 
-    /// The stored shape, looked up by key (a QJsonObject keeps its keys sorted: `keys()` says the order).
+    /// The stored shape, for the codec (a QJsonObject keeps its keys sorted: `keys()` says the order).
     const QJsonObject &stored() const { return m_values; }
-    /// Each key in `keys()` order with its stored value.
-    QList<std::pair<QString, QJsonValue>> ordered() const;
+    /// Each key in `keys()` order with its value.
+    QList<std::pair<QString, HandoverDetailValue>> ordered() const;
 
     bool operator==(const HandoverNoteDetails &other) const { return m_values == other.m_values; }
 

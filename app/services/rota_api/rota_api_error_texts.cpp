@@ -241,8 +241,12 @@ std::optional<QString> knownUserText(const std::exception_ptr &failure, const Fa
             return exportRefusal;
         return errorTextsRefusalMessage(e.detail());
     } catch (const RotaApiTimeoutException &) {
+        if (!words.timeout.isEmpty())
+            return words.timeout;
         return u"The request timed out. Please check your connection and try again."_s;
     } catch (const RotaApiNetworkUnavailableException &) {
+        if (!words.noNetwork.isEmpty())
+            return words.noNetwork;
         return u"No internet connection. Please try again."_s;
     } catch (const RotaApiSslException &) {
         return u"A secure connection could not be established. Please try again."_s;
@@ -439,46 +443,12 @@ std::optional<QString> noteTypeNotAllowedForSectorMessage(const std::exception &
                                    u"This note type isn't available for your organisation's sector."_s);
 }
 
-QString describeApiFailure(const std::exception &failure, const QString &what)
+FailureWords generationFailureWords(const QString &what)
 {
-    if (dynamic_cast<const RotaApiSslException *>(&failure))
-        return u"A secure connection could not be established. Please try again."_s;
-    if (dynamic_cast<const RotaApiNetworkUnavailableException *>(&failure))
-        return u"No internet connection. Reconnect and try again."_s;
-    if (dynamic_cast<const RotaApiTimeoutException *>(&failure))
-        return u"Generating the "_s + what + u" took too long. Try a shorter period, or try again in a moment."_s;
-    if (const auto *api = dynamic_cast<const RotaApiException *>(&failure)) {
-        const auto parsed = errorTextsParse(api->detail());
-        if (parsed && parsed->is_object()) {
-            if (const Json *inner = errorTextsMember(*parsed, "detail")) {
-                if (inner->is_object()) {
-                    if (const auto message = errorTextsStringMember(*inner, "message"))
-                        return *message;
-                } else if (inner->is_string()) {
-                    return errorTextsString(*inner);
-                }
-            }
-        }
-        if (const auto message = errorTextsRefusalMessage(api->detail()))
-            return *message;
-        return u"Could not generate a "_s + what + u". Please try again."_s;
-    }
-    // An unreadable answer or any other failure: only words meant for people are quoted, never a cause's
-    // developer text.
-    return u"Could not generate a "_s + what + u". Please try again."_s;
-}
-
-QString describeApiFailure(const std::exception_ptr &failure, const QString &what)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return describeApiFailure(e, what);
-    } catch (...) {
-        // Nothing for people in it: the log has it.
-    }
-    return u"Could not generate a "_s + what + u". Please try again."_s;
+    return {.fallback = u"Could not generate a "_s + what + u". Please try again."_s,
+            .timeout =
+                u"Generating the "_s + what + u" took too long. Try a shorter period, or try again in a moment."_s,
+            .noNetwork = u"No internet connection. Reconnect and try again."_s};
 }
 
 } // namespace rotaapi

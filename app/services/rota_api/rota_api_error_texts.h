@@ -26,7 +26,8 @@ struct HolidayUnitChangeNeedsAcknowledgement
 namespace rotaapi {
 
 /// A screen's own words for its failures. A screen passes what it knows better than the failure does: the
-/// sentence for a refusal's status or code, and the sentence for everything that carries nothing for people.
+/// sentence for a refusal's status or code, for a request that ran out of time or found no network, and the
+/// sentence for everything that carries nothing for people.
 struct FailureWords
 {
     /// When the failure carries no words for people; empty: "Something went wrong. Please try again.".
@@ -35,6 +36,11 @@ struct FailureWords
     QHash<int, QString> byStatus = {};
     /// A refusal's "error" code, or a cloud failure's code → the screen's sentence. Comes before `byStatus`.
     QHash<QString, QString> byCode = {};
+    /// A request that ran out of time, where the screen says more than the fixed sentence (a report that took
+    /// too long to generate: "Try a shorter period"); empty: the fixed sentence.
+    QString timeout = {};
+    /// No network, where the screen says more than the fixed sentence; empty: the fixed sentence.
+    QString noNetwork = {};
 };
 
 /// "Something went wrong. Please try again.": what a user reads when nothing better is known.
@@ -47,7 +53,8 @@ QString genericFailureText();
 ///   3. the sensitive-HR refusal's fixed sentence; a refusal's own message: a scope refusal's "reason", a
 ///      structured "message", a text "detail", or a
 ///      detail that is not JSON as the server gave it (never JSON, a class name or a bare status);
-///   4. a time-out, a lost connection or a refused secure connection, in their fixed sentences;
+///   4. a time-out, a lost connection or a refused secure connection: the screen's `timeout` or `noNetwork`
+///      sentence, else the fixed sentences;
 ///   5. the words a failure carries for people: a cloud function's message, the sign-in's own checks and
 ///      its held-back, unanswered and unavailable sign-ins, a refused argument, a refused workbook, a
 ///      `UserFacingError`.
@@ -87,9 +94,10 @@ std::optional<QString> accountingExportErrorMessage(const RotaApiException &fail
 std::optional<QString> incidentTypeNotAllowedForSectorMessage(const std::exception &failure);
 std::optional<QString> noteTypeNotAllowedForSectorMessage(const std::exception &failure);
 
-/// The message for a report or summary the server failed to generate; `what` names it ("narrative").
-QString describeApiFailure(const std::exception &failure, const QString &what);
-/// The same for any failure; one that is not a `std::exception` reads "Could not generate a <what>. ...".
-QString describeApiFailure(const std::exception_ptr &failure, const QString &what);
+/// The words for a report or summary the server was asked to generate; `what` names it ("narrative"): a
+/// time-out "Generating the <what> took too long. Try a shorter period, or try again in a moment.", no network
+/// "No internet connection. Reconnect and try again.", and "Could not generate a <what>. Please try again."
+/// when the failure carries nothing for people.
+FailureWords generationFailureWords(const QString &what);
 
 } // namespace rotaapi

@@ -207,7 +207,8 @@ TEST(HandoverNoteDetailRows, MarkersNumberMapsOnlyAndKnowTheirViews)
     EXPECT_EQ(handover_detail::viewsWithMarkers(markers),
               (QList<std::pair<QString, QString>>{{u"front"_s, u"Front"_s}}));
     EXPECT_EQ(handover_detail::auditLabel(u"follow_up_notes"_s), u"Follow up notes"_s);
-    EXPECT_EQ(handover_detail::auditValue(u"areas"_s, QJsonValue(QJsonArray::fromStringList({u"a"_s, u"b"_s}))),
+    EXPECT_EQ(handover_detail::auditValue(
+                  u"areas"_s, HandoverDetailValue(QJsonValue(QJsonArray::fromStringList({u"a"_s, u"b"_s})))),
               uR"(["a","b"])"_s);
 }
 

@@ -21,9 +21,9 @@ namespace TAVRIN_UNIT {
 using D = HandoverNoteDisplay;
 using T = HandoverNoteType;
 
-QJsonObject obj(const char *json)
+HandoverNoteDetails obj(const char *json)
 {
-    return QJsonDocument::fromJson(QByteArray(json)).object();
+    return HandoverNoteDetails(QJsonDocument::fromJson(QByteArray(json)).object());
 }
 
 HandoverNoteModel noteOf(const char *type, const char *details, const char *createdAt = "2026-03-14T10:00:00Z")

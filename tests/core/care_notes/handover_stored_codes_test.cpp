@@ -82,7 +82,8 @@ TEST(HandoverStoredCodes, EveryViewShowsTheCodeInWords)
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(rowValue(handover_detail::rows(note), c.label), c.shown);
         EXPECT_EQ(rowValue(handover_pack::noteRows(note, u"Ann"_s, std::nullopt), c.label), c.shown);
-        EXPECT_EQ(handover_detail::auditValue(QLatin1StringView(c.key), QJsonValue(QLatin1StringView(c.stored))),
+        EXPECT_EQ(handover_detail::auditValue(QLatin1StringView(c.key),
+                                              HandoverDetailValue(QJsonValue(QLatin1StringView(c.stored)))),
                   c.shown);
         // A note's own print lists its details by key in words.
         QString keyWords = QLatin1StringView(c.key).toString().replace(u'_', u' ');
@@ -121,7 +122,8 @@ TEST(HandoverStoredCodes, HistoryAndPrintReadInstantsFlagsAndTypes)
         {"witnesses", QJsonValue(), u"Not recorded"_s},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(handover_detail::auditValue(QLatin1StringView(c.key), c.stored), c.shown) << c.key;
+        EXPECT_EQ(handover_detail::auditValue(QLatin1StringView(c.key), HandoverDetailValue(c.stored)), c.shown)
+            << c.key;
 
     HandoverNoteAuditEntryModel edit;
     edit.actionType = u"edited"_s;

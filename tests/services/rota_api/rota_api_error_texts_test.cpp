@@ -171,26 +171,29 @@ TEST(RotaApiErrorTexts, HolidayUnitAcknowledgementAndSectorRefusals)
     EXPECT_EQ(rotaapi::structuredErrorDetail(refusal(409, "not json"), 409), std::nullopt);
 }
 
-TEST(RotaApiErrorTexts, DescribeApiFailureByKind)
+// A generated report's words: the time-out and no network in its own sentences, a refusal in its own words.
+TEST(RotaApiErrorTexts, GenerationFailureWordsByKind)
 {
-    const QString what = u"narrative"_s;
-    EXPECT_EQ(rotaapi::describeApiFailure(RotaApiTimeoutException(), what),
+    const auto said = [](const auto &failure, const QString &what = u"narrative"_s) {
+        return rotaapi::userText(std::make_exception_ptr(failure), rotaapi::generationFailureWords(what));
+    };
+    EXPECT_EQ(said(RotaApiTimeoutException()),
               u"Generating the narrative took too long. Try a shorter period, or try again in a moment."_s);
-    EXPECT_EQ(rotaapi::describeApiFailure(RotaApiSslException(), what),
-              u"A secure connection could not be established. Please try again."_s);
-    EXPECT_EQ(rotaapi::describeApiFailure(RotaApiNetworkUnavailableException(), what),
-              u"No internet connection. Reconnect and try again."_s);
-    EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, R"({"detail":{"message":"Model busy"}})"), what),
-              u"Model busy"_s);
-    EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, R"({"detail":"Down"})"), what), u"Down"_s);
-    EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, "raw"), what), u"raw"_s);
+    EXPECT_EQ(said(RotaApiSslException()), u"A secure connection could not be established. Please try again."_s);
+    EXPECT_EQ(said(RotaApiNetworkUnavailableException()), u"No internet connection. Reconnect and try again."_s);
+    EXPECT_EQ(said(refusal(502, R"({"detail":{"message":"Model busy"}})")), u"Model busy"_s);
+    EXPECT_EQ(said(refusal(502, R"({"detail":"Down"})")), u"Down"_s);
+    EXPECT_EQ(said(refusal(502, "raw")), u"raw"_s);
     // Data and developer texts are never quoted.
-    EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, R"({"detail":[1]})"), what),
-              u"Could not generate a narrative. Please try again."_s);
-    EXPECT_EQ(rotaapi::describeApiFailure(RotaApiUnknownException(nullptr, u"bad bytes"_s), u"summary"_s),
+    EXPECT_EQ(said(refusal(502, R"({"detail":[1]})")), u"Could not generate a narrative. Please try again."_s);
+    EXPECT_EQ(said(RotaApiUnknownException(nullptr, u"bad bytes"_s), u"summary"_s),
               u"Could not generate a summary. Please try again."_s);
-    EXPECT_EQ(rotaapi::describeApiFailure(std::runtime_error("boom"), what),
-              u"Could not generate a narrative. Please try again."_s);
+    EXPECT_EQ(said(std::runtime_error("boom")), u"Could not generate a narrative. Please try again."_s);
+    // Without the words the fixed sentences stand.
+    EXPECT_EQ(rotaapi::userText(std::make_exception_ptr(RotaApiTimeoutException())),
+              u"The request timed out. Please check your connection and try again."_s);
+    EXPECT_EQ(rotaapi::userText(std::make_exception_ptr(RotaApiNetworkUnavailableException())),
+              u"No internet connection. Please try again."_s);
 }
 
 TEST(RotaApiErrorTexts, DeveloperTextsOfTheFamily)

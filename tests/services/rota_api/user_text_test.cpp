@@ -167,7 +167,7 @@ TEST(UserText, ARefusalsStatusAndAFailedReportsWordsFromAnyFailure)
         const char *name;
         std::exception_ptr failure;
         std::optional<int> status;
-        QString report; ///< describeApiFailure(failure, "narrative")
+        QString report; ///< with generationFailureWords("narrative")
     } cases[] = {
         {"a refusal", userTextRefusal(409, u"Already recorded."_s), 409, u"Already recorded."_s},
         {"a refusal with nothing to quote", userTextRefusal(500, uR"({"x":1})"_s), 500,
@@ -182,7 +182,7 @@ TEST(UserText, ARefusalsStatusAndAFailedReportsWordsFromAnyFailure)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(rotaapi::refusalStatus(c.failure), c.status) << c.name;
-        EXPECT_EQ(rotaapi::describeApiFailure(c.failure, u"narrative"_s), c.report) << c.name;
+        EXPECT_EQ(rotaapi::userText(c.failure, rotaapi::generationFailureWords(u"narrative"_s)), c.report) << c.name;
     }
 }
 

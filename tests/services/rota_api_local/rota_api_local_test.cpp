@@ -318,9 +318,10 @@ TEST_F(RotaApiLocalTest, ANewOrganisationReadsItsDefaultsAndKeepsItsPatternsAndS
     try {
         localRun(organisation.getCqcNarrative(QDate(2026, 1, 1), QDate(2026, 1, 31)));
         ADD_FAILURE() << "a narrative was made up";
-    } catch (const RotaApiException &e) {
-        EXPECT_TRUE(rotaapi::describeApiFailure(e, QStringLiteral("narrative"))
-                        .contains(QStringLiteral("No narrative writer")));
+    } catch (const RotaApiException &) {
+        EXPECT_TRUE(
+            rotaapi::userText(std::current_exception(), rotaapi::generationFailureWords(QStringLiteral("narrative")))
+                .contains(QStringLiteral("No narrative writer")));
     }
 
     const QList<SiteModel> first = localRun(sites.getSites());
@@ -367,7 +368,7 @@ TEST_F(RotaApiLocalTest, ANewOrganisationReadsItsDefaultsAndKeepsItsPatternsAndS
         ADD_FAILURE() << "a site with a client was deleted";
     } catch (const RotaApiException &e) {
         EXPECT_EQ(e.statusCode(), 409);
-        EXPECT_EQ(rotaapi::describeApiFailure(e, QStringLiteral("site")),
+        EXPECT_EQ(rotaapi::userText(std::current_exception()),
                   QStringLiteral("This site still has 1 client. Move them to another site before deleting it."));
     }
     EXPECT_EQ(localRefusal([&] { localRun(sites.deleteSite(first[0].id())); }).first, 409);

@@ -312,6 +312,16 @@ TEST_F(HandoverNotePagesTest, AFailedSaveKeepsEverythingTypedAndSaysWhy)
     } cases[] = {
         {std::make_exception_ptr(RotaApiException(422, uR"({"error":"NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"})"_s)),
          u"This note type isn't available for your organisation's sector."_s},
+        {std::make_exception_ptr(
+             RotaApiException(422, uR"({"detail":{"error":"INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR"}})"_s)),
+         u"This incident type isn't available for your organisation's sector."_s},
+        {std::make_exception_ptr(RotaApiException(400, u"Text is required"_s)), u"Text is required"_s},
+        {std::make_exception_ptr(RotaApiException(500, uR"({"detail":[1]})"_s)),
+         u"Failed to save note. Please try again."_s},
+        {std::make_exception_ptr(RotaApiNetworkUnavailableException()),
+         u"Failed to save note: No internet connection. Please try again."_s},
+        {std::make_exception_ptr(RotaApiUnknownException(nullptr, u"bad bytes"_s)),
+         u"Failed to save note. Please try again."_s},
         {std::make_exception_ptr(std::runtime_error("offline")), u"Failed to save note. Please try again."_s},
     };
     for (const auto &c : cases) {

@@ -5,8 +5,6 @@
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/reports/handover_note_report_rows.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLocale>
 #include <QSet>
 
@@ -24,11 +22,6 @@ const QString &notRecorded()
     return text;
 }
 
-bool present(const QJsonValue &value)
-{
-    return !value.isNull() && !value.isUndefined();
-}
-
 Item row(const QString &label, const QString &value)
 {
     return {Item::Kind::row, label, value};
@@ -41,24 +34,23 @@ QString ukTime(const QDateTime &at)
 
 QList<Item> catalogueRows(const HandoverNoteModel &note)
 {
-    const QJsonValue raw = note.details.stored().value(u"values"_s);
-    const QJsonObject values = raw.isObject() ? raw.toObject() : QJsonObject();
+    const HandoverNoteDetails values = note.details.answers();
     QList<Item> out;
     QSet<QString> fieldKeys;
     if (const auto option = NoteTypeCatalogue::optionForKey(note.noteTypeText)) {
         for (const NoteTypeField &field : option->fields) {
             fieldKeys.insert(field.key);
-            const QJsonValue v = values.value(field.key);
+            const HandoverDetailValue v = values.value(field.key);
             const QString shown = field.kind == u"boolean"_s ? handover_detail::yesNo(v)
                                   : field.kind == u"date"_s  ? handover_detail::date(v)
                                                              : handover_detail::text(v);
             out << row(field.label, shown);
         }
     }
-    for (const QString &key : note.details.valueKeys()) {
-        if (fieldKeys.contains(key) || !values.contains(key))
+    for (const auto &[key, value] : values.ordered()) {
+        if (fieldKeys.contains(key))
             continue;
-        out << row(NoteTypeCatalogue::prettifyKey(key), handover_detail::text(values.value(key)));
+        out << row(NoteTypeCatalogue::prettifyKey(key), handover_detail::text(value));
     }
     if (out.isEmpty())
         out << row(u"Details"_s, u"Nothing was recorded on this note."_s);
@@ -69,45 +61,46 @@ QList<Item> catalogueRows(const HandoverNoteModel &note)
 
 namespace handover_detail {
 
-QString text(const QJsonValue &value)
+QString text(const HandoverDetailValue &value)
 {
-    if (!present(value))
+    if (!value.isPresent())
         return notRecorded();
     const QString t = handoverValueText(value);
     return t.isEmpty() ? notRecorded() : t;
 }
 
-QString code(const QJsonValue &value)
+QString code(const HandoverDetailValue &value)
 {
     const QString t = text(value);
-    return value.isString() && !value.toString().isEmpty() ? handover_form::prettyEnumLabel(t) : t;
+    return !value.text().value_or(QString()).isEmpty() ? handover_form::prettyEnumLabel(t) : t;
 }
 
-QString yesNo(const QJsonValue &value)
+QString yesNo(const HandoverDetailValue &value)
 {
-    if (!present(value))
+    if (!value.isPresent())
         return notRecorded();
-    return value.isBool() && value.toBool() ? u"Yes"_s : u"No"_s;
+    return value.flag().value_or(false) ? u"Yes"_s : u"No"_s;
 }
 
-QString minutes(const QJsonValue &value)
+QString minutes(const HandoverDetailValue &value)
 {
-    if (!present(value))
+    if (!value.isPresent())
         return notRecorded();
     return handoverValueText(value) + u" minutes"_s;
 }
 
-QString dateTime(const QJsonValue &value)
+QString dateTime(const HandoverDetailValue &value)
 {
-    if (!value.isString())
+    const auto stored = value.text();
+    if (!stored)
         return notRecorded();
-    const QDateTime at = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    const QDateTime at = QDateTime::fromString(*stored, Qt::ISODateWithMs);
     return at.isValid() ? ukTime(at) : notRecorded();
 }
 
-QString date(const QJsonValue &value)
+QString date(const HandoverDetailValue &value)
 {
-    if (!present(value))
+    if (!value.isPresent())
         return notRecorded();
     const QString t = handoverValueText(value);
     if (t.isEmpty())
@@ -120,8 +113,8 @@ QString date(const QJsonValue &value)
 
 QList<HandoverDetailItem> rows(const HandoverNoteModel &note)
 {
-    const QJsonObject &d = note.details.stored();
-    const auto v = [&](const char *key) { return d.value(QLatin1StringView(key)); };
+    const HandoverNoteDetails &d = note.details;
+    const auto v = [&](const char *key) { return d.value(QString::fromLatin1(key)); };
     QList<Item> out;
     switch (note.noteType) {
     case HandoverNoteType::incident:
@@ -132,7 +125,7 @@ QList<HandoverDetailItem> rows(const HandoverNoteModel &note)
             << row(u"Injuries sustained"_s, text(v("injuries_sustained")))
             << row(u"Reported to"_s, text(v("reported_to")))
             << row(u"Follow-up required"_s, yesNo(v("follow_up_required")));
-        if (v("follow_up_required").toBool(false))
+        if (v("follow_up_required").flag().value_or(false))
             out << row(u"Follow-up notes"_s, text(v("follow_up_notes")));
         break;
     case HandoverNoteType::abc:
@@ -144,11 +137,11 @@ QList<HandoverDetailItem> rows(const HandoverNoteModel &note)
         break;
     case HandoverNoteType::healthReport: {
         out << row(u"Date/time"_s, dateTime(v("datetime"))) << row(u"Observation type"_s, code(v("observation_type")));
-        const QJsonObject vitals = v("vitals").toObject();
+        const HandoverNoteDetails vitals = v("vitals").map();
         QList<Item> vitalRows;
         const auto vital = [&](const QString &key, const QString &label, const QString &unit) {
-            const QJsonValue value = vitals.value(key);
-            if (present(value))
+            const HandoverDetailValue value = vitals.value(key);
+            if (value.isPresent())
                 vitalRows << row(label, unit.isNull() ? text(value) : handoverValueText(value) + unit);
         };
         vital(u"temperature"_s, u"Temperature"_s, u"°C"_s);
@@ -165,29 +158,29 @@ QList<HandoverDetailItem> rows(const HandoverNoteModel &note)
     }
     case HandoverNoteType::bodyMap:
         out << row(u"Date/time"_s, dateTime(v("datetime"))) << row(u"General notes"_s, text(v("general_notes")));
-        if (present(v("linked_incident_note_id")))
+        if (v("linked_incident_note_id").isPresent())
             out << row(u"Linked incident"_s, handoverValueText(v("linked_incident_note_id")));
-        if (present(v("linked_health_report_note_id")))
+        if (v("linked_health_report_note_id").isPresent())
             out << row(u"Linked health report"_s, handoverValueText(v("linked_health_report_note_id")));
         break;
     case HandoverNoteType::periodicEntry:
-        if (v("is_handover_summary").toBool(false))
+        if (d.flag(u"is_handover_summary"_s))
             out << Item{Item::Kind::heading, HandoverNoteDisplay::typeLabelForNote(note.noteType, d, std::nullopt),
                         QString()};
         out << row(u"Summary"_s, text(v("summary")));
         break;
     case HandoverNoteType::cleaningInspection: {
         QStringList areas;
-        for (const QJsonValue &a : v("areas_checked").toArray())
+        for (const HandoverDetailValue &a : v("areas_checked").items())
             areas << handoverValueText(a);
         out << row(u"Areas checked"_s, areas.isEmpty() ? u"None recorded"_s : areas.join(u", "_s))
             << row(u"Standard rating"_s, HandoverNoteDisplay::summaryLine(note.noteType, d));
         for (const auto &[key, label] :
              {std::pair{"issues_found", u"Issues found"_s}, std::pair{"corrective_action", u"Corrective action"_s},
               std::pair{"products_used", u"Products used"_s}}) {
-            const QJsonValue value = v(key);
-            if (value.isString() && !value.toString().isEmpty())
-                out << row(label, value.toString());
+            const QString value = v(key).text().value_or(QString());
+            if (!value.isEmpty())
+                out << row(label, value);
         }
         break;
     }
@@ -220,16 +213,15 @@ QList<BodyMapMarker> markers(const HandoverNoteDetails &details)
 {
     QList<BodyMapMarker> out;
     int number = 0;
-    for (const QJsonValue &entry : details.stored().value(u"markers"_s).toArray()) {
-        if (!entry.isObject())
+    for (const HandoverDetailValue &entry : details.value(u"markers"_s).items()) {
+        if (entry.kind() != HandoverDetailValue::Kind::map)
             continue;
-        const QJsonObject m = entry.toObject();
+        const HandoverNoteDetails m = entry.map();
         BodyMapMarker marker;
         marker.number = ++number;
-        if (m.value(u"view"_s).isString())
-            marker.view = m.value(u"view"_s).toString();
-        marker.x = m.value(u"x"_s).toDouble(0);
-        marker.y = m.value(u"y"_s).toDouble(0);
+        marker.view = m.text(u"view"_s);
+        marker.x = m.value(u"x"_s).number().value_or(0);
+        marker.y = m.value(u"y"_s).number().value_or(0);
         marker.line = QString::number(marker.number) + u". "_s + text(m.value(u"region_label"_s)) + u" ("_s
                       + sideLabel(marker.view) + u") — "_s + text(m.value(u"severity"_s));
         marker.description = text(m.value(u"description"_s));
@@ -257,9 +249,9 @@ QString auditLabel(const QString &key)
     return label;
 }
 
-QString auditValue(const QString &key, const QJsonValue &value)
+QString auditValue(const QString &key, const HandoverDetailValue &value)
 {
-    if (!present(value))
+    if (!value.isPresent())
         return notRecorded();
     const QString t = handoverReadableValue(key, value);
     return t.isEmpty() ? notRecorded() : t;
@@ -268,20 +260,18 @@ QString auditValue(const QString &key, const QJsonValue &value)
 AuditDetails auditDetails(const HandoverNoteAuditEntryModel &entry)
 {
     AuditDetails out;
-    const QJsonObject &before = entry.previousDetails.stored();
-    if (before.value(u"_audit_note"_s).toString() == u"photo attached"_s) {
-        const QJsonValue file = before.value(u"original_filename"_s);
-        out.lines << u"Photo attached: "_s + (file.isString() ? file.toString() : u"unknown file"_s);
+    const HandoverNoteDetails &before = entry.previousDetails;
+    if (before.text(u"_audit_note"_s) == u"photo attached"_s) {
+        out.lines << u"Photo attached: "_s + before.text(u"original_filename"_s).value_or(u"unknown file"_s);
     } else if (entry.actionType == u"ai_summarised"_s) {
         out.firstLineDark = true;
         out.lines << u"This record was sent to a third-party AI model for summarisation."_s;
-        const QJsonValue model = before.value(u"ai_model"_s);
-        out.lines << u"Model: "_s + (model.isNull() || model.isUndefined() ? u"not recorded"_s : text(model));
-        if (before.value(u"scope"_s).isString())
-            out.lines << u"Scope: "_s + before.value(u"scope"_s).toString();
-        out.lines << (before.value(u"identifiable"_s).toBool(false)
-                          ? u"Included an identifiable service user name."_s
-                          : u"No identifiable service user name was included."_s);
+        const HandoverDetailValue model = before.value(u"ai_model"_s);
+        out.lines << u"Model: "_s + (model.isPresent() ? text(model) : u"not recorded"_s);
+        if (const auto scope = before.text(u"scope"_s))
+            out.lines << u"Scope: "_s + *scope;
+        out.lines << (before.flag(u"identifiable"_s) ? u"Included an identifiable service user name."_s
+                                                     : u"No identifiable service user name was included."_s);
     } else if (!before.isEmpty()) {
         for (const auto &[key, value] : entry.previousDetails.ordered())
             out.previous.append({auditLabel(key), auditValue(key, value)});

@@ -38,15 +38,15 @@ struct BodyMapMarker
 namespace handover_detail {
 
 /// "Not recorded" for none or an empty text, else the value as text.
-QString text(const QJsonValue &value);
+QString text(const HandoverDetailValue &value);
 /// A coded value ("near_miss") as words ("Near Miss"); "Not recorded" for none or an empty text.
-QString code(const QJsonValue &value);
-QString yesNo(const QJsonValue &value);
-QString minutes(const QJsonValue &value);
+QString code(const HandoverDetailValue &value);
+QString yesNo(const HandoverDetailValue &value);
+QString minutes(const HandoverDetailValue &value);
 /// An ISO-8601 date-time in local time, "dd MMM yyyy HH:mm"; "Not recorded" when it does not read.
-QString dateTime(const QJsonValue &value);
+QString dateTime(const HandoverDetailValue &value);
 /// An ISO-8601 date as "dd MMM yyyy", no zone conversion; other text unchanged.
-QString date(const QJsonValue &value);
+QString date(const HandoverDetailValue &value);
 
 /// The rows of the note's kind, in order. Body maps give their four rows only (markers below).
 QList<HandoverDetailItem> rows(const HandoverNoteModel &note);
@@ -61,7 +61,7 @@ QList<std::pair<QString, QString>> viewsWithMarkers(const QList<BodyMapMarker> &
 QString auditLabel(const QString &key);
 /// A history row's previous value under `key`: "Not recorded" for none or empty, coded values as words,
 /// date-times in local time, flags as Yes or No, maps and lists as JSON text.
-QString auditValue(const QString &key, const QJsonValue &value);
+QString auditValue(const QString &key, const HandoverDetailValue &value);
 
 /// What a history row shows of an entry's previous details: the file of a photo attached; the model, scope
 /// and naming of an AI summary (its first line in the text colour); else the previous content, label and

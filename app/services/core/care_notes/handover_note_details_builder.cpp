@@ -1,7 +1,5 @@
 #include "app/services/core/care_notes/handover_note_details_builder.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTimeZone>
 
 #include <cmath>
@@ -28,41 +26,6 @@ void putOptional(Json &map, const char *key, const QString &text)
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty())
         map[key] = s(trimmed);
-}
-
-// A stored value (a QJsonObject keeps no order of its own: nested maps come out in key order).
-Json toJson(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        const qint64 whole = value.toInteger(std::numeric_limits<qint64>::min());
-        if (whole != std::numeric_limits<qint64>::min() && double(whole) == d)
-            return whole;
-        return d;
-    }
-    case QJsonValue::String:
-        return s(value.toString());
-    case QJsonValue::Array: {
-        Json out = Json::array();
-        for (const QJsonValue &v : value.toArray())
-            out.push_back(toJson(v));
-        return out;
-    }
-    case QJsonValue::Object: {
-        Json out = Json::object();
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            out[s(it.key())] = toJson(it.value());
-        return out;
-    }
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return nullptr;
 }
 
 std::string kindName(HandoverNoteType kind)
@@ -301,29 +264,6 @@ QStringList HandoverNoteDetailsBuilder::keysOf(HandoverNoteType kind)
     }
 }
 
-Json HandoverNoteDetailsBuilder::storedDetails(const HandoverNoteModel &note)
-{
-    Json out = Json::object();
-    const QJsonObject &stored = note.details.stored();
-    for (const QString &key : note.details.keys()) {
-        if (!stored.contains(key))
-            continue;
-        const QJsonValue value = stored.value(key);
-        if (key == u"values"_s && value.isObject()) {
-            const QJsonObject answers = value.toObject();
-            const QStringList order = note.details.valueKeys();
-            Json values = Json::object();
-            for (const QString &k : order)
-                if (answers.contains(k))
-                    values[s(k)] = toJson(answers.value(k));
-            out["values"] = std::move(values);
-        } else {
-            out[s(key)] = toJson(value);
-        }
-    }
-    return out;
-}
-
 Json HandoverNoteDetailsBuilder::mergeEdit(const Json &stored, const Json &built, HandoverNoteType kind)
 {
     const QStringList owned = keysOf(kind);
@@ -360,7 +300,7 @@ Json HandoverNoteDetailsBuilder::detailsFor(const HandoverNoteSave &save)
     const HandoverNoteDraft &d = save.draft;
     if (d.catalogueType) {
         const Json built = catalogue(*d.catalogueType, d.catalogueTexts, d.catalogueSwitches);
-        return save.editing ? mergeCatalogueEdit(storedDetails(*save.editing), built, *d.catalogueType) : built;
+        return save.editing ? mergeCatalogueEdit(save.editing->details.toJson(), built, *d.catalogueType) : built;
     }
     Json built;
     const char *timeKey = "datetime";
@@ -389,5 +329,5 @@ Json HandoverNoteDetailsBuilder::detailsFor(const HandoverNoteSave &save)
     // An event time the user did not pick again goes back exactly as it was stored.
     if (timeKey && d.storedEventTime)
         built[timeKey] = s(*d.storedEventTime);
-    return save.editing ? mergeEdit(storedDetails(*save.editing), built, d.kind) : built;
+    return save.editing ? mergeEdit(save.editing->details.toJson(), built, d.kind) : built;
 }

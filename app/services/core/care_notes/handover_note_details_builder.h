@@ -29,9 +29,6 @@ public:
 
     /// The keys each built-in kind's form owns (everything else in a stored map is left alone on edit).
     static QStringList keysOf(HandoverNoteType kind);
-    /// The note's stored details as ordered JSON: its keys in stored order, a catalogue note's "values"
-    /// in stored order too.
-    static Json storedDetails(const HandoverNoteModel &note);
     /// An edit of a built-in kind: the stored map with the kind's keys set from `built` (a key the form
     /// left out is removed); every other key kept where it was, new keys after them.
     static Json mergeEdit(const Json &stored, const Json &built, HandoverNoteType kind);

@@ -6,11 +6,7 @@
 #include "app/services/core/text_notifier.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonValue>
 #include <QLocale>
-
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -21,51 +17,31 @@ QString handoverWord()
     return SectorVocabulary::instance().handover().value();
 }
 
-// A text value as stored; none when the key is missing or holds null (or is not a text).
-std::optional<QString> storedText(const QJsonObject &details, const QString &key)
+// A text value as stored; `fallback` when the key is missing or holds null (or is not a text).
+QString textOr(const HandoverNoteDetails &details, const QString &key, const QString &fallback)
 {
-    const QJsonValue value = details.value(key);
-    if (value.isString())
-        return value.toString();
-    return std::nullopt;
+    return details.text(key).value_or(fallback);
 }
 
-QString textOr(const QJsonObject &details, const QString &key, const QString &fallback)
+QString plainValueText(const HandoverDetailValue &value)
 {
-    return storedText(details, key).value_or(fallback);
-}
-
-QString plainValueText(const QJsonValue &value)
-{
-    if (value.isBool())
-        return value.toBool() ? u"Yes"_s : u"No"_s;
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        const qint64 whole = value.toInteger(std::numeric_limits<qint64>::min());
-        if (whole != std::numeric_limits<qint64>::min() && double(whole) == number)
-            return QString::number(whole);
-        return QString::number(number, 'g', 15);
+    if (const auto flag = value.flag())
+        return *flag ? u"Yes"_s : u"No"_s;
+    if (const auto number = value.number()) {
+        if (const auto whole = value.whole())
+            return QString::number(*whole);
+        return QString::number(*number, 'g', 15);
     }
-    if (value.isString())
-        return value.toString().trimmed();
+    if (const auto text = value.text())
+        return text->trimmed();
     return {}; // a list or a map has no one-line form
 }
 
-QString catalogueSummary(const QJsonObject &details, const QStringList &valueKeys)
+QString catalogueSummary(const HandoverNoteDetails &details)
 {
-    const QJsonValue values = details.value(u"values"_s);
-    if (!values.isObject())
-        return u"Nothing recorded"_s;
-    const QJsonObject map = values.toObject();
-    QStringList order = valueKeys;
-    if (order.isEmpty())
-        order = map.keys();
     QStringList texts;
-    for (const QString &key : order) {
-        if (!map.contains(key))
-            continue;
-        const QJsonValue value = map.value(key);
-        if (value.isNull() || value.isUndefined())
+    for (const auto &[key, value] : details.answers().ordered()) {
+        if (!value.isPresent())
             continue;
         const QString text = plainValueText(value);
         if (text.isEmpty())
@@ -118,13 +94,13 @@ QString HandoverNoteDisplay::typeLabel(HandoverNoteType type)
 
 QString HandoverNoteDisplay::typeLabelForKind(HandoverNoteType type, const std::optional<QString> &noteTypeKey)
 {
-    return typeLabelForNote(type, QJsonObject(), noteTypeKey);
+    return typeLabelForNote(type, HandoverNoteDetails(), noteTypeKey);
 }
 
-QString HandoverNoteDisplay::typeLabelForNote(HandoverNoteType type, const QJsonObject &details,
+QString HandoverNoteDisplay::typeLabelForNote(HandoverNoteType type, const HandoverNoteDetails &details,
                                               const std::optional<QString> &noteTypeKey)
 {
-    if (type == HandoverNoteType::periodicEntry && details.value(u"is_handover_summary"_s) == QJsonValue(true))
+    if (type == HandoverNoteType::periodicEntry && details.flag(u"is_handover_summary"_s))
         return handoverWord() + u" Summary"_s;
     if (type == HandoverNoteType::unknown && noteTypeKey && !noteTypeKey->isEmpty())
         return NoteTypeCatalogue::labelForKey(*noteTypeKey);
@@ -133,7 +109,7 @@ QString HandoverNoteDisplay::typeLabelForNote(HandoverNoteType type, const QJson
 
 QString HandoverNoteDisplay::typeLabelForNote(const HandoverNoteModel &note)
 {
-    return typeLabelForNote(note.noteType, note.details.stored(), note.noteTypeText);
+    return typeLabelForNote(note.noteType, note.details, note.noteTypeText);
 }
 
 QString HandoverNoteDisplay::typeIcon(HandoverNoteType type, const std::optional<QString> &noteTypeKey)
@@ -202,8 +178,7 @@ NoteColour HandoverNoteDisplay::typeColor(HandoverNoteType type, const std::opti
     return NoteColour::grey;
 }
 
-QString HandoverNoteDisplay::summaryLine(HandoverNoteType type, const QJsonObject &details,
-                                         const QStringList &valueKeys)
+QString HandoverNoteDisplay::summaryLine(HandoverNoteType type, const HandoverNoteDetails &details)
 {
     const QString none = u"No description"_s;
     switch (type) {
@@ -216,8 +191,7 @@ QString HandoverNoteDisplay::summaryLine(HandoverNoteType type, const QJsonObjec
     case HandoverNoteType::periodicEntry:
         return textOr(details, u"summary"_s, none);
     case HandoverNoteType::bodyMap: {
-        const QJsonValue markers = details.value(u"markers"_s);
-        const qsizetype n = markers.isArray() ? markers.toArray().size() : 0;
+        const qsizetype n = details.value(u"markers"_s).items().size();
         if (n == 0)
             return u"No markers"_s;
         return QString::number(n) + (n == 1 ? u" marker"_s : u" markers"_s);
@@ -239,12 +213,12 @@ QString HandoverNoteDisplay::summaryLine(HandoverNoteType type, const QJsonObjec
     case HandoverNoteType::unknown:
         break;
     }
-    return catalogueSummary(details, valueKeys);
+    return catalogueSummary(details);
 }
 
 QString HandoverNoteDisplay::summaryLine(const HandoverNoteModel &note)
 {
-    return summaryLine(note.noteType, note.details.stored(), note.details.storedValueKeys());
+    return summaryLine(note.noteType, note.details);
 }
 
 bool HandoverNoteDisplay::hasOwnEventTime(const HandoverNoteModel &note)

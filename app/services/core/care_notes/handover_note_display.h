@@ -5,7 +5,6 @@
 #include "app/models/care_notes/handover_note_models.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +37,7 @@ public:
     /// "Incident Report", ..., the organisation's handover word for handover, "Note" for unknown.
     static QString typeLabel(HandoverNoteType type);
     /// A shift log entry marked as the handover summary, a catalogue type's label, else typeLabel.
-    static QString typeLabelForNote(HandoverNoteType type, const QJsonObject &details,
+    static QString typeLabelForNote(HandoverNoteType type, const HandoverNoteDetails &details,
                                     const std::optional<QString> &noteTypeKey);
     static QString typeLabelForNote(const HandoverNoteModel &note);
     /// The same for a note known by its kind and catalogue key only (no details read).
@@ -49,9 +48,8 @@ public:
     /// The palette index a catalogue key hashes to (0 to 7, the same on every machine).
     static int catalogueColourIndex(const QString &key);
 
-    /// The one-line summary. `valueKeys` is the stored order of a catalogue note's "values" (empty: the
-    /// map's own order).
-    static QString summaryLine(HandoverNoteType type, const QJsonObject &details, const QStringList &valueKeys = {});
+    /// The one-line summary; a catalogue note's first answers in their stored order.
+    static QString summaryLine(HandoverNoteType type, const HandoverNoteDetails &details);
     static QString summaryLine(const HandoverNoteModel &note);
 
     /// The details carry an event time of their own that reads as a date-time.

@@ -1,8 +1,5 @@
 #include "app/services/core/care_notes/handover_note_form_values.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QStringList>
 
 #include <cmath>
@@ -11,21 +8,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString formValueText(const QJsonValue &value)
+QString formValueText(const HandoverDetailValue &value)
 {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
+    if (const auto text = value.text())
+        return *text;
+    if (const auto number = value.number()) {
+        const double d = *number;
         if (std::floor(d) == d && std::abs(d) < 1e15)
             return QString::number(qint64(d));
         return QString::number(d, 'g', 15);
     }
-    if (value.isBool())
-        return value.toBool() ? u"true"_s : u"false"_s;
-    if (value.isArray()) {
+    if (const auto flag = value.flag())
+        return *flag ? u"true"_s : u"false"_s;
+    if (value.kind() == HandoverDetailValue::Kind::list) {
         QStringList items;
-        for (const QJsonValue &item : value.toArray())
+        for (const HandoverDetailValue &item : value.items())
             items << formValueText(item);
         return items.join(u", "_s);
     }
@@ -37,23 +34,18 @@ QString formValueText(const QJsonValue &value)
 HandoverNoteFormValues handover_form::formValuesOf(const HandoverNoteModel &note)
 {
     HandoverNoteFormValues out;
-    const QJsonObject &details = note.details.stored();
-    for (auto it = details.constBegin(); it != details.constEnd(); ++it) {
-        const QJsonValue value = it.value();
-        out.texts.insert(it.key(), formValueText(value));
-        if (value.isString())
-            out.strings.insert(it.key(), value.toString());
-        if (value.isBool())
-            out.switches.insert(it.key(), value.toBool());
+    for (const auto &[key, value] : note.details.ordered()) {
+        out.texts.insert(key, formValueText(value));
+        if (const auto text = value.text())
+            out.strings.insert(key, *text);
+        if (const auto flag = value.flag())
+            out.switches.insert(key, *flag);
     }
-    const QJsonObject vitals = details.value(u"vitals"_s).toObject();
-    for (auto it = vitals.constBegin(); it != vitals.constEnd(); ++it)
-        out.vitals.insert(it.key(), formValueText(it.value()));
-    const QJsonValue values = details.value(u"values"_s);
-    const QJsonObject answers = values.isObject() ? values.toObject() : QJsonObject();
-    for (auto it = answers.constBegin(); it != answers.constEnd(); ++it) {
-        out.answerTexts.insert(it.key(), formValueText(it.value()));
-        out.answerSwitches.insert(it.key(), it.value().isBool() && it.value().toBool());
+    for (const auto &[key, value] : note.details.value(u"vitals"_s).map().ordered())
+        out.vitals.insert(key, formValueText(value));
+    for (const auto &[key, value] : note.details.answers().ordered()) {
+        out.answerTexts.insert(key, formValueText(value));
+        out.answerSwitches.insert(key, value.flag().value_or(false));
     }
     return out;
 }

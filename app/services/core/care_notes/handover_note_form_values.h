@@ -1,5 +1,5 @@
-// A stored note's details as the note editor's fields show them: the service reads the stored map, the
-// form only sets texts, choices and switches from what this gives.
+// A stored note's details as the note editor's fields show them: the service reads the note's typed
+// details, the form only sets texts, choices and switches from what this gives.
 #pragma once
 
 #include "app/models/care_notes/handover_note_models.h"

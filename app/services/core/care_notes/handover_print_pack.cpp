@@ -6,11 +6,9 @@
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/sector_vocabulary.h"
 
-#include <QJsonArray>
 #include <QLocale>
 
 #include <algorithm>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -25,46 +23,40 @@ QLocale packLocale()
     return QLocale(QLocale::English, QLocale::UnitedKingdom);
 }
 
-bool present(const QJsonObject &details, const QString &key)
-{
-    const QJsonValue v = details.value(key);
-    return !v.isUndefined() && !v.isNull();
-}
+using PackValue = HandoverDetailValue;
 
-QString valueText(const QJsonValue &v)
+QString valueText(const PackValue &v)
 {
-    if (v.isString())
-        return v.toString();
-    if (v.isBool())
-        return v.toBool() ? u"true"_s : u"false"_s;
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        const qint64 whole = v.toInteger(std::numeric_limits<qint64>::min());
-        return whole != std::numeric_limits<qint64>::min() && double(whole) == d ? QString::number(whole)
-                                                                                 : QString::number(d, 'g', 15);
+    if (const auto text = v.text())
+        return *text;
+    if (const auto flag = v.flag())
+        return *flag ? u"true"_s : u"false"_s;
+    if (const auto number = v.number()) {
+        const auto whole = v.whole();
+        return whole ? QString::number(*whole) : QString::number(*number, 'g', 15);
     }
     return {}; // a list or a map has no plain form here
 }
 
-QString packString(const QJsonObject &details, const QString &key)
+QString packString(const HandoverNoteDetails &details, const QString &key)
 {
-    if (!present(details, key))
+    const PackValue v = details.value(key);
+    if (!v.isPresent())
         return kNotRecorded;
-    const QString text = valueText(details.value(key));
+    const QString text = valueText(v);
     return text.isEmpty() ? kNotRecorded : text;
 }
 
 // A coded value ("medication_error") in words, as the editor offers it.
-QString packCode(const QJsonObject &details, const QString &key)
+QString packCode(const HandoverNoteDetails &details, const QString &key)
 {
-    const QJsonValue v = details.value(key);
-    return v.isString() && !v.toString().isEmpty() ? handover_form::prettyEnumLabel(v.toString())
-                                                   : packString(details, key);
+    const QString code = details.text(key).value_or(QString());
+    return !code.isEmpty() ? handover_form::prettyEnumLabel(code) : packString(details, key);
 }
 
-QString packDate(const QJsonValue &v)
+QString packDate(const PackValue &v)
 {
-    if (v.isUndefined() || v.isNull())
+    if (!v.isPresent())
         return kNotRecorded;
     const QString text = valueText(v);
     if (text.isEmpty())
@@ -75,26 +67,27 @@ QString packDate(const QJsonValue &v)
 }
 
 // Instants print in local time, as the screen shows them.
-QString packDateTime(const QJsonObject &details, const QString &key)
+QString packDateTime(const HandoverNoteDetails &details, const QString &key)
 {
-    const auto at = wire::parseIsoDateTime(details.value(key).toString());
-    if (!present(details, key) || !at)
+    const auto at = wire::parseIsoDateTime(details.text(key).value_or(QString()));
+    if (!at)
         return kNotRecorded;
     return packLocale().toString(at->toLocalTime(), u"dd MMM yyyy HH:mm"_s);
 }
 
-QString packBool(const QJsonValue &v)
+QString packBool(const PackValue &v)
 {
-    if (v.isUndefined() || v.isNull())
+    if (!v.isPresent())
         return kNotRecorded;
-    return v == QJsonValue(true) ? u"Yes"_s : u"No"_s;
+    return v.flag() == true ? u"Yes"_s : u"No"_s;
 }
 
-QString packMinutes(const QJsonObject &details, const QString &key)
+QString packMinutes(const HandoverNoteDetails &details, const QString &key)
 {
-    if (!present(details, key))
+    const PackValue v = details.value(key);
+    if (!v.isPresent())
         return kNotRecorded;
-    return valueText(details.value(key)) + u" minutes"_s;
+    return valueText(v) + u" minutes"_s;
 }
 
 QString hhmm(const QDateTime &at)
@@ -102,7 +95,7 @@ QString hhmm(const QDateTime &at)
     return packLocale().toString(at.toLocalTime(), u"HH:mm"_s);
 }
 
-QList<ReportRow> incidentRows(const QJsonObject &d)
+QList<ReportRow> incidentRows(const HandoverNoteDetails &d)
 {
     QList<ReportRow> rows = {
         {u"Title"_s, packString(d, u"title"_s)},
@@ -116,12 +109,12 @@ QList<ReportRow> incidentRows(const QJsonObject &d)
         {u"Reported to"_s, packString(d, u"reported_to"_s)},
         {u"Follow-up required"_s, packBool(d.value(u"follow_up_required"_s))},
     };
-    if (d.value(u"follow_up_required"_s) == QJsonValue(true))
+    if (d.value(u"follow_up_required"_s).flag() == true)
         rows.append({u"Follow-up notes"_s, packString(d, u"follow_up_notes"_s)});
     return rows;
 }
 
-QList<ReportRow> abcRows(const QJsonObject &d)
+QList<ReportRow> abcRows(const HandoverNoteDetails &d)
 {
     return {
         {u"Title"_s, packString(d, u"title"_s)},
@@ -135,14 +128,14 @@ QList<ReportRow> abcRows(const QJsonObject &d)
     };
 }
 
-QList<ReportRow> healthRows(const QJsonObject &d)
+QList<ReportRow> healthRows(const HandoverNoteDetails &d)
 {
     QList<ReportRow> rows = {
         {u"Date/time"_s, packDateTime(d, u"datetime"_s)},
         {u"Observation type"_s, packCode(d, u"observation_type"_s)},
     };
-    if (const QJsonValue vitals = d.value(u"vitals"_s); vitals.isObject()) {
-        const QJsonObject v = vitals.toObject();
+    if (const PackValue vitals = d.value(u"vitals"_s); vitals.kind() == PackValue::Kind::map) {
+        const HandoverNoteDetails v = vitals.map();
         const struct
         {
             const char16_t *key, *label, *unit;
@@ -155,7 +148,7 @@ QList<ReportRow> healthRows(const QJsonObject &d)
         };
         for (const auto &s : shown) {
             const QString key = QString::fromUtf16(s.key);
-            if (!present(v, key))
+            if (!v.value(key).isPresent())
                 continue;
             rows.append({QString::fromUtf16(s.label), valueText(v.value(key)) + QString::fromUtf16(s.unit)});
         }
@@ -167,10 +160,10 @@ QList<ReportRow> healthRows(const QJsonObject &d)
     return rows;
 }
 
-QString sideOf(const QJsonObject &marker)
+QString sideOf(const HandoverNoteDetails &marker)
 {
-    const QJsonValue view = marker.value(u"view"_s);
-    if (view.isUndefined() || view.isNull())
+    const PackValue view = marker.value(u"view"_s);
+    if (!view.isPresent())
         return u"Unknown side"_s;
     const QString text = valueText(view);
     if (text == u"front")
@@ -184,26 +177,26 @@ QString sideOf(const QJsonObject &marker)
     return text;
 }
 
-QList<ReportRow> bodyMapRows(const QJsonObject &d)
+QList<ReportRow> bodyMapRows(const HandoverNoteDetails &d)
 {
     QList<ReportRow> rows = {
         {u"Date/time"_s, packDateTime(d, u"datetime"_s)},
         {u"General notes"_s, packString(d, u"general_notes"_s)},
     };
-    if (present(d, u"linked_incident_note_id"_s))
+    if (d.value(u"linked_incident_note_id"_s).isPresent())
         rows.append({u"Linked incident"_s, packString(d, u"linked_incident_note_id"_s)});
-    if (present(d, u"linked_health_report_note_id"_s))
+    if (d.value(u"linked_health_report_note_id"_s).isPresent())
         rows.append({u"Linked health report"_s, packString(d, u"linked_health_report_note_id"_s)});
     int n = 0;
-    for (const QJsonValue m : d.value(u"markers"_s).toArray()) {
-        if (!m.isObject())
+    for (const PackValue &m : d.value(u"markers"_s).items()) {
+        if (m.kind() != PackValue::Kind::map)
             continue;
-        const QJsonObject marker = m.toObject();
+        const HandoverNoteDetails marker = m.map();
         ++n;
         const auto orNot = [](const QString &text) { return text.isEmpty() ? kNotRecorded : text; };
         const QString field = u"Marker %1 ("_s.arg(n) + orNot(valueText(marker.value(u"region_label"_s))) + u", "_s
                               + sideOf(marker) + u", "_s + orNot(valueText(marker.value(u"severity"_s))) + u")"_s;
-        const auto at = wire::parseIsoDateTime(marker.value(u"marked_at"_s).toString());
+        const auto at = wire::parseIsoDateTime(marker.text(u"marked_at"_s).value_or(QString()));
         const QString when = at ? packLocale().toString(at->toLocalTime(), u"dd MMM yyyy HH:mm"_s) : kNotRecorded;
         rows.append({field, orNot(valueText(marker.value(u"description"_s))) + u" \u2014 marked at "_s + when});
     }
@@ -214,11 +207,11 @@ QList<ReportRow> bodyMapRows(const QJsonObject &d)
 
 QList<ReportRow> cleaningRows(const HandoverNoteModel &note)
 {
-    const QJsonObject &d = note.details.stored();
+    const HandoverNoteDetails &d = note.details;
     QStringList areas;
-    for (const QJsonValue a : d.value(u"areas_checked"_s).toArray())
-        if (a.isString())
-            areas << a.toString();
+    for (const PackValue &a : d.value(u"areas_checked"_s).items())
+        if (const auto area = a.text())
+            areas << *area;
     QList<ReportRow> rows = {
         {u"Areas checked"_s, areas.isEmpty() ? u"None recorded"_s : areas.join(u", "_s)},
         {u"Standard rating"_s, HandoverNoteDisplay::summaryLine(note.noteType, d)},
@@ -227,7 +220,7 @@ QList<ReportRow> cleaningRows(const HandoverNoteModel &note)
                                                                       {u"corrective_action", u"Corrective action"},
                                                                       {u"products_used", u"Products used"}};
     for (const auto &[key, label] : optional) {
-        const QString text = d.value(QString::fromUtf16(key)).toString();
+        const QString text = d.text(QString::fromUtf16(key)).value_or(QString());
         if (!text.isEmpty())
             rows.append({QString::fromUtf16(label), text});
     }
@@ -256,14 +249,13 @@ QList<ReportRow> handoverRows(const HandoverNoteModel &note, const QString &auth
 QList<ReportRow> catalogueRows(const HandoverNoteModel &note)
 {
     QList<ReportRow> rows;
-    const QJsonValue valuesValue = note.details.stored().value(u"values"_s);
-    const QJsonObject values = valuesValue.isObject() ? valuesValue.toObject() : QJsonObject();
+    const HandoverNoteDetails values = note.details.answers();
     const auto option = NoteTypeCatalogue::optionForKey(note.noteTypeText);
     QStringList defined;
     if (option) {
         for (const NoteTypeField &field : option->fields) {
             defined << field.key;
-            const QJsonValue v = values.value(field.key);
+            const PackValue v = values.value(field.key);
             QString text;
             if (field.kind == u"boolean")
                 text = packBool(v);
@@ -274,10 +266,7 @@ QList<ReportRow> catalogueRows(const HandoverNoteModel &note)
             rows.append({field.label, text});
         }
     }
-    QStringList order = note.details.storedValueKeys();
-    if (order.isEmpty())
-        order = values.keys();
-    for (const QString &key : order)
+    for (const QString &key : values.keys())
         if (values.contains(key) && !defined.contains(key))
             rows.append({NoteTypeCatalogue::prettifyKey(key), packString(values, key)});
     if (rows.isEmpty())
@@ -302,7 +291,7 @@ QString counted(qsizetype n, const QString &noun)
 QList<ReportRow> noteRows(const HandoverNoteModel &note, const QString &author,
                           const std::optional<HandoverSignaturesModel> &signatures)
 {
-    const QJsonObject &d = note.details.stored();
+    const HandoverNoteDetails &d = note.details;
     switch (note.noteType) {
     case HandoverNoteType::incident:
         return incidentRows(d);
@@ -314,7 +303,7 @@ QList<ReportRow> noteRows(const HandoverNoteModel &note, const QString &author,
         return bodyMapRows(d);
     case HandoverNoteType::periodicEntry: {
         QList<ReportRow> rows;
-        if (d.value(u"is_handover_summary"_s) == QJsonValue(true))
+        if (d.flag(u"is_handover_summary"_s))
             rows.append({u"Type"_s, HandoverNoteDisplay::typeLabelForNote(note.noteType, d, std::nullopt)});
         rows.append({u"Summary"_s, packString(d, u"summary"_s)});
         return rows;

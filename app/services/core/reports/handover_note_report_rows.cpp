@@ -5,10 +5,6 @@
 #include "app/services/core/care_notes/handover_note_draft.h"
 #include "app/services/core/reports/report_format.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QLocale>
 
 #include <algorithm>
@@ -21,25 +17,25 @@ QString handoverPrintTime(const QDateTime &at, const QString &format)
     return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), format);
 }
 
-QString handoverValueText(const QJsonValue &value)
+QString handoverValueText(const HandoverDetailValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
+    using Kind = HandoverDetailValue::Kind;
+    switch (value.kind()) {
+    case Kind::text:
+        return *value.text();
+    case Kind::flag:
+        return *value.flag() ? u"true"_s : u"false"_s;
+    case Kind::number: {
+        const double d = *value.number();
         if (std::floor(d) == d && std::abs(d) < 1e15)
             return QString::number(qint64(d));
         return QString::number(d, 'g', 15);
     }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
+    case Kind::list:
+    case Kind::map:
+        return value.jsonText();
+    case Kind::null:
+    case Kind::missing:
         break;
     }
     return QString();
@@ -52,13 +48,14 @@ bool handoverCodedKey(const QString &key)
     return coded.contains(key);
 }
 
-QString handoverReadableValue(const QString &key, const QJsonValue &value)
+QString handoverReadableValue(const QString &key, const HandoverDetailValue &value)
 {
-    if (value.isBool())
-        return value.toBool() ? u"Yes"_s : u"No"_s;
-    if (!value.isString())
+    if (const auto flag = value.flag())
+        return *flag ? u"Yes"_s : u"No"_s;
+    const auto stored = value.text();
+    if (!stored)
         return handoverValueText(value);
-    const QString text = value.toString();
+    const QString &text = *stored;
     if (handoverCodedKey(key))
         return handover_form::prettyEnumLabel(text);
     // Only a full date-time is an instant: a date alone, or a number, stays as written.
@@ -86,11 +83,11 @@ QList<ReportRow> buildHandoverNoteHeaderRows(const HandoverNoteModel &note, cons
 
 QList<ReportRow> buildHandoverNoteDetailRows(const HandoverNoteModel &note)
 {
-    QStringList keys = note.details.stored().keys();
-    std::sort(keys.begin(), keys.end());
+    QList<std::pair<QString, HandoverDetailValue>> entries = note.details.ordered();
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<ReportRow> rows;
-    for (const QString &key : keys) {
-        const QString text = handoverReadableValue(key, note.details.stored().value(key)).trimmed();
+    for (const auto &[key, value] : entries) {
+        const QString text = handoverReadableValue(key, value).trimmed();
         if (!text.isEmpty())
             rows.append({reportfmt::humaniseEnum(key), text});
     }

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class HandoverDetailValue;
 struct HandoverNoteAuditEntryModel;
 struct HandoverNoteModel;
 struct HandoverSignatureModel;
@@ -30,12 +31,12 @@ QList<ReportRow> buildHandoverNoteAuditRows(const QList<HandoverNoteAuditEntryMo
 
 /// A stored details value as printed: texts as they are, flags as true or false, numbers as numbers,
 /// maps and lists as compact JSON.
-QString handoverValueText(const class QJsonValue &value);
+QString handoverValueText(const HandoverDetailValue &value);
 /// A stored details value as a person reads it: the coded values of "note_type", "incident_type",
 /// "severity", "observation_type" and "standard_rating" as words ("near_miss" gives Near Miss), an ISO-8601
 /// date-time in local time as "dd MMM yyyy HH:mm", flags as Yes or No, numbers as numbers, maps and lists
 /// as compact JSON, other texts as they are.
-QString handoverReadableValue(const QString &key, const class QJsonValue &value);
+QString handoverReadableValue(const QString &key, const HandoverDetailValue &value);
 /// Whether `key` of a note's details holds a coded value (lower-case words joined by "_").
 bool handoverCodedKey(const QString &key);
 /// A local time in `format` with English names ("Thu 5 Mar 2026, 14:07").

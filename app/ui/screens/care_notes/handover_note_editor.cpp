@@ -10,7 +10,6 @@
 #include "app/services/core/text_notifier.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
-#include "app/services/rota_api/register_failure_text.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/screens/care_notes/handover_log_delegate.h"
@@ -139,13 +138,21 @@ std::function<QCoro::Task<void>()> editorSaveTask(HandoverNoteSource *source, Ha
     };
 }
 
+/// A failed save: the server's refusal of the note type for the sector (and, for a built-in kind, of the
+/// incident type) in the editor's sentences, another refusal in its own words; any other failure after
+/// "Failed to save note: ", or "Failed to save note. Please try again." when it carries nothing for people.
 ScreenAction::Report editorSaveReport(bool builtIn)
 {
+    QHash<QString, QString> sectorRefusals = {
+        {u"NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"_s, u"This note type isn't available for your organisation's sector."_s}};
+    if (builtIn)
+        sectorRefusals.insert(u"INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR"_s,
+                              u"This incident type isn't available for your organisation's sector."_s);
     return {.logText = u"Could not save a handover note"_s,
-            .messagePrefix = QString(),
-            .describe = [builtIn](const std::exception_ptr &failure) {
-                return rotaapi::handoverNoteSaveFailureText(failure, builtIn);
-            }};
+            .messagePrefix = u"Failed to save note: "_s,
+            .words = {.fallback = u"Failed to save note. Please try again."_s, .byCode = std::move(sectorRefusals)},
+            .refusalAlone = true,
+            .fallbackAlone = true};
 }
 
 /// The time of day of a picked date, in the date picker's frame: a focused typed HH:mm box.

@@ -5,7 +5,6 @@
 #include "app/services/core/reports/report_window.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
-#include "app/services/rota_api/register_failure_text.h"
 #include "app/ui/screens/care_notes/handover_note_source.h"
 #include "app/ui/screens/care_notes/handover_note_widgets.h"
 #include "app/ui/theme/shell_icons.h"
@@ -160,7 +159,6 @@ QCoro::Task<void> runScopeSummary(QPointer<SummaryScopeDialog> dialog, QPointer<
     }
     const auto summary = std::make_shared<std::optional<HandoverNoteSummary>>();
     const ScreenAction::Report report{.logText = u"Could not summarise handover notes"_s,
-                                      .describe = &rotaapi::summaryErrorMessage,
                                       .shown =
                                           [dialog](const QString &text) {
                                               if (!dialog->isVisible())
@@ -168,7 +166,8 @@ QCoro::Task<void> runScopeSummary(QPointer<SummaryScopeDialog> dialog, QPointer<
                                               dialog->setBusy(false);
                                               dialog->setError(text);
                                           },
-                                      .inBar = false};
+                                      .inBar = false,
+                                      .words = rotaapi::generationFailureWords(u"summary"_s)};
     const bool summarised = co_await ScreenAction::run(
         dialog, summaryTask(source, std::nullopt, serverClient, window.start.date(), window.end.date(), summary),
         report);
@@ -250,9 +249,9 @@ QCoro::Task<void> showShiftHandoverSummaryDialog(QWidget *screen, QString shiftE
     const auto summary = std::make_shared<std::optional<HandoverNoteSummary>>();
     std::optional<QString> failure;
     const ScreenAction::Report report{.logText = u"Could not summarise a shift's handover notes"_s,
-                                      .describe = &rotaapi::summaryErrorMessage,
                                       .shown = [&failure](const QString &text) { failure = text; },
-                                      .inBar = false};
+                                      .inBar = false,
+                                      .words = rotaapi::generationFailureWords(u"summary"_s)};
     co_await ScreenAction::run(
         host, handover_summary_ui::summaryTask(from, shiftEntryId, std::nullopt, std::nullopt, std::nullopt, summary),
         report);

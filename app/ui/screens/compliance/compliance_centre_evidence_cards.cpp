@@ -51,9 +51,7 @@ ScreenAction::Report packExportFailure(bool inspection)
 /// A failed narrative in the words for a report the server could not generate.
 ScreenAction::Report cqcNarrativeReport()
 {
-    return {.logText = u"Could not generate the narrative"_s, .describe = [](const std::exception_ptr &error) {
-                return rotaapi::describeApiFailure(error, u"narrative"_s);
-            }};
+    return {.logText = u"Could not generate the narrative"_s, .words = rotaapi::generationFailureWords(u"narrative"_s)};
 }
 
 /// The narrative of the CQC report for `range`, kept in `into` when it arrives.

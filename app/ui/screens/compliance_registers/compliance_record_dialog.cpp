@@ -4,7 +4,6 @@
 #include "app/services/core/compliance_registers/compliance_register_display.h"
 #include "app/services/core/date_text.h"
 #include "app/services/core/worker_checks/credential_catalogue.h"
-#include "app/services/rota_api/register_failure_text.h"
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
@@ -231,10 +230,10 @@ QCoro::Task<void> ComplianceRecordDialog::save()
                                                       editing = m_record.has_value()] {
         return editing ? source->updateComplianceRecord(record, reason) : source->createComplianceRecord(record);
     };
-    const bool saved = co_await ScreenAction::run(this, write,
-                                                  {.logText = u"Could not save a compliance record"_s,
-                                                   .messagePrefix = u"Failed to save compliance record: "_s,
-                                                   .describe = rotaapi::registerFailureText});
+    const ScreenAction::Report report{.logText = u"Could not save a compliance record"_s,
+                                      .messagePrefix = u"Failed to save compliance record: "_s,
+                                      .words = {.fallback = rotaapi::genericFailureText()}};
+    const bool saved = co_await ScreenAction::run(this, write, report);
     if (!self)
         co_return;
     setSaving(false);

@@ -10,7 +10,6 @@
 #include "app/services/core/worker_checks/credential_catalogue.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/register_failure_text.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/compliance_registers/compliance_record_dialog.h"
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
@@ -327,10 +326,10 @@ QCoro::Task<void> ComplianceScreen::confirmDelete(QString recordId)
     const std::function<QCoro::Task<void>()> withdraw = [source, recordId, why = *reason] {
         return source->withdrawComplianceRecord(recordId, why);
     };
-    const bool removed = co_await ScreenAction::run(this, withdraw,
-                                                    {.logText = u"Could not withdraw a compliance record"_s,
-                                                     .messagePrefix = u"Failed to withdraw compliance record: "_s,
-                                                     .describe = rotaapi::registerFailureText});
+    const ScreenAction::Report report{.logText = u"Could not withdraw a compliance record"_s,
+                                      .messagePrefix = u"Failed to withdraw compliance record: "_s,
+                                      .words = {.fallback = rotaapi::genericFailureText()}};
+    const bool removed = co_await ScreenAction::run(this, withdraw, report);
     if (removed && self && self->m_stream)
         self->m_stream->pollNow();
 }

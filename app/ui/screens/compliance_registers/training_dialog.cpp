@@ -5,7 +5,6 @@
 #include "app/services/core/date_text.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
-#include "app/services/rota_api/register_failure_text.h"
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
@@ -319,10 +318,10 @@ QCoro::Task<void> TrainingDialog::save()
         return editing ? source->updateTraining(training) : source->createTraining(training);
     };
     setSaving(true);
-    const bool saved = co_await ScreenAction::run(this, write,
-                                                  {.logText = u"Could not save a training session"_s,
-                                                   .messagePrefix = u"Failed to save training: "_s,
-                                                   .describe = rotaapi::registerFailureText});
+    const ScreenAction::Report report{.logText = u"Could not save a training session"_s,
+                                      .messagePrefix = u"Failed to save training: "_s,
+                                      .words = {.fallback = rotaapi::genericFailureText()}};
+    const bool saved = co_await ScreenAction::run(this, write, report);
     if (!self)
         co_return;
     setSaving(false);

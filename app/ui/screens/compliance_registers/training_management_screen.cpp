@@ -5,7 +5,6 @@
 #include "app/services/core/date_text.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/register_failure_text.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
@@ -160,16 +159,14 @@ QCoro::Task<void> TrainingManagementScreen::confirmDelete(QString trainingId)
         return source->deleteTraining(trainingId);
     };
     QPointer<TrainingManagementScreen> self(this);
-    const bool deleted =
-        co_await ScreenAction::confirmThenRun(this,
-                                              {.title = u"Delete Training?"_s,
-                                               .text = u"This will remove the training record and assignments."_s,
-                                               .confirmLabel = u"Delete"_s,
-                                               .destructive = true},
-                                              remove,
-                                              {.logText = u"Could not delete a training session"_s,
-                                               .messagePrefix = u"Failed to delete training: "_s,
-                                               .describe = rotaapi::registerFailureText});
+    const ConfirmDialogOptions question{.title = u"Delete Training?"_s,
+                                        .text = u"This will remove the training record and assignments."_s,
+                                        .confirmLabel = u"Delete"_s,
+                                        .destructive = true};
+    const ScreenAction::Report report{.logText = u"Could not delete a training session"_s,
+                                      .messagePrefix = u"Failed to delete training: "_s,
+                                      .words = {.fallback = rotaapi::genericFailureText()}};
+    const bool deleted = co_await ScreenAction::confirmThenRun(this, question, remove, report);
     if (deleted && self)
         self->m_stream->pollNow();
 }

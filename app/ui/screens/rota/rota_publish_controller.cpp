@@ -72,6 +72,14 @@ bool previewCancelled(const ScheduleResult &result, const std::optional<QMap<QSt
 
 } // namespace
 
+// A scheduler run's result and the rows the preview's user chose to apply (none or empty: nothing). Outside
+// the unnamed namespace: coroutine frames hold it.
+struct RotaPreviewedRun
+{
+    ScheduleResult result;
+    std::optional<QMap<QString, EmployeeModel>> chosen;
+};
+
 // Hands the keyboard back to the grid when a flow that asks in dialogs ends, however it ends: the dialogs
 // and the busy page took it. Outside the unnamed namespace: coroutine frames hold it.
 class RotaGridFocusBack
@@ -379,28 +387,42 @@ QCoro::Task<void> RotaPublishController::autoFillBody(bool clearFirst)
             in.assignments.remove(id);
     }
     m_runner->start(in);
-    m_host.showSchedulerProgress(m_runner, u"Auto-Fill is finding staff for every empty slot…"_s);
-    const std::optional<ScheduleResult> result = co_await AutoFillRun::result(m_runner);
-    if (!screen)
+    const QString progress = u"Auto-Fill is finding staff for every empty slot…"_s;
+    const QString cancelled = u"Auto-Fill cancelled — nothing was applied."_s;
+    const std::optional<RotaPreviewedRun> run = co_await previewRun(progress, cancelled, in.clients);
+    if (!run)
         co_return;
+    if (run->chosen && !run->chosen->isEmpty()) {
+        m_host.pushUndoSnapshot();
+        m_host.changeSlots({}, *run->chosen, appliedReasons(run->result, *run->chosen));
+    }
+    showWarnings(run->result.warnings);
+}
+
+QCoro::Task<std::optional<RotaPreviewedRun>> RotaPublishController::previewRun(QString progress, QString cancelled,
+                                                                               QList<ServiceUserModel> clients)
+{
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    m_host.showSchedulerProgress(m_runner, progress);
+    std::optional<ScheduleResult> result = co_await AutoFillRun::result(m_runner);
+    if (!screen)
+        co_return std::optional<RotaPreviewedRun>();
     m_host.setLoading(false);
     if (!result) {
-        rotaBar(screen, u"Auto-Fill cancelled — nothing was applied."_s, SnackBar::Kind::neutral);
-        co_return;
+        rotaBar(screen, cancelled, SnackBar::Kind::neutral);
+        co_return std::optional<RotaPreviewedRun>();
     }
     AutoFillPreviewModel::SlotLabel label = [this](const QString &slotId) { return m_host.slotLabel(slotId); };
-    const auto chosen = co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
+    std::optional<QMap<QString, EmployeeModel>> chosen =
+        co_await AutoFillPreview::show(screen, m_api, m_service, *result, clients, std::move(label));
     if (!screen)
-        co_return;
+        co_return std::optional<RotaPreviewedRun>();
     if (previewCancelled(*result, chosen)) {
-        rotaBar(screen, u"Auto-Fill cancelled — nothing was applied."_s, SnackBar::Kind::neutral);
-        co_return;
+        rotaBar(screen, cancelled, SnackBar::Kind::neutral);
+        co_return std::optional<RotaPreviewedRun>();
     }
-    if (chosen && !chosen->isEmpty()) {
-        m_host.pushUndoSnapshot();
-        m_host.changeSlots({}, *chosen, appliedReasons(*result, *chosen));
-    }
-    showWarnings(result->warnings);
+    RotaPreviewedRun run{std::move(*result), std::move(chosen)};
+    co_return std::optional<RotaPreviewedRun>(std::move(run));
 }
 
 QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList conflictedSlotIds)
@@ -429,23 +451,12 @@ QCoro::Task<void> RotaPublishController::regenerateBody(QStringList conflictedSl
         co_return;
     const AutoScheduler::Inputs in = std::move(*prepared);
     m_runner->startRegeneration(in, conflictedSlotIds);
-    m_host.showSchedulerProgress(m_runner, u"Re-solving the conflicted slots…"_s);
-    const std::optional<ScheduleResult> result = co_await AutoFillRun::result(m_runner);
-    if (!screen)
+    const QString progress = u"Re-solving the conflicted slots…"_s;
+    const QString cancelled = u"Regeneration cancelled — nothing was changed."_s;
+    const std::optional<RotaPreviewedRun> run = co_await previewRun(progress, cancelled, in.clients);
+    if (!run)
         co_return;
-    m_host.setLoading(false);
-    if (!result) {
-        rotaBar(screen, u"Regeneration cancelled — nothing was changed."_s, SnackBar::Kind::neutral);
-        co_return;
-    }
-    AutoFillPreviewModel::SlotLabel label = [this](const QString &slotId) { return m_host.slotLabel(slotId); };
-    const auto chosen = co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
-    if (!screen)
-        co_return;
-    if (previewCancelled(*result, chosen)) {
-        rotaBar(screen, u"Regeneration cancelled — nothing was changed."_s, SnackBar::Kind::neutral);
-        co_return;
-    }
+    const std::optional<QMap<QString, EmployeeModel>> &chosen = run->chosen;
     if (chosen && !chosen->isEmpty()) {
         QList<QDate> days = AutoFillReview::daysFromSlotIds(conflictedSlotIds);
         if (days.isEmpty()) {
@@ -456,7 +467,7 @@ QCoro::Task<void> RotaPublishController::regenerateBody(QStringList conflictedSl
             co_return;
         }
         m_host.pushUndoSnapshot();
-        m_host.changeSlots(conflictedSlotIds, *chosen, appliedReasons(*result, *chosen));
+        m_host.changeSlots(conflictedSlotIds, *chosen, appliedReasons(run->result, *chosen));
         std::sort(days.begin(), days.end());
         // Busy from Apply to the end of the publish: no week move, reload or second save over these days.
         m_host.setLoading(true);
@@ -486,5 +497,5 @@ QCoro::Task<void> RotaPublishController::regenerateBody(QStringList conflictedSl
         }
     }
     m_host.setLoading(false);
-    showWarnings(result->warnings);
+    showWarnings(run->result.warnings);
 }

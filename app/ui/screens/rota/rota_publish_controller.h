@@ -6,7 +6,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class AutoScheduleRunner;
 class QDate;
@@ -16,7 +19,9 @@ struct PlannerFindings;
 class RotaApiRota;
 class RotaApiService;
 class RotaPublishHost;
+struct RotaPreviewedRun;
 struct RotaSaveInput;
+class ServiceUserModel;
 namespace QCoro {
 template<typename T>
 class Task;
@@ -61,6 +66,12 @@ private:
     QCoro::Task<void> publishBody(QList<QDate> dates, RotaSaveInput input);
     QCoro::Task<void> autoFillBody(bool clearFirst);
     QCoro::Task<void> regenerateBody(QStringList conflictedSlotIds);
+    /// The run the runner has started, its progress shown under `progress`, then its preview of `clients`:
+    /// answers the result and what the user chose to apply, or none when the run or the preview was
+    /// cancelled (the bar then says `cancelled`) or the screen went away. Once the run has ended the screen
+    /// is no longer busy.
+    QCoro::Task<std::optional<RotaPreviewedRun>> previewRun(QString progress, QString cancelled,
+                                                            QList<ServiceUserModel> clients);
     void refuseWithoutLegalRules();
     void showWarnings(const QList<struct SchedulerWarning> &warnings);
 

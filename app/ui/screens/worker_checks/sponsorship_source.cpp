@@ -3,7 +3,6 @@
 #include "app/models/worker_checks/sponsor_event_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/register_failure_text.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_workforce.h"
 

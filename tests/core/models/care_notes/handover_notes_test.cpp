@@ -199,6 +199,71 @@ TEST(HandoverNoteDetails, TypedGettersReadOnlyTheirOwnKind)
     EXPECT_EQ(HandoverNoteDetails(details.stored()), details) << "the key order takes no part in equality";
 }
 
+// Each stored value reads only as its own kind: a number is no text, a "true" text no flag, a 1 no flag, a
+// list no map; a missing key and a null differ only in `kind`.
+TEST(HandoverDetailValue, EachKindReadsOnlyAsItself)
+{
+    using Kind = HandoverDetailValue::Kind;
+    const struct
+    {
+        const char *key;
+        Kind kind;
+        std::optional<QString> text;
+        std::optional<bool> flag;
+        std::optional<double> number;
+        std::optional<qint64> whole;
+        qsizetype items;
+        QString json;
+    } cases[] = {
+        {"missing", Kind::missing, {}, {}, {}, {}, 0, {}},
+        {"none", Kind::null, {}, {}, {}, {}, 0, {}},
+        {"t", Kind::text, u"true"_s, {}, {}, {}, 0, {}},
+        {"empty", Kind::text, u""_s, {}, {}, {}, 0, {}},
+        {"on", Kind::flag, {}, true, {}, {}, 0, {}},
+        {"one", Kind::number, {}, {}, 1.0, 1, 0, {}},
+        {"oneDecimal", Kind::number, {}, {}, 1.0, 1, 0, {}},
+        {"half", Kind::number, {}, {}, 2.5, {}, 0, {}},
+        {"list", Kind::list, {}, {}, {}, {}, 3, uR"([1,"a",null])"_s},
+        {"map", Kind::map, {}, {}, {}, {}, 0, uR"({"a":1,"b":[true]})"_s},
+    };
+    HandoverJson j = handoverNote();
+    j["details"] = HandoverJson::parse(R"({"none":null,"t":"true","empty":"","on":true,"one":1,"oneDecimal":1.0,
+        "half":2.5,"list":[1,"a",null],"map":{"b":[true],"a":1}})");
+    const HandoverNoteDetails details = HandoverNoteModel::fromJson(j).details;
+    for (const auto &c : cases) {
+        const HandoverDetailValue v = details.value(QString::fromLatin1(c.key));
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(v.kind(), c.kind);
+        EXPECT_EQ(v.isPresent(), c.kind != Kind::missing && c.kind != Kind::null);
+        EXPECT_EQ(v.text(), c.text);
+        EXPECT_EQ(v.flag(), c.flag);
+        EXPECT_EQ(v.number(), c.number);
+        EXPECT_EQ(v.whole(), c.whole);
+        EXPECT_EQ(v.items().size(), c.items);
+        EXPECT_EQ(v.jsonText(), c.json);
+        EXPECT_EQ(v.map().isEmpty(), c.kind != Kind::map);
+    }
+    EXPECT_EQ(details.value(u"map"_s).map().value(u"b"_s).items().value(0).flag(), true);
+    EXPECT_EQ(details.value(u"list"_s).items().value(1).text(), u"a"_s);
+}
+
+// The details go back to the server as they came: keys and catalogue answers in stored order, whole numbers
+// whole, and a "values" that is no map left as it was.
+TEST(HandoverNoteDetails, ToJsonGivesBackWhatWasRead)
+{
+    for (const char *stored : {R"({"zone":"Lounge","n":3,"x":2.5,"none":null,"ok":false,"list":[1,{"a":"b"}]})",
+                               R"({"values":{"temp":"36.9","checked_by":"Ann","bed":4},"note_type":"night_check"})",
+                               R"({"values":[1,2]})", "{}"}) {
+        const HandoverJson details = HandoverJson::parse(stored);
+        EXPECT_EQ(HandoverNoteDetails::fromJson(details).toJson().dump(), details.dump()) << stored;
+    }
+    HandoverJson j = handoverNote();
+    j["details"] = HandoverJson::parse(R"({"values":{"b":1,"a":2}})");
+    const HandoverNoteDetails details = HandoverNoteModel::fromJson(j).details;
+    EXPECT_EQ(details.answers().keys(), (QStringList{u"b"_s, u"a"_s}));
+    EXPECT_TRUE(HandoverNoteDetails::fromJson(HandoverJson::parse(R"({"values":"x"})")).answers().isEmpty());
+}
+
 TEST(HandoverSignaturesModel, CountsAcknowledgedSignatures)
 {
     HandoverJson j = handoverNote();
