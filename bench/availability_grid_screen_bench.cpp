@@ -1,12 +1,18 @@
 // Availability at organisation size: the all-staff month of 700 staff with 28 days of 12 patterns read
 // from the wire and counted; copy forward of a 24-pattern month over twelve months; the grid of 24
-// patterns painted on a compact window after Select All and while scrolling (one model and delegate).
+// patterns painted on a compact window after Select All and while scrolling (one model and delegate); and the
+// screen's print of that month, the application's whole way, with the longest the window's thread was held.
 #include "app/models/availability/availability_records.h"
 #include "app/models/employee_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/ui/screens/leave_availability/availability_grid_model.h"
+#include "app/ui/screens/leave_availability/availability_grid_screen.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
+#include "app/ui/widgets/busy_action.h"
 #include "platform/stores/memory_preference_store.h"
+#include "tests/ui/leave_availability/fake_availability_source.h"
+
+#include "bench/support/window_hold.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -143,6 +149,42 @@ void BM_GridScrollFrame(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GridScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+/// The availability source whose print goes the application's way (the report service, the printer).
+class PrintingAvailabilitySource final : public availabilitytest::FakeAvailabilitySource
+{
+public:
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+/// One person's month of 24 patterns, every cell answered, with a week of approved leave: printed.
+void printHold_availabilityGrid(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    PrintingAvailabilitySource source;
+    EmployeeModel::Fields f;
+    f.id = u"staff0"_s;
+    f.name = u"Amelia Hughes"_s;
+    const EmployeeModel person(f);
+    source.directory->employees = {person};
+    for (int p = 0; p < 24; ++p)
+        source.patterns << ShiftPattern(
+            {.id = u"p"_s + QString::number(p), .name = u"Pattern "_s + QString::number(p)});
+    for (int m = 0; m < 12; ++m) {
+        const QDate month = QDate(2026, 3, 1).addMonths(m);
+        source.stored[person.id()].insert(monthKey(month), fullMonth(month, 24));
+    }
+    AvailabilityGridScreen screen({.employee = person, .source = &source, .today = QDate(2026, 3, 10)});
+    screen.resize(1280, 900);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return !screen.isLoading(); }))
+        throw std::runtime_error("the grid did not load");
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_availabilityGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -97,13 +97,18 @@ public:
         }
     }
 
-    /// What the inspection pack's export reads (none while the page loads).
+    /// What the evidence block's exports and print read (none while the page loads).
     InspectionPack inspection;
+    FairWorkAgencyPack fairWork;
+    CqcInspectionReport cqc;
 
     // The evidence block's actions: not pressed while the page loads.
     QCoro::Task<InspectionPack> inspectionPack(QDate, QDate) override { co_return InspectionPack(inspection); }
-    QCoro::Task<FairWorkAgencyPack> fairWorkAgencyPack(QDate, QDate) override { co_return FairWorkAgencyPack{}; }
-    QCoro::Task<CqcInspectionReport> cqcInspectionReport(QDate, QDate) override { co_return CqcInspectionReport{}; }
+    QCoro::Task<FairWorkAgencyPack> fairWorkAgencyPack(QDate, QDate) override
+    {
+        co_return FairWorkAgencyPack(fairWork);
+    }
+    QCoro::Task<CqcInspectionReport> cqcInspectionReport(QDate, QDate) override { co_return CqcInspectionReport(cqc); }
     QCoro::Task<CqcNarrativeResponse> cqcNarrative(QDate, QDate) override { co_return CqcNarrativeResponse{}; }
     QCoro::Task<void> setWtrOptOut(QString, bool, std::optional<QDate>, std::optional<QDate>) override { co_return; }
 
@@ -208,30 +213,19 @@ void wholeLoad(benchmark::State &state)
 }
 BENCHMARK(wholeLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-/// The evidence block's inspection pack of a year (evidence_pack_bench's pack: 40,000 offers and the
-/// rest), exported the application's whole way (every file's rows and bytes, each written and shared):
-/// the longest the window's thread was held.
-void printHold_inspectionPack(benchmark::State &state)
+/// The card exports of the evidence block, each the application's whole way (every file's rows and bytes,
+/// each written and shared), with the longest the window's thread was held: one export shares several
+/// files, so it is done when the card is no longer busy.
+void cardExportHolds(benchmark::State &state, benchhold::PrintCapture &capture, QPushButton *button,
+                     const std::function<bool()> &busy)
 {
-    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-    testsupport::FakeOrgDirectory::Installed directory;
-    benchhold::PrintCapture capture;
-    BenchCentreSource source;
-    source.inspection = InspectionPack::fromJson(benchevidence::yearPack());
-    EvidencePackCard card(EvidencePackCard::Pack::inspection, &source,
-                          QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
-    card.resize(600, 300);
-    card.show();
-    // One export shares several files: it is done when the card is no longer exporting.
-    const auto exported = [&] { return !card.isExporting() && capture.share().shared() > 0; };
     benchhold::drain(100);
     qint64 longest = 0;
     double longestCpu = 0;
     for (auto _ : state) {
         const int before = capture.share().shared();
         const benchhold::Hold held = benchhold::measureHold(
-            [&] { card.exportButton()->click(); },
-            [&] { return exported() && capture.share().shared() > before && !card.isExporting(); });
+            [&] { button->click(); }, [&] { return !busy() && capture.share().shared() > before; });
         if (held.wallMs < 0) {
             state.SkipWithError("the pack was not exported");
             return;
@@ -242,9 +236,109 @@ void printHold_inspectionPack(benchmark::State &state)
     state.counters["longest_hold_ms"] = double(longest);
     state.counters["longest_hold_cpu_ms"] = longestCpu;
     state.counters["files_shared"] = double(capture.share().shared()) / double(state.iterations());
-    PreferenceStore::install(nullptr);
+}
+
+/// The evidence block's large year: evidence_pack_bench's inspection pack (40,000 offers and the rest);
+/// the Fair Work Agency pack of the same offers and cancellations with a year's leave records of the
+/// 2,000 current staff and their right-to-work checks; the regulator report of the page's 20,000
+/// compliance records.
+struct EvidenceYear
+{
+    EvidenceYear()
+    {
+        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+        source.inspection = InspectionPack::fromJson(benchevidence::yearPack());
+        FairWorkAgencyPack &fwa = source.fairWork;
+        fwa.fromDate = QDate(2025, 1, 1);
+        fwa.toDate = QDate(2025, 12, 31);
+        fwa.offerLedger = source.inspection.offerLedger;
+        fwa.cancellationRegister = source.inspection.cancellationRegister;
+        fwa.disclaimer = source.inspection.disclaimer;
+        for (int i = 0; i < kCurrent; ++i) {
+            FairWorkAgencyLeaveRecordRow leave;
+            leave.id = QStringLiteral("leave%1").arg(i);
+            leave.staffId = QStringLiteral("emp%1").arg(i);
+            leave.staffName = QStringLiteral("Worker %1").arg(i);
+            leave.unevidencedWeeks = i % 9 == 0 ? 1 : 0;
+            fwa.annualLeaveRecords.append(leave);
+            FairWorkAgencyRightToWorkRow check;
+            check.staffId = leave.staffId;
+            check.staffName = leave.staffName;
+            fwa.rightToWorkChecks.append(check);
+        }
+        fwa.coverageNotes = {QStringLiteral("Pay records before March are not held")};
+        CqcInspectionReport &cqc = source.cqc;
+        cqc.fromDate = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+        cqc.toDate = QDateTime(QDate(2025, 12, 31), QTime(0, 0));
+        cqc.generatedAt = QDateTime(QDate(2026, 1, 2), QTime(9, 0), Qt::UTC);
+        cqc.complianceRecords.asOf = cqc.generatedAt;
+        for (int i = 0; i < 20000; ++i) {
+            CqcComplianceRecordStatusRow row;
+            row.id = QStringLiteral("rec%1").arg(i);
+            row.staffId = QStringLiteral("emp%1").arg(i % (kCurrent + kLeavers));
+            row.staffName = QStringLiteral("Worker %1").arg(i % (kCurrent + kLeavers));
+            row.type = i % 2 ? QStringLiteral("dbs") : QStringLiteral("training");
+            row.name = i % 2 ? QStringLiteral("Enhanced DBS") : QStringLiteral("Moving and handling");
+            row.expiryDate = QDateTime(QDate(2025, 1, 1).addDays(i % 700), QTime(0, 0));
+            row.status = i % 5 ? QStringLiteral("valid") : QStringLiteral("expired");
+            cqc.complianceRecords.records.append(row);
+        }
+        cqc.staffingCoverage.totalShiftOffers = 40000;
+        cqc.noticeAndCancellations.totalShiftOffers = 40000;
+        cqc.noticeAndCancellations.totalCancellations = 4000;
+    }
+    ~EvidenceYear() { PreferenceStore::install(nullptr); }
+    EvidenceYear(const EvidenceYear &) = delete;
+    EvidenceYear &operator=(const EvidenceYear &) = delete;
+
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchCentreSource source;
+    const QDateTime now{QDate(2026, 12, 16), QTime(12, 0), Qt::UTC};
+};
+
+/// The year's inspection pack, exported.
+void printHold_inspectionPack(benchmark::State &state)
+{
+    EvidenceYear year;
+    EvidencePackCard card(EvidencePackCard::Pack::inspection, &year.source, year.now);
+    card.resize(600, 300);
+    card.show();
+    cardExportHolds(state, year.capture, card.exportButton(), [&] { return card.isExporting(); });
 }
 BENCHMARK(printHold_inspectionPack)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The year's Fair Work Agency pack, exported.
+void printHold_fairWorkAgencyPack(benchmark::State &state)
+{
+    EvidenceYear year;
+    EvidencePackCard card(EvidencePackCard::Pack::fairWorkAgency, &year.source, year.now);
+    card.resize(600, 300);
+    card.show();
+    cardExportHolds(state, year.capture, card.exportButton(), [&] { return card.isExporting(); });
+}
+BENCHMARK(printHold_fairWorkAgencyPack)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The regulator report of the year's 20,000 compliance records: its two files exported, and printed.
+void printHold_cqcReportExport(benchmark::State &state)
+{
+    EvidenceYear year;
+    CqcReportCard card(&year.source, year.now);
+    card.resize(600, 400);
+    card.show();
+    cardExportHolds(state, year.capture, card.exportButton(), [&] { return card.isBusy(); });
+}
+BENCHMARK(printHold_cqcReportExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void printHold_cqcReportPrint(benchmark::State &state)
+{
+    EvidenceYear year;
+    CqcReportCard card(&year.source, year.now);
+    card.resize(600, 400);
+    card.show();
+    benchhold::holdsOf(state, year.capture, [&] { card.printButton()->click(); });
+}
+BENCHMARK(printHold_cqcReportPrint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

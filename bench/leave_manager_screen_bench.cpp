@@ -1,8 +1,18 @@
 // The leave manager of one staff member in an organisation of 700 staff with 40,000 leave requests on
 // that person's page: how long the page takes from opening to a painted first screen (the loads answer at
 // once from an in-memory source, so this is the page's own work); and the review's daily cover for 700
-// staff over a 28-day request, which is worked out again on every rebuild of the review dialog.
+// staff over a 28-day request, which is worked out again on every rebuild of the review dialog. The prints of
+// the same organisation, each the application's whole way with the longest the window's thread was held:
+// the page's leave report, the statutory leave records (700 staff over six leave years), and the
+// profile change requests of every staff member (all pages listed).
+#include "app/models/leave/annual_leave_record.h"
+#include "app/models/staff_request_models.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
+#include "app/ui/screens/leave_availability/profile_requests_screen.h"
+#include "app/services/rota_api/rota_api_profile_changes.h"
+#include "app/ui/screens/leave_availability/profile_requests_source.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
 #include "app/ui/widgets/busy_action.h"
@@ -125,6 +135,114 @@ void printHold_leaveManager(benchmark::State &state)
     benchhold::holdsOf(state, capture, [&] { page->printAction()->trigger(); });
 }
 BENCHMARK(printHold_leaveManager)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// Every staff member's record for each of `years` leave years to 2025, a tenth of them withdrawn.
+QList<AnnualLeaveRecordModel> benchLeaveRecords(const QList<EmployeeModel> &staff, int years)
+{
+    QList<AnnualLeaveRecordModel> records;
+    for (int year = 2025 - years + 1; year <= 2025; ++year)
+        for (int i = 0; i < staff.size(); ++i) {
+            AnnualLeaveRecordModel r;
+            r.id = u"alr-%1-%2"_s.arg(year).arg(i);
+            r.staffId = staff[i].id();
+            r.staffName = staff[i].name();
+            r.leaveYearStart = QDate(year, 4, 1);
+            r.leaveYearEnd = QDate(year + 1, 3, 31);
+            r.workerLeaveType = i % 3 ? u"regular_hours"_s : u"irregular_hours"_s;
+            r.entitlementTotalHours = 210.0;
+            r.accrualMethod = i % 3 ? u"fixed"_s : u"accrual_12_07"_s;
+            r.accruedHours = 180.5 + i % 30;
+            r.takenHours = 150.0 + i % 40;
+            r.remainingHours = r.accruedHours - r.takenHours;
+            r.payMethod = u"rolled_average_52_weeks"_s;
+            r.totalHolidayPayPence = 250000 + i * 13;
+            r.unevidencedWeeks = i % 11 == 0 ? 2 : 0;
+            r.sourceSummary = {{u"leave_requests"_s, double(4 + i % 6)}, {u"timesheets"_s, 52.0}};
+            r.computedAt = QDateTime(QDate(year + 1, 4, 2), QTime(9, 0));
+            if (i % 10 == 0)
+                r.voidedAt = QDateTime(QDate(year + 1, 4, 3), QTime(9, 0));
+            r.fullyEvidenced = r.unevidencedWeeks == 0;
+            records.append(r);
+        }
+    return records;
+}
+
+/// The statutory leave records, printed from the destination.
+void printHold_annualLeaveRecords(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    PrintingLeaveSource source;
+    source.directory->employees = benchStaff(false);
+    source.records = benchLeaveRecords(source.directory->employees, 6);
+    AnnualLeaveRecordsScreen screen(std::nullopt, nullptr, &source);
+    screen.resize(1280, 900);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return !screen.isLoading(); }))
+        throw std::runtime_error("the records did not load");
+    // The screen opens on its first staff member (six years' records). With every staff member chosen
+    // ("all") the screen does not come back within 30 s even for 700 records: a fault of its list, not
+    // of the print, left for its own change.
+    screen.setShowWithdrawn(true);
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_annualLeaveRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// A pending change of every staff member's contact details, served a page of 100 at a time.
+class BenchProfileRequestsSource final : public ProfileRequestsSource
+{
+public:
+    explicit BenchProfileRequestsSource(const QList<EmployeeModel> &staff)
+    {
+        for (int i = 0; i < staff.size(); ++i) {
+            ProfileEditRequestModel r;
+            r.id = u"pr%1"_s.arg(i);
+            r.staffId = u"srv-"_s + staff[i].id();
+            r.staffFullName = staff[i].name();
+            r.status = u"pending"_s;
+            r.requestedEmail = u"staff%1@example.org"_s.arg(i);
+            r.requestedPhone = u"+44 7700 9%1"_s.arg(i, 5, 10, QLatin1Char('0'));
+            if (i % 3 == 0)
+                r.requestedAddress = u"%1 Mill Lane, Hebden Bridge, HX7 8AB"_s.arg(i);
+            r.createdAt = QDateTime(QDate(2026, 3, 1).addDays(i % 28), QTime(10, 0));
+            requests.append(r);
+        }
+    }
+    QList<ProfileEditRequestModel> requests;
+    QCoro::Task<QList<ProfileEditRequestModel>> getProfileEditRequests(QString, int offset) override
+    {
+        co_return requests.mid(offset, 100);
+    }
+    QCoro::Task<void> decideProfileEditRequest(QString, QString, ProfileDecisionOptions) override { co_return; }
+    QCoro::Task<QByteArray> getStaffPhotoBytes(QString) override { co_return QByteArray(); }
+    QString workerLower() override { return u"staff member"_s; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+void printHold_profileRequests(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    leavetest::FakeLeaveSource leave; // its directory answers the letterhead's read
+    BenchProfileRequestsSource source(benchStaff(false));
+    ProfileRequestsScreen screen(nullptr, &source);
+    screen.resize(1280, 900);
+    screen.show();
+    const bool listed = benchhold::waitUntil([&] {
+        if (screen.isPageLoading() || screen.screenLoad()->state() == ScreenLoad::State::loading)
+            return false;
+        if (screen.hasMorePages()) {
+            screen.loadMore();
+            return false;
+        }
+        return true;
+    });
+    if (!listed || screen.requests().size() != kStaff)
+        throw std::runtime_error("the requests were not all listed");
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_profileRequests)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -7,6 +7,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <stdexcept>
@@ -66,16 +69,51 @@ QString deliveryWriteExport(const QByteArray &bytes, const QString &fileName)
 
 } // namespace
 
+// Named (not anonymous): the delivery's coroutine frames hold what these return.
+namespace filedelivery {
+
+/// What a write on the worker gives back: the path, or the failure's words.
+struct Written
+{
+    QString path;
+    QString failure;
+};
+
+/// The file is written and flushed to disk on a worker: a large export (tens of megabytes) would hold the
+/// window meanwhile.
+QFuture<Written> writeOnWorker(QByteArray bytes, QString fileName)
+{
+    return QtConcurrent::run([bytes = std::move(bytes), fileName = std::move(fileName)] {
+        try {
+            return Written{deliveryWriteExport(bytes, fileName), QString()};
+        } catch (const std::exception &e) {
+            return Written{QString(), QString::fromUtf8(e.what())};
+        }
+    });
+}
+
+/// The written file's path; a failed write throws the same words the write does.
+QString pathOf(const Written &written)
+{
+    if (!written.failure.isEmpty())
+        throw std::runtime_error(written.failure.toStdString());
+    return written.path;
+}
+
+} // namespace filedelivery
+
 QCoro::Task<void> FileDeliveryService::shareBytes(QByteArray bytes, QString fileName, std::optional<QString> subject)
 {
-    const QString path = deliveryWriteExport(bytes, fileName);
+    const filedelivery::Written written = co_await filedelivery::writeOnWorker(std::move(bytes), fileName);
+    const QString path = filedelivery::pathOf(written);
     co_await ShareStep::instance().share(path, subject.value_or(safeFileName(fileName)));
 }
 
 QCoro::Task<bool> FileDeliveryService::shareBytesConfirmed(QByteArray bytes, QString fileName,
                                                            std::optional<QString> subject)
 {
-    const QString path = deliveryWriteExport(bytes, fileName);
+    const filedelivery::Written written = co_await filedelivery::writeOnWorker(std::move(bytes), fileName);
+    const QString path = filedelivery::pathOf(written);
     co_return co_await ShareStep::instance().shareConfirmed(path, subject.value_or(safeFileName(fileName)));
 }
 

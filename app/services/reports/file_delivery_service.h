@@ -18,8 +18,8 @@ class Task;
 class FileDeliveryService
 {
 public:
-    /// Writes the bytes in full (QSaveFile) to the user's own export folder under the last component of
-    /// `fileName`, replacing a file of that name, then offers it through the share step with `subject`
+    /// Writes the bytes in full (QSaveFile, on a worker thread) to the user's own export folder under the last
+    /// component of `fileName`, replacing a file of that name, then offers it through the share step with `subject`
     /// (the file name when none). Throws std::runtime_error when the name is unusable or the write fails;
     /// a cancelled share is not a failure.
     static QCoro::Task<void> shareBytes(QByteArray bytes, QString fileName,

@@ -11,6 +11,7 @@
 #include "app/models/compliance/compliance_evidence.h"
 #include "app/models/compliance/evidence_pack_records.h"
 #include "app/models/compliance/fair_work_agency_pack.h"
+#include "app/services/core/reports/evidence_register_rows.h"
 #include "app/services/reports/file_delivery_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/compliance/compliance_centre_evidence_cards.h"
@@ -518,6 +519,43 @@ TEST_F(CentreEvidenceTest, InspectionPackExportCountsConfirmedSavesOnly)
     EXPECT_EQ(bar(), u"Pack builder down"_s);
     EXPECT_EQ(card->exportButton()->text(), u"Export"_s);
     EXPECT_TRUE(card->changeDatesButton()->isEnabled());
+}
+
+TEST_F(CentreEvidenceTest, APackMadeOnTheWorkerSavesTheFilesItsRowsMake)
+{
+    ComplianceCentreScreen *screen = open();
+    InspectionPack &pack = source.inspection;
+    pack = packFor(QDate(2025, 1, 1), QDate(2025, 3, 31));
+    for (int i = 0; i < 300; ++i) {
+        OfferLedgerEntry offer;
+        offer.id = u"offer-%1"_s.arg(i);
+        offer.staffId = u"staff-%1"_s.arg(i % 7);
+        offer.outcome = u"delivered"_s;
+        offer.noticeHours = 24.5 + i;
+        offer.metThreshold = i % 3 != 0;
+        offer.payloadHash = u"=HYPERLINK(\"x\")"_s; // neutralised in the file
+        offer.recordedAt = QDateTime(QDate(2025, 2, 1), QTime(9, 0)).addSecs(i * 60);
+        pack.offerLedger.append(offer);
+    }
+    CancellationRegisterEntry cancelled;
+    cancelled.id = u"c-1"_s;
+    cancelled.kind = u"curtailed"_s;
+    cancelled.noticeHours = 6.5;
+    pack.cancellationRegister = {cancelled};
+    pack.dutyOfCandourRecords = {InspectionCandourRow{}};
+    // What the rows of the same pack make on this thread: the files the export must save, byte for byte.
+    QList<QPair<QString, QByteArray>> expected;
+    for (const evidencerows::EncodedFile &file :
+         evidencerows::encodeItems(evidencerows::inspectionPackItems(source.inspection)))
+        if (!file.bytes.isEmpty())
+            expected.append({file.fileName, file.bytes});
+    ASSERT_EQ(expected.size(), 3);
+
+    EvidencePackCard *card = screen->inspectionPackCard();
+    card->exportButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !card->isExporting() && !bar().isEmpty(); }));
+    EXPECT_EQ(bar(), u"Exported 3 of 4 evidence files (302 records)."_s);
+    EXPECT_EQ(share->saved, expected);
 }
 
 TEST_F(CentreEvidenceTest, FairWorkAgencyExportCountsFilesWithRowsAndStatesUnevidencedLeave)

@@ -28,7 +28,7 @@ struct Request
     std::optional<QString> note;
 };
 
-class FakeAvailabilitySource final : public AvailabilitySource
+class FakeAvailabilitySource : public AvailabilitySource
 {
 public:
     /// Where the screen reads staff, clients and the organisation document, and maps staff ids.

@@ -211,14 +211,31 @@ TEST(ShareStepDialog, SavesWhereTheUserSaysAndOffersToOpen)
     window.show();
     QApplication::setActiveWindow(&window);
     const QString target = dir.path() + u"/chosen.csv"_s;
-    QTimer::singleShot(0, &window, [&] {
+    // The file is written on a worker before the dialog opens: the user answers it once it is shown, as a
+    // user would, going to the folder first and then typing the name (a folder change keeps the name the
+    // dialog proposed, so a name typed before it would be lost).
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, &window, [&] {
         auto *dialog = window.findChild<QFileDialog *>(u"shareSaveDialog"_s);
-        ASSERT_NE(dialog, nullptr);
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (dialog->directory().absolutePath() != QFileInfo(target).absolutePath()) {
+            dialog->setDirectory(QFileInfo(target).absolutePath());
+            return;
+        }
+        if (dialog->selectedFiles() != QStringList{target}) {
+            auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            ASSERT_NE(name, nullptr);
+            name->setText(QFileInfo(target).fileName());
+            return;
+        }
+        answer.stop();
         EXPECT_EQ(dialog->windowTitle(), u"Hours export"_s);
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-        dialog->selectFile(target);
         static_cast<QDialog *>(dialog)->accept();
     });
+    answer.start();
     testsupport::runTask(FileDeliveryService::shareBytes("a,b\r\n1,2", u"hours.csv"_s, u"Hours export"_s));
     EXPECT_EQ(readAll(target), QByteArray("a,b\r\n1,2"));
     ShareBar *bar = ShareBar::current(&window);

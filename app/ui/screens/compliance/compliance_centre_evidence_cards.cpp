@@ -178,42 +178,45 @@ std::function<QCoro::Task<void>()> EvidencePackCard::exportTask()
 QCoro::Task<void> EvidencePackCard::exportInspectionPack()
 {
     QPointer<EvidencePackCard> self(this);
-    const InspectionPack pack = co_await m_source->inspectionPack(m_range.first, m_range.second);
+    InspectionPack pack = co_await m_source->inspectionPack(m_range.first, m_range.second);
     if (!self)
         co_return;
     if (pack.isEmpty()) {
         SnackBar::show(this, u"No compliance records in that date range — nothing to export."_s);
         co_return;
     }
-    QList<evidencerows::ExportItem> items = evidencerows::inspectionPackItems(pack);
-    const qsizetype listed = items.size();
     const qint64 records = evidencerows::inspectionPackRecordCount(pack);
-    const std::optional<int> saved = co_await evidenceoutput::encodeAndSave(self.data(), std::move(items));
+    // The pack goes to the worker whole: its rows are made, and its records freed, there.
+    const evidenceoutput::ItemsBuilder build = [pack = std::move(pack)] {
+        return evidencerows::inspectionPackItems(pack);
+    };
+    const std::optional<evidenceoutput::SavedFiles> saved = co_await evidenceoutput::buildAndSave(self.data(), build);
     if (!self || !saved)
         co_return;
-    SnackBar::show(this, u"Exported %1 of %2 evidence files (%3 records)."_s.arg(*saved).arg(listed).arg(records));
+    SnackBar::show(
+        this, u"Exported %1 of %2 evidence files (%3 records)."_s.arg(saved->saved).arg(saved->listed).arg(records));
 }
 
 QCoro::Task<void> EvidencePackCard::exportFairWorkAgencyPack()
 {
     QPointer<EvidencePackCard> self(this);
-    const FairWorkAgencyPack pack = co_await m_source->fairWorkAgencyPack(m_range.first, m_range.second);
+    FairWorkAgencyPack pack = co_await m_source->fairWorkAgencyPack(m_range.first, m_range.second);
     if (!self)
         co_return;
-    QList<evidencerows::ExportItem> items = evidencerows::fairWorkAgencyItems(pack);
-    const auto withRows = std::count_if(items.cbegin(), items.cend(),
-                                        [](const evidencerows::ExportItem &i) { return !i.table.rows.isEmpty(); });
     const qint64 records = evidencerows::fairWorkAgencyRecordCount(pack);
     const qint64 unevidenced = pack.unevidencedWeeks();
-    const std::optional<int> saved = co_await evidenceoutput::encodeAndSave(self.data(), std::move(items));
+    const evidenceoutput::ItemsBuilder build = [pack = std::move(pack)] {
+        return evidencerows::fairWorkAgencyItems(pack);
+    };
+    const std::optional<evidenceoutput::SavedFiles> saved = co_await evidenceoutput::buildAndSave(self.data(), build);
     if (!self || !saved)
         co_return;
     const QString suffix =
         unevidenced >= 1
             ? u" — %1 period(s) of approved leave have no holiday-pay calculation behind them"_s.arg(unevidenced)
             : QString();
-    SnackBar::show(this, u"Exported %1 of %2 evidence files (%3 records)%4."_s.arg(*saved)
-                             .arg(qint64(withRows))
+    SnackBar::show(this, u"Exported %1 of %2 evidence files (%3 records)%4."_s.arg(saved->saved)
+                             .arg(qint64(saved->withRows))
                              .arg(records)
                              .arg(suffix));
 }
@@ -383,17 +386,20 @@ QCoro::Task<void> CqcReportCard::exportFiles()
     const CqcInspectionReport report = co_await m_source->cqcInspectionReport(m_range.first, m_range.second);
     if (!self)
         co_return;
-    const QDate from = report.fromDate.date();
-    const QDate to = report.toDate.date();
-    QList<evidencerows::ExportItem> items{
-        {evidencerows::evidenceFileName(u"cqc-compliance-records-"_s, from, to),
-         evidencerows::buildCqcComplianceRecordsCsv(report)},
-        {evidencerows::evidenceFileName(u"cqc-report-summary-"_s, from, to), evidencerows::buildCqcSummaryCsv(report)},
+    const evidenceoutput::ItemsBuilder build = [report] {
+        const QDate from = report.fromDate.date();
+        const QDate to = report.toDate.date();
+        return QList<evidencerows::ExportItem>{
+            {evidencerows::evidenceFileName(u"cqc-compliance-records-"_s, from, to),
+             evidencerows::buildCqcComplianceRecordsCsv(report)},
+            {evidencerows::evidenceFileName(u"cqc-report-summary-"_s, from, to),
+             evidencerows::buildCqcSummaryCsv(report)},
+        };
     };
-    const std::optional<int> saved = co_await evidenceoutput::encodeAndSave(self.data(), std::move(items));
+    const std::optional<evidenceoutput::SavedFiles> saved = co_await evidenceoutput::buildAndSave(self.data(), build);
     if (!self || !saved)
         co_return;
-    SnackBar::show(this, u"Exported %1 of 2 CQC report files."_s.arg(*saved));
+    SnackBar::show(this, u"Exported %1 of 2 CQC report files."_s.arg(saved->saved));
 }
 
 QCoro::Task<void> CqcReportCard::printReport()

@@ -13,11 +13,11 @@ using namespace Qt::StringLiterals;
 // Named (not anonymous): the coroutine's frame holds it.
 namespace evidenceoutput {
 
-/// The files' bytes, built on a worker thread: a year's pack is tens of thousands of rows. A failure to
-/// build them reaches the awaiting run through the future.
-QFuture<QList<evidencerows::EncodedFile>> encodeOnWorker(QList<evidencerows::ExportItem> items)
+/// The files' tables and bytes, made on a worker thread. A failure to make them reaches the awaiting
+/// run through the future.
+QFuture<QList<evidencerows::EncodedFile>> filesOnWorker(ItemsBuilder build)
 {
-    return QtConcurrent::run([items = std::move(items)] { return evidencerows::encodeItems(items); });
+    return QtConcurrent::run([build = std::move(build)] { return evidencerows::encodeItems(build()); });
 }
 
 } // namespace evidenceoutput
@@ -27,24 +27,26 @@ ScreenAction::Report evidenceoutput::exportFailure(QString logText, QString lead
     return {.logText = std::move(logText), .messagePrefix = std::move(lead), .refusalAlone = true};
 }
 
-QCoro::Task<std::optional<int>> evidenceoutput::encodeAndSave(QPointer<QWidget> context,
-                                                              QList<evidencerows::ExportItem> items)
+QCoro::Task<std::optional<evidenceoutput::SavedFiles>> evidenceoutput::buildAndSave(QPointer<QWidget> context,
+                                                                                    ItemsBuilder build)
 {
-    QList<evidencerows::EncodedFile> files = co_await encodeOnWorker(std::move(items));
+    QList<evidencerows::EncodedFile> files = co_await filesOnWorker(std::move(build));
     if (!context)
         co_return std::nullopt;
-    int saved = 0;
+    SavedFiles outcome;
+    outcome.listed = files.size();
     for (evidencerows::EncodedFile &file : files) {
         if (file.bytes.isEmpty())
             continue;
+        ++outcome.withRows;
         const QString name = file.fileName;
         const bool confirmed = co_await FileDeliveryService::shareBytesConfirmed(std::move(file.bytes), name, name);
         if (!context)
             co_return std::nullopt;
         if (confirmed)
-            ++saved;
+            ++outcome.saved;
     }
-    co_return saved;
+    co_return outcome;
 }
 
 PdfReportRequest evidenceoutput::tableReport(const QString &title, const QString &subtitlePrefix,

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 struct PdfReportRequest;
@@ -27,10 +28,22 @@ namespace evidenceoutput {
 /// ("Could not export the inspection pack — "); logged as `logText`.
 ScreenAction::Report exportFailure(QString logText, QString lead);
 
-/// Builds each file's bytes on a worker thread, then saves the files that have rows one after another.
-/// Gives the number the user confirmed; none when `context` went away meanwhile. A file that could not
-/// be built throws.
-QCoro::Task<std::optional<int>> encodeAndSave(QPointer<QWidget> context, QList<evidencerows::ExportItem> items);
+/// Makes a pack's files from what it captured (copies of the records, never a widget). Runs on a worker.
+using ItemsBuilder = std::function<QList<evidencerows::ExportItem>()>;
+
+/// What an export of several files came to: the files made, those of them with rows, and those the user
+/// confirmed saving.
+struct SavedFiles
+{
+    qsizetype listed = 0;
+    qsizetype withRows = 0;
+    int saved = 0;
+};
+
+/// Makes the files' tables and bytes with `build` on a worker thread (a year's pack is tens of thousands
+/// of rows), then saves the files that have rows one after another, each written to disk on a worker too.
+/// None when `context` went away meanwhile. A file that could not be built or written throws.
+QCoro::Task<std::optional<SavedFiles>> buildAndSave(QPointer<QWidget> context, ItemsBuilder build);
 
 /// A landscape register printed from a CSV table: its headings and cells as they stand, the subtitle
 /// `subtitlePrefix` + " · " + the row count ("· 1 row", "· 0 rows").
