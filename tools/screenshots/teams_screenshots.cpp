@@ -59,14 +59,23 @@ D *teamShotsDialog(int ms = 8000)
     return found;
 }
 
-TEST(TeamsScreenshots, GroupsAndTeamLeaders)
+/// The demo session up, the pictures' folder known; skipped when no pictures are asked for.
+class TeamsScreenshots : public ::testing::Test
 {
-    if (!screenshots::DemoSession::wanted())
-        GTEST_SKIP() << screenshots::DemoSession::skipReason();
-    const screenshots::DemoSession &demo = screenshots::DemoSession::shared();
-    ASSERT_TRUE(demo.error().isEmpty()) << demo.error().toStdString();
-    const QString dir = screenshots::outputDir();
+protected:
+    void SetUp() override
+    {
+        if (!screenshots::DemoSession::wanted())
+            GTEST_SKIP() << screenshots::DemoSession::skipReason();
+        const screenshots::DemoSession &demo = screenshots::DemoSession::shared();
+        ASSERT_TRUE(demo.error().isEmpty()) << demo.error().toStdString();
+    }
 
+    const QString dir = screenshots::outputDir();
+};
+
+TEST_F(TeamsScreenshots, GroupsAndTeamLeaders)
+{
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         {
             MainLayout layout;
@@ -129,14 +138,8 @@ TEST(TeamsScreenshots, GroupsAndTeamLeaders)
     });
 }
 
-TEST(TeamsScreenshots, ShiftPatternsAndAllowances)
+TEST_F(TeamsScreenshots, ShiftPatternsAndAllowances)
 {
-    if (!screenshots::DemoSession::wanted())
-        GTEST_SKIP() << screenshots::DemoSession::skipReason();
-    const screenshots::DemoSession &demo = screenshots::DemoSession::shared();
-    ASSERT_TRUE(demo.error().isEmpty()) << demo.error().toStdString();
-    const QString dir = screenshots::outputDir();
-
     screenshots::forEachTheme([&](bool, const QString &suffix) {
         {
             MainLayout layout;
