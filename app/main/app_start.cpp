@@ -3,6 +3,7 @@
 #include "app/main/rota_app.h"
 #include "app/main/startup.h"
 #include "app/services/update_service.h"
+#include "app/ui/layout/window_fit.h"
 #include "app/ui/screens/sections/screen_sections.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/wheel_focus_guard.h"
@@ -164,6 +165,7 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     window.setWindowTitle(windowTitle());
     window.resize(1280, 720);
     window.move(10, 10);
+    windowfit::fitOnScreenWhenShown(window);
     markStartupPhase("window");
     QCoro::waitFor(std::move(lockLoaded));
     // A newer release is offered in the window; the check is not awaited and starts once the first frame
