@@ -408,8 +408,9 @@ QCoro::Task<void> AdminSettingsScreen::confirmDelete(OfficeStaffModel account)
     if (!confirmed || !self)
         co_return;
     AdminSettingsSource *source = &m_source;
-    const adminsettings::Work work = adminsettings::withServerDetail(
-        [source, account]() -> QCoro::Task<void> { return adminDeleteAccount(source, account); });
+    const adminsettings::Work work = [source, account]() -> QCoro::Task<void> {
+        return adminDeleteAccount(source, account);
+    };
     const bool deleted = co_await ScreenAction::run(this, work, u"Failed to delete"_s);
     if (deleted && self)
         self->pollNow();

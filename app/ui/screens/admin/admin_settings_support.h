@@ -13,10 +13,6 @@ namespace adminsettings {
 
 using Work = std::function<QCoro::Task<void>()>;
 
-/// `work` as it is: a refusal of the rota server already reaches the page's prefix ("Failed to delete: ")
-/// in its own words through ScreenAction, which words every failure with `rotaapi::userText`.
-Work withServerDetail(Work work);
-
 /// Awaits `task` and keeps its value in `into` (for a Work whose caller needs the answer afterwards).
 template<typename T>
 QCoro::Task<void> assignFrom(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> into)

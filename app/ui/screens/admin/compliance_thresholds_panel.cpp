@@ -274,9 +274,9 @@ QCoro::Task<void> ComplianceThresholdsPanel::save()
     setSaving(true);
     auto stored = std::make_shared<std::optional<ComplianceSettings>>();
     AdminSettingsSource *source = &m_source;
-    const adminsettings::Work work = adminsettings::withServerDetail([source, patch, stored]() -> QCoro::Task<void> {
+    const adminsettings::Work work = [source, patch, stored]() -> QCoro::Task<void> {
         return adminsettings::assignFrom(source->updateComplianceSettings(patch), stored);
-    });
+    };
     co_await ScreenAction::run(this, work, u"Failed to save"_s, m_save);
     if (!self)
         co_return;

@@ -149,7 +149,7 @@ QCoro::Task<void> OfficeStaffDialog::submitForm()
     QPointer<OfficeStaffDialog> self(this);
     const Submit submit = m_submit;
     const OfficeStaffFields sent = *form;
-    const adminsettings::Work work = adminsettings::withServerDetail([submit, sent] { return submit(sent); });
+    const adminsettings::Work work = [submit, sent] { return submit(sent); };
     const QString failure = m_existing ? u"Failed to update account"_s : u"Failed to add staff"_s;
     const bool written = co_await ScreenAction::run(this, work, failure, m_confirm);
     if (written && self)

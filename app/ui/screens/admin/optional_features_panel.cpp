@@ -253,9 +253,9 @@ QCoro::Task<void> OptionalFeaturesPanel::save(Change change)
     render();
     auto stored = std::make_shared<std::optional<OrgFeatureToggles>>();
     AdminSettingsSource *source = &m_source;
-    const adminsettings::Work work = adminsettings::withServerDetail([source, change, stored]() -> QCoro::Task<void> {
+    const adminsettings::Work work = [source, change, stored]() -> QCoro::Task<void> {
         return adminsettings::assignFrom(featureSaveFresh(source, change), stored);
-    });
+    };
     co_await ScreenAction::run(this, work, u"Failed to update"_s);
     if (!self)
         co_return;

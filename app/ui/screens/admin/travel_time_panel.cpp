@@ -355,10 +355,9 @@ QCoro::Task<void> TravelTimePanel::saveSettings(std::optional<bool> enabled, std
     setBusy(true);
     auto stored = std::make_shared<std::optional<TravelTimeSettings>>();
     AdminSettingsSource *source = &m_source;
-    const adminsettings::Work work =
-        adminsettings::withServerDetail([source, enabled, minutes, clearDefault, stored]() -> QCoro::Task<void> {
-            return adminsettings::assignFrom(source->updateTravelTimeSettings(enabled, minutes, clearDefault), stored);
-        });
+    const adminsettings::Work work = [source, enabled, minutes, clearDefault, stored]() -> QCoro::Task<void> {
+        return adminsettings::assignFrom(source->updateTravelTimeSettings(enabled, minutes, clearDefault), stored);
+    };
     co_await ScreenAction::run(this, work, u"Failed to update"_s);
     if (!self)
         co_return;
