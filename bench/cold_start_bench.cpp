@@ -181,7 +181,7 @@ struct StartPhases
         // Numbered in two digits, so that the counters list in the order of the marks.
         for (std::size_t i = 0; i < order.size(); ++i) {
             // Written into a buffer: GCC 12 at -O3 warns falsely about "literal" + std::string here.
-            char number[8];
+            char number[24];
             std::snprintf(number, sizeof(number), "%02zu_", i);
             state.counters[std::string(number) + order[i]] = starts ? totals.at(order[i]) / starts : 0;
         }
