@@ -29,6 +29,25 @@ std::string LastErrorText()
     std::string out = PathUtf8(std::filesystem::path(text));
     return out.empty() ? "error " + std::to_string(code) : out;
 }
+#else
+// The library's own tree of shared libraries is searched before the program's for every name they bind
+// (RTLD_DEEPBIND). Each shared library the application brings in binds all its names as it loads, many of
+// them its own (libcrypto binds thousands): searched the usual way, each name is first looked for in every
+// library the program itself was started with, then along the application's tree. The host links only the
+// C++ runtime, which the tree shares, so every name binds to the same definition either way. The
+// sanitizers' runtime refuses RTLD_DEEPBIND: a sanitized build loads the usual way.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAVRIN_HOST_NO_DEEPBIND 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TAVRIN_HOST_NO_DEEPBIND 1
+#endif
+#endif
+#if defined(TAVRIN_HOST_NO_DEEPBIND) || !defined(RTLD_DEEPBIND)
+constexpr int appLibraryBinding = 0;
+#else
+constexpr int appLibraryBinding = RTLD_DEEPBIND;
+#endif
 #endif
 
 } // namespace
@@ -55,7 +74,7 @@ std::unique_ptr<AppLibrary> AppLibrary::Load(const std::filesystem::path &file, 
     // are never called before the first frame, and binding them all up front is a large part of the load.
     // Data and virtual-table references are still bound here, so a library whose shared libraries lack
     // them still fails to load with the loader's reason.
-    void *module = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+    void *module = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE | appLibraryBinding);
     if (!module) {
         const char *why = dlerror();
         diagnostic = "The application library " + shown + " cannot be loaded: " + (why ? why : "unknown error") + ".";
