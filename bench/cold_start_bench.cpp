@@ -10,9 +10,10 @@
 //
 // coldStartFromMain compares builds in one run: it starts the bare window, this build's application and,
 // when TAVRIN_COLD_START_BEFORE names another build's app.so, that one, in turn, each start ending at its
-// first frame. Per kind: the mean milliseconds from the "main" mark to the "frame" mark, the child's CPU
-// time to its first frame (user + system, every thread) and, for the applications, both as a ratio to
-// the bare window's.
+// first frame. TAVRIN_COLD_START_BEFORE_PROGRAM names instead another build's cold_start_bench, started as
+// its own application child: that build's loader then loads its library, as its host would. Per kind: the mean
+// milliseconds from the "main" mark to the "frame" mark, the child's CPU time to its first frame (user + system, every
+// thread) and, for the applications, both as a ratio to the bare window's.
 #include "host/core/app_library_loader.h"
 #include "host/core/native_plugins.h"
 
@@ -179,9 +180,12 @@ struct StartPhases
     void report(benchmark::State &state) const
     {
         // Numbered in two digits, so that the counters list in the order of the marks.
-        for (std::size_t i = 0; i < order.size(); ++i)
-            state.counters[(i < 10 ? "0" : "") + std::to_string(i) + "_" + order[i]] =
-                starts ? totals.at(order[i]) / starts : 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            // Written into a buffer: GCC 12 at -O3 warns falsely about "literal" + std::string here.
+            char number[24];
+            std::snprintf(number, sizeof(number), "%02zu_", i);
+            state.counters[std::string(number) + order[i]] = starts ? totals.at(order[i]) / starts : 0;
+        }
     }
 };
 
@@ -210,7 +214,7 @@ double marksApart(const char *from, const char *to)
 }
 
 double coldStart(const char *mode, bool keepData = false, StartPhases *phases = nullptr,
-                 StartMeasures *measures = nullptr)
+                 StartMeasures *measures = nullptr, const std::string &program = {})
 {
     const fs::path data = benchDataFolder();
     if (!keepData)
@@ -230,10 +234,11 @@ double coldStart(const char *mode, bool keepData = false, StartPhases *phases = 
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string modeArgument = std::string("--child=") + mode;
-    char *argv[] = {selfPath.data(), modeArgument.data(), nullptr};
+    std::string programPath = program.empty() ? selfPath : program;
+    char *argv[] = {programPath.data(), modeArgument.data(), nullptr};
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, selfPath.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&child, programPath.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     double seconds = -1;
@@ -310,17 +315,20 @@ BENCHMARK_CAPTURE(coldStartToFirstFrame, bareMainWindow, "bare")
 void coldStartFromMain(benchmark::State &state)
 {
     const char *before = std::getenv("TAVRIN_COLD_START_BEFORE");
-    const bool withBefore = before && *before;
+    const char *beforeProgram = std::getenv("TAVRIN_COLD_START_BEFORE_PROGRAM");
     struct Kind
     {
         std::string name;
         std::string library; ///< empty: this build's
         const char *mode;
+        std::string program = {}; ///< empty: this program
         double fromMain = 0, cpu = 0;
         int starts = 0;
     };
     std::vector<Kind> kinds = {{"bare", {}, "bare"}, {"app", {}, "app"}};
-    if (withBefore)
+    if (beforeProgram && *beforeProgram)
+        kinds.push_back({"before", {}, "app", beforeProgram});
+    else if (before && *before)
         kinds.push_back({"before", before, "app"});
     setenv("TAVRIN_COLD_START_EXIT_AT_FRAME", "1", 1);
     for (auto _ : state) {
@@ -331,7 +339,7 @@ void coldStartFromMain(benchmark::State &state)
             else
                 setenv("TAVRIN_COLD_START_LIBRARY", kind.library.c_str(), 1);
             StartMeasures measures;
-            const double seconds = coldStart(kind.mode, false, nullptr, &measures);
+            const double seconds = coldStart(kind.mode, false, nullptr, &measures, kind.program);
             if (seconds < 0 || measures.fromMainMs < 0) {
                 unsetenv("TAVRIN_COLD_START_EXIT_AT_FRAME");
                 unsetenv("TAVRIN_COLD_START_LIBRARY");

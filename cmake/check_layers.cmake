@@ -23,7 +23,7 @@ set(rules
   "platform           | app/base/ app/models/ platform/                          | * -Widgets -Gui | std nlohmann/ qcoro/ QCoro openssl/ qt6keychain/ expat.h zip.h"
   "server             | app/base/ app/models/ app/services/core/ server/         | * -Widgets -Gui | std nlohmann/ qcoro/ openssl/ unistd.h termios.h"
   "app/services       | app/base/ app/models/ app/services/ platform/            | * -Widgets      | std nlohmann/ qcoro/ QCoro openssl/ xlsxwriter zip.h libical/"
-  "host/core          | (none)                                                   | (none)          | std stdint.h windows.h dlfcn.h unistd.h"
+  "host/core          | (none)                                                   | (none)          | std stdint.h windows.h dlfcn.h unistd.h elf.h"
   # The floors of the UI, from the ground up: theme, widgets, layout, screens, start-up.
   "app/ui/theme       | app/services/theme_service.h                             | Core Gui Widgets Svg | std"
   "app/ui/widgets     | app/base/ app/models/ -app/models/doc_value.h app/services/ app/ui/theme/ | * -QJsonDocument | std qcoro/ QCoro"

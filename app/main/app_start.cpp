@@ -7,6 +7,7 @@
 #include "app/ui/screens/sections/screen_sections.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/wheel_focus_guard.h"
+#include "platform/stores/keychain_protected_store.h"
 #include "platform/updates/auto_updater.h"
 #include "server/backend_thread.h"
 
@@ -117,6 +118,9 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     // The system's fonts are gathered alongside everything up to the first text, which would otherwise
     // gather them itself.
     running->m_fonts = gatherFonts();
+    // The keychain's first read (the address lookup's key, just below) waits for the session bus: it is
+    // connected meanwhile.
+    running->m_bus = KeychainProtectedStore::connectAhead();
     QCoreApplication::setOrganizationName(u"Cadrelle"_s);
     QCoreApplication::setApplicationName(u"tavrin"_s);
     QApplication::setApplicationDisplayName(RotaApp::applicationTitle());
@@ -186,6 +190,8 @@ RunningApplication::~RunningApplication()
 {
     if (m_fonts)
         m_fonts->wait(); // done long before, but it must not outlive the application's font database
+    if (m_bus)
+        m_bus->wait();
     // The announcement points at the window, which goes first.
     UpdateService::setAnnounce({});
 }

@@ -42,6 +42,7 @@ private:
     // Destroyed in reverse: the window, then the local back end, then every process-wide service.
     AppServices::Scope m_services;
     std::unique_ptr<QThread> m_fonts; ///< gathers the system's fonts during the start
+    std::unique_ptr<QThread> m_bus;   ///< connects to the session bus the keychain is reached over
     std::unique_ptr<backend::BackendThread> m_local;
     std::unique_ptr<RotaApp> m_window;
 };

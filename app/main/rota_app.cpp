@@ -29,6 +29,9 @@ RotaApp::RotaApp(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"rotaApp"_s);
     setWindowTitle(applicationTitle());
+    // The theme goes on before the window's widgets are made: each of its steps (style, palette, font, style
+    // sheet) polishes every widget there is again.
+    applyTheme();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_routes = new QWidget();
@@ -42,7 +45,6 @@ RotaApp::RotaApp(QWidget *parent) : QWidget(parent)
     connect(&CloudAuth::instance(), &CloudAuth::userChanged, this, &RotaApp::refreshHome);
     connect(&SessionService::instance(), &SessionService::changed, this, &RotaApp::refreshHome);
     connect(&ThemeService::instance(), &ThemeService::changed, this, &RotaApp::applyTheme);
-    applyTheme();
     refreshHome();
 }
 
@@ -81,11 +83,13 @@ void RotaApp::refreshHome()
     m_builtRoute = m_route;
 }
 
+// Each home is made inside the routes' page it is shown in: a widget made on its own and then moved there
+// would have the theme's style sheet matched against every one of its widgets a second time.
 QWidget *RotaApp::buildHome(HomeRoute route)
 {
     switch (route) {
     case HomeRoute::progress: {
-        auto *page = new QWidget();
+        auto *page = new QWidget(m_routes);
         page->setObjectName(u"authBackdrop"_s);
         page->setAttribute(Qt::WA_StyledBackground);
         auto *layout = new QVBoxLayout(page);
@@ -95,13 +99,13 @@ QWidget *RotaApp::buildHome(HomeRoute route)
         return page;
     }
     case HomeRoute::login:
-        return new LoginScreen();
+        return new LoginScreen(m_routes);
     case HomeRoute::staffLogin:
-        return new StaffLoginScreen();
+        return new StaffLoginScreen(m_routes);
     case HomeRoute::changePassword:
-        return new ChangePasswordScreen();
+        return new ChangePasswordScreen(m_routes);
     case HomeRoute::mainLayout:
-        return new MainLayout();
+        return new MainLayout(m_routes);
     }
-    return new QWidget();
+    return new QWidget(m_routes);
 }

@@ -1,5 +1,6 @@
 #include "host/core/app_library_loader.h"
 
+#include "host/core/program_names.h"
 #include "host/core/project.h"
 
 #if defined(_WIN32)
@@ -29,6 +30,29 @@ std::string LastErrorText()
     std::string out = PathUtf8(std::filesystem::path(text));
     return out.empty() ? "error " + std::to_string(code) : out;
 }
+#else
+// The library's own tree of shared libraries is searched before the program's for every name they bind
+// (RTLD_DEEPBIND). Each shared library the application brings in binds all its names as it loads, many of
+// them its own (libcrypto binds thousands): searched the usual way, each name is first looked for in every
+// library the program itself was started with, then along the application's tree. The tree's first search
+// finds the same definitions as long as the program puts none of its own in front of the libraries' (a copy
+// of their data, an allocator of its own): then it is used, else the usual search. The sanitizers' runtime
+// refuses RTLD_DEEPBIND: a sanitized build always searches the usual way.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAVRIN_HOST_NO_DEEPBIND 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TAVRIN_HOST_NO_DEEPBIND 1
+#endif
+#endif
+int AppLibraryBinding()
+{
+#if defined(TAVRIN_HOST_NO_DEEPBIND) || !defined(RTLD_DEEPBIND)
+    return 0;
+#else
+    return ProgramInterposesNames("/proc/self/exe") ? 0 : RTLD_DEEPBIND;
+#endif
+}
 #endif
 
 } // namespace
@@ -55,7 +79,7 @@ std::unique_ptr<AppLibrary> AppLibrary::Load(const std::filesystem::path &file, 
     // are never called before the first frame, and binding them all up front is a large part of the load.
     // Data and virtual-table references are still bound here, so a library whose shared libraries lack
     // them still fails to load with the loader's reason.
-    void *module = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+    void *module = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE | AppLibraryBinding());
     if (!module) {
         const char *why = dlerror();
         diagnostic = "The application library " + shown + " cannot be loaded: " + (why ? why : "unknown error") + ".";

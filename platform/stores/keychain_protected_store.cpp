@@ -4,6 +4,12 @@
 
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QThread>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS) && !defined(Q_OS_ANDROID)
+#define TAVRIN_KEYCHAIN_OVER_DBUS 1
+#include <QDBusConnection>
+#endif
 
 #include <memory>
 
@@ -44,6 +50,20 @@ QCoro::Task<void> keychainRun(QKeychain::Job &job)
 }
 
 } // namespace
+
+std::unique_ptr<QThread> KeychainProtectedStore::connectAhead()
+{
+#if defined(TAVRIN_KEYCHAIN_OVER_DBUS)
+    // The connection is made once per process and shared: the store's first call on the window's thread
+    // takes the one made here.
+    std::unique_ptr<QThread> thread(QThread::create([] { QDBusConnection::sessionBus(); }));
+    thread->setObjectName(QStringLiteral("tavrin-bus"));
+    thread->start();
+    return thread;
+#else
+    return nullptr;
+#endif
+}
 
 KeychainProtectedStore::KeychainProtectedStore(QString service) : m_service(std::move(service)) {}
 

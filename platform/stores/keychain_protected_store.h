@@ -4,6 +4,10 @@
 
 #include "platform/stores/protected_store.h"
 
+#include <memory>
+
+class QThread;
+
 class KeychainProtectedStore final : public ProtectedStore
 {
 public:
@@ -13,6 +17,12 @@ public:
     QCoro::Task<std::optional<QString>> read(const QString &key) override;
     QCoro::Task<void> write(const QString &key, const QString &value) override;
     QCoro::Task<void> remove(const QString &key) override;
+
+    /// On the free desktops the first call of the store connects to the session bus, and the calling thread
+    /// waits for that connection to be made or refused. This starts the connection on a thread of its own
+    /// (the thread ends once it is made or refused), so that the first call finds it ready. Gives none where
+    /// the store needs no bus. Its owner waits for the thread before the application object goes.
+    static std::unique_ptr<QThread> connectAhead();
 
 private:
     QString m_service;

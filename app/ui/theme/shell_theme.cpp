@@ -454,9 +454,34 @@ QPushButton[variant="bulkAction"][tone="red"] { background: $bulkRed; }
 QPushButton[variant="bulkAction"][tone="darkRed"] { background: $bulkDarkRed; }
 QPushButton[variant="bulkAction"]:disabled { background: $outlineStrong; color: $subdued; }
 )"_s;
+    // One pass over the sheet: each "$" takes the longest token name it starts with, as replacing the
+    // tokens one after another in the order above would (the sheet is long, the tokens many).
+    std::vector<std::pair<QStringView, QString>> byName;
+    byName.reserve(tokens.size());
     for (const auto &[name, color] : tokens)
-        sheet.replace(u'$' + name, color.name(QColor::HexArgb));
-    return sheet;
+        byName.emplace_back(name, color.name(QColor::HexArgb));
+    QString out;
+    out.reserve(sheet.size());
+    const QStringView text(sheet);
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u'$'); at >= 0; at = text.indexOf(u'$', from)) {
+        out.append(text.mid(from, at - from));
+        const QStringView rest = text.mid(at + 1);
+        const std::pair<QStringView, QString> *match = nullptr;
+        for (const auto &token : byName) {
+            if (rest.startsWith(token.first) && (!match || token.first.size() > match->first.size()))
+                match = &token;
+        }
+        if (match) {
+            out.append(match->second);
+            from = at + 1 + match->first.size();
+        } else {
+            out.append(u'$');
+            from = at + 1;
+        }
+    }
+    out.append(text.mid(from));
+    return out;
 }
 
 ShellColors ShellTheme::current()
