@@ -1,6 +1,7 @@
 #include "app/ui/layout/window_fit.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -81,6 +82,10 @@ private:
 
 void fitOnScreenWhenShown(QWidget &window)
 {
+    // A display of pixels only (tests, benches, pictures) has no screen a person could not reach.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
     new WindowFitOnFirstShow(window);
 }
 
