@@ -28,29 +28,31 @@ namespace {
 
 constexpr int schedulerNoScore = -99999;
 
-/// One slot of the run, its id read once.
-struct SchedulerSlot
+/// One slot of the run, its id read once. What the candidate scans and the second pass read of every slot comes first, as
+/// numbers, and fits one cache line; the texts and validation's reading of the id (some hundreds of bytes),
+/// which only a check or a score of the slot reads, follow.
+struct alignas(64) SchedulerSlot
 {
-    QString id;
-    RotaSlotId key;
+    double hours = 0; ///< for staff without live-in minutes
+    const ServiceUserModel *client = nullptr;
     QDate date;
     int bucket = 0;
-    bool important = false;
-    const ServiceUserModel *client = nullptr;
-    std::optional<QString> clientBranchId;
-    double hours = 0;   ///< for staff without live-in minutes
     int shift = 0;      ///< the slot's client, day and pattern: its positions share their fixed blocks
     int dayPattern = 0; ///< the slot's day and pattern: the slots of all clients share the blocks of the records
     int checkedDay = 0; ///< the day validation reads from the slot id, as a number: the records' blocks follow it
-    /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
-    /// scored from its fixed and hours points alone.
-    bool sameDayForValidation = true;
-    std::optional<RotaRulesEngine::RotaValidationIndex::Slot> checked; ///< as validation reads it
-    int branch = -1;                                                   ///< the client's site as a number; -1 for none
-    int index = -1;                                                    ///< unique among the run's slots
+    int branch = -1;    ///< the client's site as a number; -1 for none
+    int index = -1;     ///< unique among the run's slots
     /// The day and pattern as validation's rules that read the rota take it from the slot id, as a number;
     /// -1 when validation reads no slot from the id.
     int ruleKey = -1;
+    bool important = false;
+    /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
+    /// scored from its fixed and hours points alone.
+    bool sameDayForValidation = true;
+    QString id;
+    RotaSlotId key;
+    std::optional<QString> clientBranchId;
+    std::optional<RotaRulesEngine::RotaValidationIndex::Slot> checked; ///< as validation reads it
 };
 
 /// The slot as the score reads it, made when asked: the score is read for the few chosen candidates only, so
@@ -1016,9 +1018,10 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
         *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
     if (!block)
         return true;
-    // A block of the rota rules is never a fixed one.
+    // A block of the rota rules is never a fixed one; it is counted by its plain text's number, which each
+    // message is read into once, rather than worded and hashed again for every refusal.
     if (refusals)
-        refusals->add(plainBlockReason(*block));
+        refusals->addKept(blockText(block));
     return false;
 }
 
