@@ -177,8 +177,8 @@ QList<QPair<QString, QString>> PeopleStore::resolveStaff(const QString &orgUid, 
             // A member made just now has no site yet: only one found is asked for its own.
             QString siteId;
             if (existing)
-                m_db.execCached(QStringLiteral("SELECT site_id FROM staff WHERE org_uid = ? AND id = ?"),
-                                {orgUid, id}, [&siteId](QSqlQuery &q) {
+                m_db.execCached(QStringLiteral("SELECT site_id FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, id},
+                                [&siteId](QSqlQuery &q) {
                                     if (q.next())
                                         siteId = q.value(0).toString();
                                 });

@@ -28,9 +28,9 @@ namespace {
 
 constexpr int schedulerNoScore = -99999;
 
-/// One slot of the run, its id read once. What the candidate scans and the second pass read of every slot comes first, as
-/// numbers, and fits one cache line; the texts and validation's reading of the id (some hundreds of bytes),
-/// which only a check or a score of the slot reads, follow.
+/// One slot of the run, its id read once. What the candidate scans and the second pass read of every slot comes first,
+/// as numbers, and fits one cache line; the texts and validation's reading of the id (some hundreds of bytes), which
+/// only a check or a score of the slot reads, follow.
 struct alignas(64) SchedulerSlot
 {
     double hours = 0; ///< for staff without live-in minutes
@@ -574,12 +574,22 @@ private:
     /// leave and availability. Should their hours not refuse them first, that is what precheck counts, except for
     /// somebody who may be under 18 and is left out by training, leave or availability: the under-18 limits,
     /// which read the rota, are checked before those.
+    /// One staff member a list leaves out, with what counting their refusal reads of them, so that the count
+    /// over everybody left out (for each slot that stays empty) reads this list alone, not every staff row.
     struct LeftOut
     {
         int staff = -1;
         int reason = -1;
         bool youngFirst = false;
+        bool liveIn = false;   ///< their slot hours follow the slot (live-in minutes)
+        int hoursRow = 0;      ///< their row of hours
+        qint64 maxMinutes = 0; ///< their weekly maximum in whole minutes
     };
+    LeftOut leftOut(size_t staff, int reason, bool youngFirst) const
+    {
+        const SchedulerStaff &s = m_staff[staff];
+        return LeftOut{int(staff), reason, youngFirst, s.liveInRow >= 0, s.hoursRow, s.maxMinutes};
+    }
     std::vector<std::vector<LeftOut>> m_leftOut;
     std::vector<RankedList> m_ranked; ///< by the same key
     /// By staff position: what fixedPointsWith reads of them (role, team-leader standing, place of service, site
@@ -1039,15 +1049,15 @@ const std::vector<int> *SchedulerRun::candidatesFor(const SchedulerSlot &slot)
     for (size_t i = 0; i < m_staff.size(); ++i) {
         const SchedulerStaff &staff = m_staff[i];
         if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch) {
-            leftOut.push_back(LeftOut{int(i), m_siteText, false});
+            leftOut.push_back(this->leftOut(i, m_siteText, false));
             continue;
         }
         if (const int records = recordsBlock(staff, int(i), slot); records >= 0) {
-            leftOut.push_back(LeftOut{int(i), records, false});
+            leftOut.push_back(this->leftOut(i, records, false));
             continue;
         }
         if (const int day = dayBlock(staff, int(i), slot); day >= 0) {
-            leftOut.push_back(LeftOut{int(i), day, staff.mayBeYoung});
+            leftOut.push_back(this->leftOut(i, day, staff.mayBeYoung));
             continue;
         }
         list.push_back(int(i));
@@ -1268,17 +1278,28 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSl
     std::optional<Found> best = bestAmong(slot, *candidates, skip, refusals, anyScored, open);
     if (!refusals || (best && acceptsPoints(best->points)))
         return best;
+    const size_t bucketCell = size_t(slot.bucket - m_firstBucket);
     for (const LeftOut &out : m_leftOut[key]) {
         if (size_t(out.staff) == skip)
             continue;
-        const SchedulerStaff &staff = m_staff[size_t(out.staff)];
-        const double projected = hoursIn(staff, slot.bucket) + slotHoursFor(slot, staff);
-        if (out.youngFirst) {
-            SchedulerPoints points;
-            [[maybe_unused]] const Precheck pre =
-                precheck(staff, out.staff, slot, RotaRulesEngine::wholeMinutes(projected), refusals, &points);
-            Q_ASSERT(pre == Precheck::refused);
-        } else if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projected) > staff.maxMinutes) {
+        const double before = m_hours[size_t(out.hoursRow) * size_t(m_bucketCount) + bucketCell];
+        if (out.youngFirst || out.liveIn) {
+            const SchedulerStaff &staff = m_staff[size_t(out.staff)];
+            const double projected = before + slotHoursFor(slot, staff);
+            if (out.youngFirst) {
+                SchedulerPoints points;
+                [[maybe_unused]] const Precheck pre =
+                    precheck(staff, out.staff, slot, RotaRulesEngine::wholeMinutes(projected), refusals, &points);
+                Q_ASSERT(pre == Precheck::refused);
+                continue;
+            }
+            if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projected) > staff.maxMinutes)
+                refusals->addKept(m_maxHoursText);
+            else
+                refusals->addKept(out.reason);
+            continue;
+        }
+        if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(before + slot.hours) > out.maxMinutes) {
             refusals->addKept(m_maxHoursText);
         } else {
             refusals->addKept(out.reason);
