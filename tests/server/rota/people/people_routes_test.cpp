@@ -8,8 +8,8 @@
 namespace {
 namespace TAVRIN_UNIT {
 
-using rotatest::Json;
 using rotatest::ConcurrentCall;
+using rotatest::Json;
 using rotatest::Reply;
 
 class PeopleRoutesTest : public rotatest::RotaRoutesFixture
