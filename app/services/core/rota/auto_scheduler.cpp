@@ -243,7 +243,7 @@ private:
         bool present = false;
         std::optional<Found> best; ///< before the acceptable-score test
         int holder = -1;
-        std::vector<int> recheck; ///< staff whose shifts changed since
+        size_t seenSwaps = 0; ///< the swaps of m_swaps taken in: the staff of later ones changed since
     };
     /// The best candidate for `slot` among all staff but position `skip`, as a scan of all staff in order
     /// keeping the first best would find it; a candidate whose total is at or below the no-score mark is
@@ -503,46 +503,35 @@ private:
     KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
     /// The kept replacement for run slot `slot` is known to be nobody acceptable, and nobody's shifts changed
     /// since: keptReplacement would answer none without reading anything.
-    bool knownWithoutReplacement(int slot) const { return m_withoutReplacement[size_t(slot)] != 0; }
-    /// Keeps knownWithoutReplacement's answer for `slot`, one byte a slot, beside its kept replacement: the
-    /// swap pass asks it for every run slot of every candidate.
+    bool knownWithoutReplacement(int slot) const { return m_withoutReplacement[size_t(slot)] == m_swaps.size() + 1; }
+    /// Keeps knownWithoutReplacement's answer for `slot` beside its kept replacement, as the number of swaps
+    /// it holds for (plus one; 0 for no such answer): the swap pass asks it for every run slot of every
+    /// candidate, and a later swap makes it stale without touching it.
     void noteKept(int slot)
     {
         const KeptReplacement &kept = m_replacementCache[size_t(slot)];
         m_withoutReplacement[size_t(slot)] =
-            kept.present && kept.recheck.empty() && !(kept.best && acceptsPoints(kept.best->points)) ? 1 : 0;
+            kept.present && kept.seenSwaps == m_swaps.size() && !(kept.best && acceptsPoints(kept.best->points))
+                ? m_swaps.size() + 1
+                : 0;
     }
     void forgetKept(int slot)
     {
-        KeptReplacement &kept = keptAt(slot);
-        if (!kept.present)
-            return;
-        kept = KeptReplacement{};
+        keptAt(slot) = KeptReplacement{};
         m_withoutReplacement[size_t(slot)] = 0;
-        const auto at = std::find(m_keptSlots.begin(), m_keptSlots.end(), slot);
-        *at = m_keptSlots.back();
-        m_keptSlots.pop_back();
     }
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
     /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
     std::optional<Found> keptReplacement(const SchedulerSlot &s, size_t holder);
     /// Forgets what the swap pass keeps between unfilled slots that a swap changed: `x` moved out of `sId`,
     /// which `r` took over. Only their own shifts and hours changed, so a kept best replacement stays the best
-    /// of everybody else and is only compared with theirs again, unless it was one of them.
+    /// of everybody else and is only compared with theirs again, unless it was one of them. The swap is
+    /// written down once; each kept replacement reads the swaps since its own the next time it is asked for
+    /// (keptReplacement), rather than every kept one being told of every swap.
     void forgetSwapState(int x, int r, int sIndex)
     {
         forgetKept(sIndex);
-        for (size_t k = 0; k < m_keptSlots.size();) {
-            KeptReplacement &kept = keptAt(m_keptSlots[k]);
-            if (kept.best && (kept.best->staff == x || kept.best->staff == r)) {
-                forgetKept(m_keptSlots[k]); // moves the last kept slot here
-                continue;
-            }
-            kept.recheck.push_back(x);
-            kept.recheck.push_back(r);
-            m_withoutReplacement[size_t(m_keptSlots[k])] = 0;
-            ++k;
-        }
+        m_swaps.emplace_back(x, r);
     }
     bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
     void report(double fraction) const
@@ -699,8 +688,8 @@ private:
     // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
     // other staff, so not on where the holder goes).
     std::vector<KeptReplacement> m_replacementCache; ///< by slot index
-    std::vector<char> m_withoutReplacement;          ///< by slot index: see noteKept
-    std::vector<int> m_keptSlots;                    ///< the slot indexes with a kept replacement, in no order
+    std::vector<size_t> m_withoutReplacement;        ///< by slot index: see noteKept
+    std::vector<std::pair<int, int>> m_swaps;        ///< the staff each swap moved out and in, in order
     /// Whether the rules that read the rota let a staff member in on a day and pattern once one of their run
     /// slots is taken from them, by the version of their shifts before, that slot and the day and pattern.
     QHash<SchedulerTrial, bool> m_trialVerdicts;
@@ -1471,30 +1460,40 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
 std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const SchedulerSlot &s, size_t holder)
 {
     KeptReplacement *kept = &keptAt(s.index);
+    const size_t swaps = m_swaps.size();
+    // A swap since that moved the kept best themselves makes it worth nothing: it is found again.
+    if (kept->present && kept->best)
+        for (size_t w = kept->seenSwaps; w < swaps; ++w)
+            if (m_swaps[w].first == kept->best->staff || m_swaps[w].second == kept->best->staff) {
+                forgetKept(s.index);
+                break;
+            }
     if (!kept->present) {
         std::optional<Found> best = bestCandidate(s, holder, nullptr, nullptr);
         kept = &keptAt(s.index);
         kept->present = true;
         kept->best = best;
         kept->holder = int(holder);
-        m_keptSlots.push_back(s.index);
-    } else if (!kept->recheck.empty()) {
-        for (const int d : kept->recheck) {
-            if (d == kept->holder)
-                continue;
-            const SchedulerStaff &staff = m_staff[size_t(d)];
-            const double before = hoursIn(staff, s.bucket);
-            const std::optional<SchedulerPoints> points =
-                evaluate(staff, d, s, before + slotHoursFor(s, staff), nullptr);
-            if (!points || points->total <= schedulerNoScore)
-                continue;
-            const std::optional<Found> &best = kept->best;
-            const bool better =
-                !best || ranksBelow(best->points.total, best->before, best->staff, points->total, before, d);
-            if (better)
-                kept->best = Found{d, *points, before};
-        }
-        kept->recheck.clear();
+        kept->seenSwaps = swaps;
+    } else if (kept->seenSwaps < swaps) {
+        // The staff of each swap since, in the order of the swaps, out before in.
+        for (size_t w = kept->seenSwaps; w < swaps; ++w)
+            for (const int d : {m_swaps[w].first, m_swaps[w].second}) {
+                if (d == kept->holder)
+                    continue;
+                const SchedulerStaff &staff = m_staff[size_t(d)];
+                const double before = hoursIn(staff, s.bucket);
+                const std::optional<SchedulerPoints> points =
+                    evaluate(staff, d, s, before + slotHoursFor(s, staff), nullptr);
+                if (!points || points->total <= schedulerNoScore)
+                    continue;
+                const std::optional<Found> &best = kept->best;
+                const bool better =
+                    !best || ranksBelow(best->points.total, best->before, best->staff, points->total, before, d);
+                if (better)
+                    kept->best = Found{d, *points, before};
+            }
+        kept->seenSwaps = swaps;
     }
     noteKept(s.index);
     if (!kept->best || !acceptsPoints(kept->best->points))
