@@ -119,10 +119,16 @@ const QString &docKeysInsert(size_t rows)
     static const std::array<QString, kDocIndexBatch + 1> texts = [] {
         std::array<QString, kDocIndexBatch + 1> out;
         for (int n = 1; n <= kDocIndexBatch; ++n) {
+            // The document's id, parent and id key are bound once and named again on every row, so each
+            // row brings only its path and key. SQLite numbers named parameters by first appearance: the
+            // values go doc id, parent, first path, first key, id key, then each later row's path and key.
+            // (Named with "@": the SQL layer reads "?" and ":" as its own placeholders and would count each
+            // repeat as one more value.)
             QString text =
                 QStringLiteral("INSERT OR FAIL INTO document_keys(doc_id, parent_id, path, key, id_key) VALUES");
             for (int row = 0; row < n; ++row)
-                text += row ? QStringLiteral(", (?, ?, ?, ?, ?)") : QStringLiteral(" (?, ?, ?, ?, ?)");
+                text += (row ? QStringLiteral(", ") : QStringLiteral(" "))
+                        + QStringLiteral("(@d, @p, @k%1, @v%1, @i)").arg(row);
             out[size_t(n)] = text;
         }
         return out;
@@ -253,9 +259,10 @@ void DocumentStore::insertIndexRows(qint64 docId, qint64 parent, const QByteArra
     for (size_t done = 0; done < keys.size();) {
         const size_t rows = std::min(keys.size() - done, size_t(kDocIndexBatch));
         binds.clear();
-        binds.reserve(qsizetype(rows) * 5);
-        for (size_t i = done; i < done + rows; ++i)
-            binds << docId << parent << keys[i].first << keys[i].second << idKey;
+        binds.reserve(3 + qsizetype(rows) * 2);
+        binds << docId << parent << keys[done].first << keys[done].second << idKey;
+        for (size_t i = done + 1; i < done + rows; ++i)
+            binds << keys[i].first << keys[i].second;
         m_db.execCached(docKeysInsert(rows), binds);
         done += rows;
     }

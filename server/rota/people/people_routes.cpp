@@ -302,36 +302,40 @@ HttpResponse PeopleRoutes::patchStaff(const RotaCall &call, const QString &staff
     const RotaJson body = jsonObjectBody(call.request);
     PeopleStore store = people();
     const QString &org = call.caller.orgUid;
-    const auto stored = store.staffTerms(org, staffId);
-    if (!stored)
-        throw RotaRefusal(404, peopleNotFoundStaff());
-    RotaJson terms = *stored;
-
     const auto siteId = nullableText(body, "site_id");
     const auto basis = nullableText(body, "rtw_contract_basis");
-    for (auto it = body.begin(); it != body.end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
-        if (key == QLatin1String("site_id") || key == QLatin1String("rtw_contract_basis"))
-            continue;
-        const auto kind = peopleTermKinds().constFind(key);
-        if (kind == peopleTermKinds().cend())
-            throw RotaRefusal(400, QStringLiteral("Unknown field \"%1\".").arg(key));
-        if (it.value().is_null()) {
-            terms.erase(it.key());
-            continue;
+    std::optional<RotaJson> answer;
+    // The terms are read, changed and written back, and the record read for the answer, in one write
+    // transaction: two changes of one member's terms at once both stay, and the answer is what was written.
+    m_server.store().database().transaction([&] {
+        const auto stored = store.staffTerms(org, staffId);
+        if (!stored)
+            throw RotaRefusal(404, peopleNotFoundStaff());
+        RotaJson terms = *stored;
+        for (auto it = body.begin(); it != body.end(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            if (key == QLatin1String("site_id") || key == QLatin1String("rtw_contract_basis"))
+                continue;
+            const auto kind = peopleTermKinds().constFind(key);
+            if (kind == peopleTermKinds().cend())
+                throw RotaRefusal(400, QStringLiteral("Unknown field \"%1\".").arg(key));
+            if (it.value().is_null()) {
+                terms.erase(it.key());
+                continue;
+            }
+            const auto [least, most] = peopleTermBounds(key);
+            const RecordField field{.key = it.key().c_str(), .type = *kind, .least = least, .most = most};
+            terms[it.key()] = readRecordField(field, body);
         }
-        const auto [least, most] = peopleTermBounds(key);
-        const RecordField field{.key = it.key().c_str(), .type = *kind, .least = least, .most = most};
-        terms[it.key()] = readRecordField(field, body);
-    }
-    if (siteId && *siteId && (*siteId)->isEmpty())
-        throw RotaRefusal(400, QStringLiteral("\"site_id\" must be a site id or null."));
-    // A branch must be one of the caller's own sites.
-    if (siteId && *siteId && !RecordStore(m_server.store().database(), siteKind()).get(org, **siteId))
-        throw RotaRefusal(404, QString::fromLatin1(siteKind().notFound));
-
-    store.updateStaff(org, staffId, siteId, basis, terms);
-    return HttpResponse::json(200, *store.staff(org, staffId));
+        if (siteId && *siteId && (*siteId)->isEmpty())
+            throw RotaRefusal(400, QStringLiteral("\"site_id\" must be a site id or null."));
+        // A branch must be one of the caller's own sites.
+        if (siteId && *siteId && !RecordStore(m_server.store().database(), siteKind()).get(org, **siteId))
+            throw RotaRefusal(404, QString::fromLatin1(siteKind().notFound));
+        store.updateStaff(org, staffId, siteId, basis, terms);
+        answer = store.staff(org, staffId);
+    });
+    return HttpResponse::json(200, *answer);
 }
 
 namespace {

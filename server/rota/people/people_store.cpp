@@ -174,12 +174,14 @@ QList<QPair<QString, QString>> PeopleStore::resolveStaff(const QString &orgUid, 
                     m_db.execCached(QStringLiteral("UPDATE staff SET %1 = ? WHERE org_uid = ? AND id = ?")
                                         .arg(QLatin1String(column)),
                                     {peopleStoreValue(**value), orgUid, id});
+            // A member made just now has no site yet: only one found is asked for its own.
             QString siteId;
-            m_db.execCached(QStringLiteral("SELECT site_id FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, id},
-                            [&siteId](QSqlQuery &q) {
-                                if (q.next())
-                                    siteId = q.value(0).toString();
-                            });
+            if (existing)
+                m_db.execCached(QStringLiteral("SELECT site_id FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, id},
+                                [&siteId](QSqlQuery &q) {
+                                    if (q.next())
+                                        siteId = q.value(0).toString();
+                                });
             resolved.append({id, siteId});
         }
     });

@@ -28,29 +28,31 @@ namespace {
 
 constexpr int schedulerNoScore = -99999;
 
-/// One slot of the run, its id read once.
-struct SchedulerSlot
+/// One slot of the run, its id read once. What the candidate scans and the second pass read of every slot comes first,
+/// as numbers, and fits one cache line; the texts and validation's reading of the id (some hundreds of bytes), which
+/// only a check or a score of the slot reads, follow.
+struct alignas(64) SchedulerSlot
 {
-    QString id;
-    RotaSlotId key;
+    double hours = 0; ///< for staff without live-in minutes
+    const ServiceUserModel *client = nullptr;
     QDate date;
     int bucket = 0;
-    bool important = false;
-    const ServiceUserModel *client = nullptr;
-    std::optional<QString> clientBranchId;
-    double hours = 0;   ///< for staff without live-in minutes
     int shift = 0;      ///< the slot's client, day and pattern: its positions share their fixed blocks
     int dayPattern = 0; ///< the slot's day and pattern: the slots of all clients share the blocks of the records
     int checkedDay = 0; ///< the day validation reads from the slot id, as a number: the records' blocks follow it
-    /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
-    /// scored from its fixed and hours points alone.
-    bool sameDayForValidation = true;
-    std::optional<RotaRulesEngine::RotaValidationIndex::Slot> checked; ///< as validation reads it
-    int branch = -1;                                                   ///< the client's site as a number; -1 for none
-    int index = -1;                                                    ///< unique among the run's slots
+    int branch = -1;    ///< the client's site as a number; -1 for none
+    int index = -1;     ///< unique among the run's slots
     /// The day and pattern as validation's rules that read the rota take it from the slot id, as a number;
     /// -1 when validation reads no slot from the id.
     int ruleKey = -1;
+    bool important = false;
+    /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
+    /// scored from its fixed and hours points alone.
+    bool sameDayForValidation = true;
+    QString id;
+    RotaSlotId key;
+    std::optional<QString> clientBranchId;
+    std::optional<RotaRulesEngine::RotaValidationIndex::Slot> checked; ///< as validation reads it
 };
 
 /// The slot as the score reads it, made when asked: the score is read for the few chosen candidates only, so
@@ -241,7 +243,7 @@ private:
         bool present = false;
         std::optional<Found> best; ///< before the acceptable-score test
         int holder = -1;
-        std::vector<int> recheck; ///< staff whose shifts changed since
+        size_t seenSwaps = 0; ///< the swaps of m_swaps taken in: the staff of later ones changed since
     };
     /// The best candidate for `slot` among all staff but position `skip`, as a scan of all staff in order
     /// keeping the first best would find it; a candidate whose total is at or below the no-score mark is
@@ -501,46 +503,35 @@ private:
     KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
     /// The kept replacement for run slot `slot` is known to be nobody acceptable, and nobody's shifts changed
     /// since: keptReplacement would answer none without reading anything.
-    bool knownWithoutReplacement(int slot) const { return m_withoutReplacement[size_t(slot)] != 0; }
-    /// Keeps knownWithoutReplacement's answer for `slot`, one byte a slot, beside its kept replacement: the
-    /// swap pass asks it for every run slot of every candidate.
+    bool knownWithoutReplacement(int slot) const { return m_withoutReplacement[size_t(slot)] == m_swaps.size() + 1; }
+    /// Keeps knownWithoutReplacement's answer for `slot` beside its kept replacement, as the number of swaps
+    /// it holds for (plus one; 0 for no such answer): the swap pass asks it for every run slot of every
+    /// candidate, and a later swap makes it stale without touching it.
     void noteKept(int slot)
     {
         const KeptReplacement &kept = m_replacementCache[size_t(slot)];
         m_withoutReplacement[size_t(slot)] =
-            kept.present && kept.recheck.empty() && !(kept.best && acceptsPoints(kept.best->points)) ? 1 : 0;
+            kept.present && kept.seenSwaps == m_swaps.size() && !(kept.best && acceptsPoints(kept.best->points))
+                ? m_swaps.size() + 1
+                : 0;
     }
     void forgetKept(int slot)
     {
-        KeptReplacement &kept = keptAt(slot);
-        if (!kept.present)
-            return;
-        kept = KeptReplacement{};
+        keptAt(slot) = KeptReplacement{};
         m_withoutReplacement[size_t(slot)] = 0;
-        const auto at = std::find(m_keptSlots.begin(), m_keptSlots.end(), slot);
-        *at = m_keptSlots.back();
-        m_keptSlots.pop_back();
     }
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
     /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
     std::optional<Found> keptReplacement(const SchedulerSlot &s, size_t holder);
     /// Forgets what the swap pass keeps between unfilled slots that a swap changed: `x` moved out of `sId`,
     /// which `r` took over. Only their own shifts and hours changed, so a kept best replacement stays the best
-    /// of everybody else and is only compared with theirs again, unless it was one of them.
+    /// of everybody else and is only compared with theirs again, unless it was one of them. The swap is
+    /// written down once; each kept replacement reads the swaps since its own the next time it is asked for
+    /// (keptReplacement), rather than every kept one being told of every swap.
     void forgetSwapState(int x, int r, int sIndex)
     {
         forgetKept(sIndex);
-        for (size_t k = 0; k < m_keptSlots.size();) {
-            KeptReplacement &kept = keptAt(m_keptSlots[k]);
-            if (kept.best && (kept.best->staff == x || kept.best->staff == r)) {
-                forgetKept(m_keptSlots[k]); // moves the last kept slot here
-                continue;
-            }
-            kept.recheck.push_back(x);
-            kept.recheck.push_back(r);
-            m_withoutReplacement[size_t(m_keptSlots[k])] = 0;
-            ++k;
-        }
+        m_swaps.emplace_back(x, r);
     }
     bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
     void report(double fraction) const
@@ -572,12 +563,22 @@ private:
     /// leave and availability. Should their hours not refuse them first, that is what precheck counts, except for
     /// somebody who may be under 18 and is left out by training, leave or availability: the under-18 limits,
     /// which read the rota, are checked before those.
+    /// One staff member a list leaves out, with what counting their refusal reads of them, so that the count
+    /// over everybody left out (for each slot that stays empty) reads this list alone, not every staff row.
     struct LeftOut
     {
         int staff = -1;
         int reason = -1;
         bool youngFirst = false;
+        bool liveIn = false;   ///< their slot hours follow the slot (live-in minutes)
+        int hoursRow = 0;      ///< their row of hours
+        qint64 maxMinutes = 0; ///< their weekly maximum in whole minutes
     };
+    LeftOut leftOut(size_t staff, int reason, bool youngFirst) const
+    {
+        const SchedulerStaff &s = m_staff[staff];
+        return LeftOut{int(staff), reason, youngFirst, s.liveInRow >= 0, s.hoursRow, s.maxMinutes};
+    }
     std::vector<std::vector<LeftOut>> m_leftOut;
     std::vector<RankedList> m_ranked; ///< by the same key
     /// By staff position: what fixedPointsWith reads of them (role, team-leader standing, place of service, site
@@ -687,8 +688,8 @@ private:
     // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
     // other staff, so not on where the holder goes).
     std::vector<KeptReplacement> m_replacementCache; ///< by slot index
-    std::vector<char> m_withoutReplacement;          ///< by slot index: see noteKept
-    std::vector<int> m_keptSlots;                    ///< the slot indexes with a kept replacement, in no order
+    std::vector<size_t> m_withoutReplacement;        ///< by slot index: see noteKept
+    std::vector<std::pair<int, int>> m_swaps;        ///< the staff each swap moved out and in, in order
     /// Whether the rules that read the rota let a staff member in on a day and pattern once one of their run
     /// slots is taken from them, by the version of their shifts before, that slot and the day and pattern.
     QHash<SchedulerTrial, bool> m_trialVerdicts;
@@ -1016,9 +1017,10 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
         *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
     if (!block)
         return true;
-    // A block of the rota rules is never a fixed one.
+    // A block of the rota rules is never a fixed one; it is counted by its plain text's number, which each
+    // message is read into once, rather than worded and hashed again for every refusal.
     if (refusals)
-        refusals->add(plainBlockReason(*block));
+        refusals->addKept(blockText(block));
     return false;
 }
 
@@ -1036,15 +1038,15 @@ const std::vector<int> *SchedulerRun::candidatesFor(const SchedulerSlot &slot)
     for (size_t i = 0; i < m_staff.size(); ++i) {
         const SchedulerStaff &staff = m_staff[i];
         if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch) {
-            leftOut.push_back(LeftOut{int(i), m_siteText, false});
+            leftOut.push_back(this->leftOut(i, m_siteText, false));
             continue;
         }
         if (const int records = recordsBlock(staff, int(i), slot); records >= 0) {
-            leftOut.push_back(LeftOut{int(i), records, false});
+            leftOut.push_back(this->leftOut(i, records, false));
             continue;
         }
         if (const int day = dayBlock(staff, int(i), slot); day >= 0) {
-            leftOut.push_back(LeftOut{int(i), day, staff.mayBeYoung});
+            leftOut.push_back(this->leftOut(i, day, staff.mayBeYoung));
             continue;
         }
         list.push_back(int(i));
@@ -1265,17 +1267,28 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSl
     std::optional<Found> best = bestAmong(slot, *candidates, skip, refusals, anyScored, open);
     if (!refusals || (best && acceptsPoints(best->points)))
         return best;
+    const size_t bucketCell = size_t(slot.bucket - m_firstBucket);
     for (const LeftOut &out : m_leftOut[key]) {
         if (size_t(out.staff) == skip)
             continue;
-        const SchedulerStaff &staff = m_staff[size_t(out.staff)];
-        const double projected = hoursIn(staff, slot.bucket) + slotHoursFor(slot, staff);
-        if (out.youngFirst) {
-            SchedulerPoints points;
-            [[maybe_unused]] const Precheck pre =
-                precheck(staff, out.staff, slot, RotaRulesEngine::wholeMinutes(projected), refusals, &points);
-            Q_ASSERT(pre == Precheck::refused);
-        } else if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projected) > staff.maxMinutes) {
+        const double before = m_hours[size_t(out.hoursRow) * size_t(m_bucketCount) + bucketCell];
+        if (out.youngFirst || out.liveIn) {
+            const SchedulerStaff &staff = m_staff[size_t(out.staff)];
+            const double projected = before + slotHoursFor(slot, staff);
+            if (out.youngFirst) {
+                SchedulerPoints points;
+                [[maybe_unused]] const Precheck pre =
+                    precheck(staff, out.staff, slot, RotaRulesEngine::wholeMinutes(projected), refusals, &points);
+                Q_ASSERT(pre == Precheck::refused);
+                continue;
+            }
+            if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projected) > staff.maxMinutes)
+                refusals->addKept(m_maxHoursText);
+            else
+                refusals->addKept(out.reason);
+            continue;
+        }
+        if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(before + slot.hours) > out.maxMinutes) {
             refusals->addKept(m_maxHoursText);
         } else {
             refusals->addKept(out.reason);
@@ -1447,30 +1460,40 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
 std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const SchedulerSlot &s, size_t holder)
 {
     KeptReplacement *kept = &keptAt(s.index);
+    const size_t swaps = m_swaps.size();
+    // A swap since that moved the kept best themselves makes it worth nothing: it is found again.
+    if (kept->present && kept->best)
+        for (size_t w = kept->seenSwaps; w < swaps; ++w)
+            if (m_swaps[w].first == kept->best->staff || m_swaps[w].second == kept->best->staff) {
+                forgetKept(s.index);
+                break;
+            }
     if (!kept->present) {
         std::optional<Found> best = bestCandidate(s, holder, nullptr, nullptr);
         kept = &keptAt(s.index);
         kept->present = true;
         kept->best = best;
         kept->holder = int(holder);
-        m_keptSlots.push_back(s.index);
-    } else if (!kept->recheck.empty()) {
-        for (const int d : kept->recheck) {
-            if (d == kept->holder)
-                continue;
-            const SchedulerStaff &staff = m_staff[size_t(d)];
-            const double before = hoursIn(staff, s.bucket);
-            const std::optional<SchedulerPoints> points =
-                evaluate(staff, d, s, before + slotHoursFor(s, staff), nullptr);
-            if (!points || points->total <= schedulerNoScore)
-                continue;
-            const std::optional<Found> &best = kept->best;
-            const bool better =
-                !best || ranksBelow(best->points.total, best->before, best->staff, points->total, before, d);
-            if (better)
-                kept->best = Found{d, *points, before};
-        }
-        kept->recheck.clear();
+        kept->seenSwaps = swaps;
+    } else if (kept->seenSwaps < swaps) {
+        // The staff of each swap since, in the order of the swaps, out before in.
+        for (size_t w = kept->seenSwaps; w < swaps; ++w)
+            for (const int d : {m_swaps[w].first, m_swaps[w].second}) {
+                if (d == kept->holder)
+                    continue;
+                const SchedulerStaff &staff = m_staff[size_t(d)];
+                const double before = hoursIn(staff, s.bucket);
+                const std::optional<SchedulerPoints> points =
+                    evaluate(staff, d, s, before + slotHoursFor(s, staff), nullptr);
+                if (!points || points->total <= schedulerNoScore)
+                    continue;
+                const std::optional<Found> &best = kept->best;
+                const bool better =
+                    !best || ranksBelow(best->points.total, best->before, best->staff, points->total, before, d);
+                if (better)
+                    kept->best = Found{d, *points, before};
+            }
+        kept->seenSwaps = swaps;
     }
     noteKept(s.index);
     if (!kept->best || !acceptsPoints(kept->best->points))

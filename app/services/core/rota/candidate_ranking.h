@@ -28,9 +28,15 @@ inline bool ranksBelow(int totalA, double beforeA, int staffA, int totalB, doubl
 /// their hours on the list's slots, then their hours before them, then their position.
 struct RankEntry
 {
+    RankEntry() = default;
+    RankEntry(int points, double hoursBefore, int position) : hoursPoints(points), staff(position), before(hoursBefore)
+    {
+    }
+
+    // The two whole numbers side by side: 16 bytes an entry, not 24, in lists the size of the staff.
     int hoursPoints = 0;
-    double before = 0;
     int staff = -1;
+    double before = 0;
 };
 
 inline bool ranksAhead(const RankEntry &a, const RankEntry &b)

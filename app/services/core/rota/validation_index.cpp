@@ -486,7 +486,10 @@ void RotaValidationIndex::setAssignment(const QString &slotId, const std::option
     // them as a rebuild from the rota would.
     if (before) {
         ValidationWorkerEntry &w = d->workerEntry(*before);
-        w.keys.removeIf([&](const ValidationKeyEntry &e) { return e.slotId == slotId; });
+        // The hashes first: most of the worker's other ids are as long as this one, and comparing their
+        // texts would read each of them.
+        w.keys.removeIf(
+            [&](const ValidationKeyEntry &e) { return e.slotIdHash == entry->slotIdHash && e.slotId == slotId; });
         w.shifts.remove(slotId);
         w.blockHours.clear();
     }

@@ -8,6 +8,7 @@
 namespace {
 namespace TAVRIN_UNIT {
 
+using rotatest::ConcurrentCall;
 using rotatest::Json;
 using rotatest::Reply;
 
@@ -190,6 +191,29 @@ TEST_F(PeopleRoutesTest, StaffPushesKeepWhatTheyAreSentAndRefuseTheRest)
     EXPECT_EQ(
         api("PATCH", QStringLiteral("/admin/staff/") + seg(id + "/x"), m_org.token, Json{{"site_id", nullptr}}).status,
         404);
+}
+
+TEST_F(PeopleRoutesTest, PushesOfOneMembersTermsSentAtOnceAllStay)
+{
+    // Each push reads the stored terms, changes its own keys and writes them back: pushes of different keys
+    // that arrive together must not write over each other's.
+    const std::vector<std::pair<std::string, Json>> keys = {{"contracted_hours", 30.0},
+                                                            {"annual_leave_entitlement", 28.0},
+                                                            {"overtime_multiplier", 1.5},
+                                                            {"place_of_service", "community"},
+                                                            {"hourly_rate_pence", 1100}};
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string id = resolveStaff(m_org, "together-" + std::to_string(round));
+        std::vector<ConcurrentCall> pushes;
+        for (const auto &[key, value] : keys)
+            pushes.push_back(ConcurrentCall{"PATCH", staffPath(id), m_org.token, Json{{key, value}}});
+        for (const Reply &r : sendTogether(pushes))
+            ASSERT_EQ(r.status, 200) << r.body.toStdString();
+        const Json row = staffRow(id);
+        for (const auto &[key, value] : keys)
+            EXPECT_EQ(row.value(key, Json()), value) << key;
+    }
 }
 
 TEST_F(PeopleRoutesTest, ClientResolveWarnsAboutWhatItDidNotKeep)
