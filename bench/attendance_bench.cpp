@@ -37,6 +37,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -105,11 +106,27 @@ struct AttendanceBench : benchkit::BenchOrganisation
         return r.body;
     }
 
+    /// The answer's row count and a digest that two runs (and two builds) share when they answer the same:
+    /// the ids the store mints afresh each run ("id" and every "…_id") are left out and the rows sorted, so
+    /// what is compared is each row's contents.
     static void label(benchmark::State &state, const QByteArray &body)
     {
-        state.counters["rows"] = double(Json::parse(body.toStdString()).size());
-        state.SetLabel("answers "
-                       + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(16).toStdString());
+        const Json rows = Json::parse(body.toStdString());
+        state.counters["rows"] = double(rows.size());
+        std::vector<std::string> kept;
+        kept.reserve(rows.size());
+        for (const Json &row : rows) {
+            Json contents = Json::object();
+            for (const auto &[key, value] : row.items())
+                if (key != "id" && !(key.size() > 3 && key.compare(key.size() - 3, 3, "_id") == 0))
+                    contents[key] = value;
+            kept.push_back(contents.dump());
+        }
+        std::sort(kept.begin(), kept.end());
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const std::string &row : kept)
+            hash.addData(QByteArrayView(row.data(), qsizetype(row.size() + 1))); // with its terminating zero
+        state.SetLabel("answers " + hash.result().toHex().left(16).toStdString());
     }
 
     QString range(const char *path) const
