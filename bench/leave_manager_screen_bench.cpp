@@ -228,6 +228,24 @@ void BM_LeaveRecordsAllStaff(benchmark::State &state)
 }
 BENCHMARK(BM_LeaveRecordsAllStaff)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+/// The destination opened on 4,200 records (700 staff over six leave years): from construction until the
+/// first staff member's records are listed and painted, the longest the window's thread was held.
+void BM_LeaveRecordsOpen(benchmark::State &state)
+{
+    double longestCpu = 0;
+    for (auto _ : state) {
+        benchhold::WindowHoldMeter meter;
+        meter.start();
+        LeaveRecordsBenchScreen bench(6);
+        meter.stop();
+        longestCpu = std::max(longestCpu, meter.longestCpu());
+        if (bench.screen->visible().isEmpty())
+            state.SkipWithError("the first staff member's records were not listed");
+    }
+    state.counters["longest_hold_cpu_ms"] = longestCpu;
+}
+BENCHMARK(BM_LeaveRecordsOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 /// The statutory leave records of all staff (700 staff over six leave years, withdrawn ones shown: 4,200
 /// rows), printed from the destination.
 void printHold_annualLeaveRecords(benchmark::State &state)

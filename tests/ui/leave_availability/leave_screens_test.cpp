@@ -343,8 +343,10 @@ TEST_F(LeaveScreensTest, RecordsOpenOnTheFirstStaffMemberAndHideWithdrawnOnes)
     ASSERT_EQ(openCardName(screen), u"annual-leave-record-r0"_s);
     EXPECT_EQ(screen->openCard()->findChild<QPushButton *>(u"withdraw-r0"_s), nullptr)
         << "a withdrawn record has no buttons";
-    EXPECT_TRUE(screen->openCard()->findChild<QLabel *>(u"recordProvenance"_s)->text().contains(
-        u"Withdrawn 04 Jan 2026 09:00"_s));
+    EXPECT_TRUE(screen->openCard()
+                    ->findChild<QLabel *>(u"recordProvenance"_s)
+                    ->text()
+                    .contains(u"Withdrawn 04 Jan 2026 09:00"_s));
     screen->withdrawnSwitch()->setChecked(false);
     EXPECT_EQ(openCardName(screen), u"<none>"_s) << "the card goes with its row";
     screen->open(u"r1"_s);
@@ -354,7 +356,7 @@ TEST_F(LeaveScreensTest, RecordsOpenOnTheFirstStaffMemberAndHideWithdrawnOnes)
     screen->select(u"all"_s);
     EXPECT_TRUE(screen->previewButton()->isHidden());
     EXPECT_FALSE(screen->chooseHint()->isHidden());
-    EXPECT_EQ(listedIds(screen).size(), 4);
+    EXPECT_EQ(listedIds(screen), (QStringList{u"r2"_s, u"r1"_s, u"r9"_s})) << "the same year in the server's order";
     EXPECT_EQ(openCardName(screen), u"annual-leave-record-r1"_s) << "a record still listed stays open";
     EXPECT_EQ(screen->staffFilter()->itemText(0), u"All staff"_s);
     EXPECT_EQ(screen->staffFilter()->itemText(1), u"adam"_s);
@@ -391,7 +393,8 @@ TEST_F(LeaveScreensTest, AllStaffListsEveryRecordAsARowAndPrintsThem)
     ASSERT_EQ(screen->selection(), std::optional<QString>(u"all"_s));
 
     RecordTableModel<AnnualLeaveRecordModel> *model = screen->list()->model();
-    EXPECT_EQ(model->rowCount(), 270) << "the 30 withdrawn records stay out of the list";
+    QAbstractItemModel *listed = screen->list()->list()->model();
+    EXPECT_EQ(listed->rowCount(), 270) << "the 30 withdrawn records stay out of the list";
     EXPECT_EQ(screen->withdrawnLine()->text(), u"30 withdrawn records are kept as part of the 6-year chain."_s);
     const QList<AnnualLeaveRecordModel> shown = screen->list()->shown();
     EXPECT_TRUE(std::is_sorted(shown.cbegin(), shown.cend(),
@@ -417,7 +420,7 @@ TEST_F(LeaveScreensTest, AllStaffListsEveryRecordAsARowAndPrintsThem)
     // Withdrawn records join the list in place; the print takes the rows shown, in their order.
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     screen->withdrawnSwitch()->setChecked(true);
-    EXPECT_EQ(model->rowCount(), 300);
+    EXPECT_EQ(listed->rowCount(), 300);
     screen->printRegister();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty() && !screen->isBusy(); }));
     const PdfReportRequest &report = source.printed[0];
@@ -427,15 +430,18 @@ TEST_F(LeaveScreensTest, AllStaffListsEveryRecordAsARowAndPrintsThem)
     EXPECT_EQ(report.sections[0].rows[0].first(), screen->list()->shown().first().staffName.value());
     EXPECT_EQ(report.sections[0].rows[0].at(1), u"01 Apr 2025 - 31 Mar 2026"_s);
 
-    // A withdrawal read back changes that one row; the list is never rebuilt.
+    // A withdrawal read back changes that one row and takes it out of view; the list is never rebuilt.
     screen->withdrawnSwitch()->setChecked(false);
-    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy hidden(listed, &QAbstractItemModel::rowsRemoved);
     source.records[7].voidedAt = QDateTime(QDate(2022, 5, 1), QTime(9, 0));
     screen->load();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
-    EXPECT_EQ(model->rowCount(), 269);
-    EXPECT_EQ(model->rowOf(u"r7"_s), -1);
-    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(listed->rowCount(), 269);
+    EXPECT_FALSE(listedIds(screen).contains(u"r7"_s));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), model->rowOf(u"r7"_s));
+    EXPECT_EQ(hidden.size(), 1);
     EXPECT_EQ(resets.size(), 0);
 }
 

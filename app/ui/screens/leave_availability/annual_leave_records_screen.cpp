@@ -131,8 +131,8 @@ QString alrTileLines(const AnnualLeaveRecordModel &r)
     figures << u"Holiday pay "_s
                    + (r.totalHolidayPayPence ? leaverecords::money(*r.totalHolidayPayPence) : u"Not calculated"_s);
     return u"Leave year "_s + dateText(r.leaveYearStart) + u" — "_s + dateText(r.leaveYearEnd) + u"\n"_s
-           + workerLeaveTypeLabel(r.workerLeaveType) + u" · "_s + leaveAccrualMethodLabel(r.accrualMethod)
-           + u" · "_s + leavePayMethodLabel(r.payMethod) + u"\n"_s + figures.join(u" · "_s);
+           + workerLeaveTypeLabel(r.workerLeaveType) + u" · "_s + leaveAccrualMethodLabel(r.accrualMethod) + u" · "_s
+           + leavePayMethodLabel(r.payMethod) + u"\n"_s + figures.join(u" · "_s);
 }
 
 /// A listed record's flags, one line each: withdrawn, and gaps in its evidence.
@@ -263,7 +263,8 @@ AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initia
     // One painted row per record (thousands for all staff over six years), and the one card that is open
     // beside them: the preview, or the record the user chose.
     m_pane = new RecordListPane<AnnualLeaveRecordModel>(
-        &leaverecords::recordKey, {{u"Staff"_s, [this](const AnnualLeaveRecordModel &r) { return QVariant(nameFor(r)); }}},
+        &leaverecords::recordKey,
+        {{u"Staff"_s, [this](const AnnualLeaveRecordModel &r) { return QVariant(nameFor(r)); }}},
         {.objectName = u"leaveRecordList"_s,
          .texts = {.emptyIcon = u"event_note"_s,
                    .emptyTitle = u"No statutory leave records for this selection."_s,
@@ -274,9 +275,8 @@ AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initia
         content);
     RecordTableModel<AnnualLeaveRecordModel> *model = m_pane->model();
     model->setRoleData(TileRoles::subtitle, [](const AnnualLeaveRecordModel &r) { return QVariant(alrTileLines(r)); });
-    model->setRoleData(TileRoles::accent, [](const AnnualLeaveRecordModel &r) {
-        return QVariant(alrTileFlags(r).join(u'\n'));
-    });
+    model->setRoleData(TileRoles::accent,
+                       [](const AnnualLeaveRecordModel &r) { return QVariant(alrTileFlags(r).join(u'\n')); });
     model->setRoleData(TileRoles::accentTones, [](const AnnualLeaveRecordModel &r) {
         QStringList tones;
         if (r.voidedAt)
@@ -289,8 +289,8 @@ AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initia
         return QVariant(!m_previewOpen && m_openKey == leaverecords::recordKey(r));
     });
     model->setRoleData(TileRoles::chevron, [](const AnnualLeaveRecordModel &) { return QVariant(true); });
-    auto *placeholder = roleLabel(u"Choose a record to see its figures and what it evidences."_s, u"subdued"_s,
-                                  nullptr, u"leaveRecordPlaceholder"_s);
+    auto *placeholder = roleLabel(u"Choose a record to see its figures and what it evidences."_s, u"subdued"_s, nullptr,
+                                  u"leaveRecordPlaceholder"_s);
     placeholder->setAlignment(Qt::AlignCenter);
     m_pane->setPlaceholder(placeholder);
     connect(m_pane, &RecordListPaneBase::rowClicked, this, [this](int row) {
