@@ -17,6 +17,7 @@
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
 #include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/ui/leave_availability/fake_leave_source.h"
@@ -173,10 +174,16 @@ QList<AnnualLeaveRecordModel> benchLeaveRecords(const QList<EmployeeModel> &staf
 /// The statutory leave records' destination over `years` leave years of every staff member's records.
 struct LeaveRecordsBenchScreen
 {
-    explicit LeaveRecordsBenchScreen(int years)
+    /// The fixture, and with `opened` the screen on it, loaded.
+    explicit LeaveRecordsBenchScreen(int years, bool opened = true)
     {
         source.directory->employees = benchStaff(false);
         source.records = benchLeaveRecords(source.directory->employees, years);
+        if (opened)
+            open();
+    }
+    void open()
+    {
         screen = std::make_unique<AnnualLeaveRecordsScreen>(std::nullopt, nullptr, &source);
         screen->resize(1280, 900);
         screen->show();
@@ -229,18 +236,22 @@ void BM_LeaveRecordsAllStaff(benchmark::State &state)
 BENCHMARK(BM_LeaveRecordsAllStaff)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// The destination opened on 4,200 records (700 staff over six leave years): from construction until the
-/// first staff member's records are listed and painted, the longest the window's thread was held.
+/// records are taken in and the first staff member's (all six withdrawn, so hidden) listed and painted, the
+/// longest the window's thread was held.
 void BM_LeaveRecordsOpen(benchmark::State &state)
 {
     double longestCpu = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        LeaveRecordsBenchScreen bench(6, false);
+        state.ResumeTiming();
         benchhold::WindowHoldMeter meter;
         meter.start();
-        LeaveRecordsBenchScreen bench(6);
+        bench.open();
         meter.stop();
         longestCpu = std::max(longestCpu, meter.longestCpu());
-        if (bench.screen->visible().isEmpty())
-            state.SkipWithError("the first staff member's records were not listed");
+        if (bench.screen->list()->model()->rowCount() != int(bench.source.records.size()))
+            state.SkipWithError("the records were not all taken in");
     }
     state.counters["longest_hold_cpu_ms"] = longestCpu;
 }
