@@ -466,8 +466,9 @@ void AnnualLeaveRecordsScreen::open(const QString &key)
 
 QFrame *AnnualLeaveRecordsScreen::openCard() const
 {
-    auto *scroll = qobject_cast<QScrollArea *>(m_pane->detail());
-    return scroll ? qobject_cast<QFrame *>(scroll->widget()) : nullptr;
+    const auto *scroll = qobject_cast<QScrollArea *>(m_pane->detail());
+    return scroll && scroll->widget() ? scroll->widget()->findChild<QFrame *>(QString(), Qt::FindDirectChildrenOnly)
+                                      : nullptr;
 }
 
 ScreenAction::Report AnnualLeaveRecordsScreen::actionReport(QString successText)
@@ -639,7 +640,13 @@ void AnnualLeaveRecordsScreen::refreshCard()
     scroll->setObjectName(u"leaveRecordCard"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(recordCard(*record, m_previewOpen));
+    // The card keeps its own height at the top of the place beside the list.
+    auto *holder = new QWidget(scroll);
+    auto *stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(12, 0, 12, 12);
+    stack->addWidget(recordCard(*record, m_previewOpen));
+    stack->addStretch(1);
+    scroll->setWidget(holder);
     m_pane->showDetail(scroll);
 }
 
