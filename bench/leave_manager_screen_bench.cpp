@@ -3,8 +3,9 @@
 // once from an in-memory source, so this is the page's own work); and the review's daily cover for 700
 // staff over a 28-day request, which is worked out again on every rebuild of the review dialog. The prints of
 // the same organisation, each the application's whole way with the longest the window's thread was held:
-// the page's leave report, the statutory leave records (700 staff over six leave years), and the
-// profile change requests of every staff member (all pages listed).
+// the page's leave report, the statutory leave records (all 700 staff over six leave years, and one staff
+// member's six), and the profile change requests of every staff member (all pages listed). And choosing
+// all staff on the statutory leave records (700 or 4,200 rows).
 #include "app/models/leave/annual_leave_record.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -16,6 +17,7 @@
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
 #include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/ui/leave_availability/fake_leave_source.h"
@@ -28,6 +30,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#include <time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -167,25 +171,113 @@ QList<AnnualLeaveRecordModel> benchLeaveRecords(const QList<EmployeeModel> &staf
     return records;
 }
 
-/// The statutory leave records, printed from the destination.
+/// The statutory leave records' destination over `years` leave years of every staff member's records.
+struct LeaveRecordsBenchScreen
+{
+    /// The fixture, and with `opened` the screen on it, loaded.
+    explicit LeaveRecordsBenchScreen(int years, bool opened = true)
+    {
+        source.directory->employees = benchStaff(false);
+        source.records = benchLeaveRecords(source.directory->employees, years);
+        if (opened)
+            open();
+    }
+    void open()
+    {
+        screen = std::make_unique<AnnualLeaveRecordsScreen>(std::nullopt, nullptr, &source);
+        screen->resize(1280, 900);
+        screen->show();
+        if (!benchhold::waitUntil([&] { return !screen->isLoading(); }))
+            throw std::runtime_error("the records did not load");
+        benchhold::drain(100);
+    }
+    PrintingLeaveSource source;
+    std::unique_ptr<AnnualLeaveRecordsScreen> screen;
+};
+
+/// The window thread's CPU time so far, in milliseconds.
+double windowThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+/// Choosing "All staff" in the staff drop-down (700 staff, one or six leave years of records each: 700 or
+/// 4,200 rows) on a freshly loaded screen, then going back to one staff member, each time until the list
+/// is laid out and painted: the longest the window's thread was held ("longest_hold_cpu_ms", its CPU time)
+/// and the window thread's CPU time for the first choice of all staff ("all_staff_cpu_ms").
+void BM_LeaveRecordsAllStaff(benchmark::State &state)
+{
+    double longestCpu = 0;
+    double allCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LeaveRecordsBenchScreen bench(int(state.range(0)));
+        AnnualLeaveRecordsScreen &screen = *bench.screen;
+        const QString first = screen.staff().first().id();
+        state.ResumeTiming();
+        benchhold::WindowHoldMeter meter;
+        meter.start();
+        const double before = windowThreadCpuMs();
+        screen.select(u"all"_s);
+        benchhold::drain(400);
+        allCpu = std::max(allCpu, windowThreadCpuMs() - before);
+        if (screen.visible().size() != int(bench.source.records.size() * 9 / 10))
+            state.SkipWithError("not every current record was listed");
+        screen.select(first);
+        benchhold::drain(100);
+        meter.stop();
+        longestCpu = std::max(longestCpu, meter.longestCpu());
+    }
+    state.counters["longest_hold_cpu_ms"] = longestCpu;
+    state.counters["all_staff_cpu_ms"] = allCpu;
+}
+BENCHMARK(BM_LeaveRecordsAllStaff)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The destination opened on 4,200 records (700 staff over six leave years): from construction until the
+/// records are taken in and the first staff member's (all six withdrawn, so hidden) listed and painted, the
+/// longest the window's thread was held.
+void BM_LeaveRecordsOpen(benchmark::State &state)
+{
+    double longestCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LeaveRecordsBenchScreen bench(6, false);
+        state.ResumeTiming();
+        benchhold::WindowHoldMeter meter;
+        meter.start();
+        bench.open();
+        meter.stop();
+        longestCpu = std::max(longestCpu, meter.longestCpu());
+        if (bench.screen->list()->model()->rowCount() != int(bench.source.records.size()))
+            state.SkipWithError("the records were not all taken in");
+    }
+    state.counters["longest_hold_cpu_ms"] = longestCpu;
+}
+BENCHMARK(BM_LeaveRecordsOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The statutory leave records of all staff (700 staff over six leave years, withdrawn ones shown: 4,200
+/// rows), printed from the destination.
 void printHold_annualLeaveRecords(benchmark::State &state)
 {
     benchhold::PrintCapture capture;
-    PrintingLeaveSource source;
-    source.directory->employees = benchStaff(false);
-    source.records = benchLeaveRecords(source.directory->employees, 6);
-    AnnualLeaveRecordsScreen screen(std::nullopt, nullptr, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return !screen.isLoading(); }))
-        throw std::runtime_error("the records did not load");
-    // The screen opens on its first staff member (six years' records). With every staff member chosen
-    // ("all") the screen does not come back within 30 s even for 700 records: a fault of its list, not
-    // of the print, left for its own change.
-    screen.setShowWithdrawn(true);
-    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    LeaveRecordsBenchScreen bench(6);
+    bench.screen->select(u"all"_s);
+    bench.screen->setShowWithdrawn(true);
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
 }
 BENCHMARK(printHold_annualLeaveRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// One staff member's six records (the screen opens on its first staff member), a one-page print.
+void printHold_annualLeaveRecordsOnePerson(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    LeaveRecordsBenchScreen bench(6);
+    bench.screen->setShowWithdrawn(true);
+    benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_annualLeaveRecordsOnePerson)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// A pending change of every staff member's contact details, served a page of 100 at a time.
 class BenchProfileRequestsSource final : public ProfileRequestsSource

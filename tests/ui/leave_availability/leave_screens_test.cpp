@@ -8,7 +8,9 @@
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/staff_list_widget.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -302,13 +305,19 @@ AnnualLeaveRecordModel record(const QString &id, const QString &staff, QDate sta
     return r;
 }
 
-QStringList cardNames(AnnualLeaveRecordsScreen *screen)
+/// The listed records' ids, in the list's order.
+QStringList listedIds(AnnualLeaveRecordsScreen *screen)
 {
     QStringList out;
-    for (QFrame *f : screen->cards()->findChildren<QFrame *>(QString(), Qt::FindDirectChildrenOnly))
-        if (f->objectName().startsWith(u"annual-leave-record-"_s) || f->objectName() == u"record-preview"_s)
-            out << f->objectName();
+    for (const AnnualLeaveRecordModel &r : screen->list()->shown())
+        out << r.id.value_or(u"<none>"_s);
     return out;
+}
+
+/// The open card's name; "<none>" without one.
+QString openCardName(AnnualLeaveRecordsScreen *screen)
+{
+    return screen->openCard() ? screen->openCard()->objectName() : u"<none>"_s;
 }
 
 TEST_F(LeaveScreensTest, RecordsOpenOnTheFirstStaffMemberAndHideWithdrawnOnes)
@@ -318,25 +327,122 @@ TEST_F(LeaveScreensTest, RecordsOpenOnTheFirstStaffMemberAndHideWithdrawnOnes)
     auto *screen = show(new AnnualLeaveRecordsScreen(std::nullopt, host.get(), &source));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(screen->selection(), std::optional<QString>(u"e2"_s)) << "adam, names compared in lower case";
-    EXPECT_EQ(cardNames(screen), (QStringList{u"annual-leave-record-r2"_s, u"annual-leave-record-r1"_s}));
+    EXPECT_EQ(listedIds(screen), (QStringList{u"r2"_s, u"r1"_s}));
+    EXPECT_EQ(openCardName(screen), u"<none>"_s) << "no card until a record is chosen";
     EXPECT_EQ(screen->withdrawnLine()->text(), u"1 withdrawn record is kept as part of the 6-year chain."_s);
+    screen->open(u"r0"_s);
+    EXPECT_EQ(openCardName(screen), u"<none>"_s) << "a hidden record does not open";
     screen->withdrawnSwitch()->setChecked(true);
-    EXPECT_EQ(cardNames(screen),
-              (QStringList{u"annual-leave-record-r2"_s, u"annual-leave-record-r1"_s, u"annual-leave-record-r0"_s}));
-    EXPECT_EQ(screen->cards()->findChild<QPushButton *>(u"withdraw-r0"_s), nullptr)
+    EXPECT_EQ(listedIds(screen), (QStringList{u"r2"_s, u"r1"_s, u"r0"_s}));
+
+    // A click on a row opens its card beside the list.
+    QListView *list = screen->list()->list();
+    const QModelIndex third = list->model()->index(2, 0);
+    list->scrollTo(third);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(third).center());
+    ASSERT_EQ(openCardName(screen), u"annual-leave-record-r0"_s);
+    EXPECT_EQ(screen->openCard()->findChild<QPushButton *>(u"withdraw-r0"_s), nullptr)
         << "a withdrawn record has no buttons";
-    EXPECT_TRUE(screen->cards()
-                    ->findChild<QFrame *>(u"annual-leave-record-r0"_s)
+    EXPECT_TRUE(screen->openCard()
                     ->findChild<QLabel *>(u"recordProvenance"_s)
                     ->text()
                     .contains(u"Withdrawn 04 Jan 2026 09:00"_s));
+    screen->withdrawnSwitch()->setChecked(false);
+    EXPECT_EQ(openCardName(screen), u"<none>"_s) << "the card goes with its row";
+    screen->open(u"r1"_s);
+    EXPECT_NE(screen->openCard()->findChild<QPushButton *>(u"withdraw-r1"_s), nullptr);
+    EXPECT_NE(screen->openCard()->findChild<QPushButton *>(u"correct-r1"_s), nullptr);
 
     screen->select(u"all"_s);
     EXPECT_TRUE(screen->previewButton()->isHidden());
     EXPECT_FALSE(screen->chooseHint()->isHidden());
-    EXPECT_EQ(cardNames(screen).size(), 4);
+    EXPECT_EQ(listedIds(screen), (QStringList{u"r2"_s, u"r1"_s, u"r9"_s})) << "the same year in the server's order";
+    EXPECT_EQ(openCardName(screen), u"annual-leave-record-r1"_s) << "a record still listed stays open";
     EXPECT_EQ(screen->staffFilter()->itemText(0), u"All staff"_s);
     EXPECT_EQ(screen->staffFilter()->itemText(1), u"adam"_s);
+}
+
+TEST_F(LeaveScreensTest, AllStaffListsEveryRecordAsARowAndPrintsThem)
+{
+    // 60 staff over five leave years: every tenth record withdrawn, every seventh with unevidenced weeks.
+    source.directory->employees.clear();
+    for (int i = 0; i < 60; ++i)
+        source.directory->employees.append(testsupport::numberedEmployee(i));
+    source.records.clear();
+    int gaps = 0;
+    for (int year = 2021; year <= 2025; ++year)
+        for (int i = 0; i < 60; ++i) {
+            const int n = int(source.records.size());
+            AnnualLeaveRecordModel r = record(u"r%1"_s.arg(n), u"emp-%1"_s.arg(i), QDate(year, 4, 1), n % 10 == 0);
+            r.staffName = u"Worker %1"_s.arg(i);
+            r.accruedHours = 180.5;
+            r.takenHours = 150 + i % 4;
+            r.remainingHours = r.accruedHours - r.takenHours;
+            if (n % 7 == 0) {
+                r.fullyEvidenced = false;
+                r.unevidencedWeeks = 2;
+                gaps += 1;
+            }
+            source.records.append(r);
+        }
+    auto *screen = show(new AnnualLeaveRecordsScreen(std::nullopt, host.get(), &source));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(screen->staffFilter()->count(), 61);
+    screen->staffFilter()->setCurrentIndex(0);
+    Q_EMIT screen->staffFilter()->activated(0);
+    ASSERT_EQ(screen->selection(), std::optional<QString>(u"all"_s));
+
+    RecordTableModel<AnnualLeaveRecordModel> *model = screen->list()->model();
+    QAbstractItemModel *listed = screen->list()->list()->model();
+    EXPECT_EQ(listed->rowCount(), 270) << "the 30 withdrawn records stay out of the list";
+    EXPECT_EQ(screen->withdrawnLine()->text(), u"30 withdrawn records are kept as part of the 6-year chain."_s);
+    const QList<AnnualLeaveRecordModel> shown = screen->list()->shown();
+    EXPECT_TRUE(std::is_sorted(shown.cbegin(), shown.cend(),
+                               [](const AnnualLeaveRecordModel &a, const AnnualLeaveRecordModel &b) {
+                                   return a.leaveYearStart > b.leaveYearStart;
+                               }))
+        << "latest leave year first";
+    EXPECT_EQ(shown.first().leaveYearStart, QDate(2025, 4, 1));
+    EXPECT_EQ(screen->findChildren<QFrame *>(u"annual-leave-record-r241"_s).size(), 0) << "rows are painted";
+
+    // One row as the list paints it: the name, the year, the kinds and figures, its flags.
+    const int row = model->rowOf(u"r7"_s);
+    ASSERT_GE(row, 0);
+    const QModelIndex at = model->index(row, 0);
+    EXPECT_EQ(at.data(Qt::DisplayRole).toString(), u"Worker 7"_s);
+    EXPECT_EQ(at.data(TileRoles::subtitle).toString().split(u'\n'),
+              (QStringList{u"Leave year 01 Apr 2021 — 31 Mar 2022"_s,
+                           workerLeaveTypeLabel(u"regular"_s) + u" · "_s + leaveAccrualMethodLabel(u"fixed"_s)
+                               + u" · "_s + leavePayMethodLabel(u"brazel_52_week"_s),
+                           u"Accrued 180.50 h · Taken 153.00 h · Remaining 27.50 h · Holiday pay £1,234.50"_s}));
+    EXPECT_EQ(at.data(TileRoles::accent).toString(), u"This record has gaps"_s);
+
+    // Withdrawn records join the list in place; the print takes the rows shown, in their order.
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    screen->withdrawnSwitch()->setChecked(true);
+    EXPECT_EQ(listed->rowCount(), 300);
+    screen->printRegister();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty() && !screen->isBusy(); }));
+    const PdfReportRequest &report = source.printed[0];
+    EXPECT_EQ(report.subtitle, u"300 records · %1 with unevidenced weeks · 30 withdrawn"_s.arg(gaps));
+    ASSERT_EQ(report.sections.size(), 1);
+    ASSERT_EQ(report.sections[0].rows.size(), 300);
+    EXPECT_EQ(report.sections[0].rows[0].first(), screen->list()->shown().first().staffName.value());
+    EXPECT_EQ(report.sections[0].rows[0].at(1), u"01 Apr 2025 - 31 Mar 2026"_s);
+
+    // A withdrawal read back changes that one row and takes it out of view; the list is never rebuilt.
+    screen->withdrawnSwitch()->setChecked(false);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy hidden(listed, &QAbstractItemModel::rowsRemoved);
+    source.records[7].voidedAt = QDateTime(QDate(2022, 5, 1), QTime(9, 0));
+    screen->load();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(listed->rowCount(), 269);
+    EXPECT_FALSE(listedIds(screen).contains(u"r7"_s));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), model->rowOf(u"r7"_s));
+    EXPECT_EQ(hidden.size(), 1);
+    EXPECT_EQ(resets.size(), 0);
 }
 
 TEST_F(LeaveScreensTest, PreviewSaveCorrectAndWithdraw)
@@ -356,8 +462,9 @@ TEST_F(LeaveScreensTest, PreviewSaveCorrectAndWithdraw)
     EXPECT_EQ(screen->selection(), std::optional<QString>(u"e3"_s));
     QTest::mouseClick(screen->previewButton(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->previewRecord().has_value() && !screen->isBusy(); }));
-    QFrame *card = screen->cards()->findChild<QFrame *>(u"record-preview"_s);
+    QFrame *card = screen->openCard();
     ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->objectName(), u"record-preview"_s);
     auto label = [&](const QString &name) {
         QLabel *l = card->findChild<QLabel *>(name);
         return l ? l->text() : u"<none>"_s;
@@ -394,7 +501,7 @@ TEST_F(LeaveScreensTest, PreviewSaveCorrectAndWithdraw)
     screen->select(u"e3"_s);
     screen->runPreview();
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->previewRecord().has_value() && !screen->isBusy(); }));
-    QPushButton *save = screen->cards()->findChild<QPushButton *>(u"save-record"_s);
+    QPushButton *save = screen->openCard()->findChild<QPushButton *>(u"save-record"_s);
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Statutory leave record saved."_s; }));

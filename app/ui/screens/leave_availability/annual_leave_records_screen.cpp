@@ -12,6 +12,8 @@
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/role_label.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
@@ -28,12 +30,16 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -51,6 +57,14 @@ rotaapi::FailureWords failureWords()
 QString money(qint64 pence)
 {
     return Money::format(pence, u"GBP"_s, {.thousands = true});
+}
+
+QString recordKey(const AnnualLeaveRecordModel &record)
+{
+    if (record.id)
+        return *record.id;
+    return u"unsaved|"_s + record.staffId + u"|"_s + record.leaveYearStart.toString(Qt::ISODate) + u"|"_s
+           + (record.computedAt ? record.computedAt->toString(Qt::ISODateWithMs) : QString());
 }
 
 QString printSubtitle(const QList<AnnualLeaveRecordModel> &visible)
@@ -109,6 +123,39 @@ bool laterFirst(const AnnualLeaveRecordModel &a, const AnnualLeaveRecordModel &b
     return false;
 }
 
+/// A listed record's lines under its name: the leave year, its kinds and its main figures.
+QString alrTileLines(const AnnualLeaveRecordModel &r)
+{
+    QStringList figures{u"Accrued "_s + hoursText(r.accruedHours), u"Taken "_s + hoursText(r.takenHours),
+                        u"Remaining "_s + hoursText(r.remainingHours)};
+    figures << u"Holiday pay "_s
+                   + (r.totalHolidayPayPence ? leaverecords::money(*r.totalHolidayPayPence) : u"Not calculated"_s);
+    return u"Leave year "_s + dateText(r.leaveYearStart) + u" — "_s + dateText(r.leaveYearEnd) + u"\n"_s
+           + workerLeaveTypeLabel(r.workerLeaveType) + u" · "_s + leaveAccrualMethodLabel(r.accrualMethod) + u" · "_s
+           + leavePayMethodLabel(r.payMethod) + u"\n"_s + figures.join(u" · "_s);
+}
+
+/// A listed record's flags, one line each: withdrawn, and gaps in its evidence.
+QStringList alrTileFlags(const AnnualLeaveRecordModel &r)
+{
+    QStringList flags;
+    if (r.voidedAt)
+        flags << u"Withdrawn "_s + timestampText(*r.voidedAt);
+    if (r.hasEvidenceGap())
+        flags << u"This record has gaps"_s;
+    return flags;
+}
+
+/// Repaints (and measures again) the row of `key`, when it is listed.
+void alrTouchRow(RecordTableModel<AnnualLeaveRecordModel> *model, const std::optional<QString> &key)
+{
+    if (!key)
+        return;
+    const int row = model->rowOf(*key);
+    if (row >= 0)
+        Q_EMIT model->dataChanged(model->index(row, 0), model->index(row, model->columnCount() - 1));
+}
+
 ConfirmDialogOptions withdrawQuestion()
 {
     ConfirmDialogOptions options;
@@ -132,13 +179,33 @@ PdfReportRequest registerRequest(const QList<AnnualLeaveRecordModel> &visible)
                                   u"Entitlement (h)"_s, u"Accrued"_s,    u"Carried over"_s, u"Taken"_s,
                                   u"Remaining"_s,       u"Pay method"_s, u"Holiday pay"_s,  u"Termination pay"_s,
                                   u"Evidenced"_s,       u"Computed"_s,   u"Retain until"_s, u"Status"_s};
-    request.sections.append(teamscreens::untitledSection(reportrows::buildAnnualLeaveRecordRows(
-        visible, [](const QDate &d) { return dateText(d); }, [](qint64 p) { return leaverecords::money(p); })));
     request.emptyMessage = u"No leave records for this leave year."_s;
     return request;
 }
 
 } // namespace
+
+// Named (not anonymous): the print's coroutine frame holds what these return.
+namespace alrprint {
+
+/// The register's rows, built on a worker thread from a copy of the records shown.
+QFuture<QList<ReportRow>> rowsOnWorker(QList<AnnualLeaveRecordModel> records)
+{
+    return QtConcurrent::run([records = std::move(records)] {
+        return reportrows::buildAnnualLeaveRecordRows(
+            records, [](const QDate &d) { return dateText(d); }, [](qint64 p) { return leaverecords::money(p); });
+    });
+}
+
+/// Prints `request` with the rows once the worker has them; the source outlives the print.
+QCoro::Task<void> printWithRows(LeaveSource *source, QFuture<QList<ReportRow>> rows, PdfReportRequest request,
+                                QString fileName)
+{
+    request.sections.append(teamscreens::untitledSection(co_await rows));
+    co_await source->printReport(std::move(request), std::move(fileName));
+}
+
+} // namespace alrprint
 
 AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initialStaffId, QWidget *parent,
                                                    LeaveSource *source)
@@ -157,12 +224,9 @@ AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initia
     connect(m_refresh, &QAction::triggered, this, [this] { load(); });
     setScreenActions({m_print, m_refresh});
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
+    auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(16, 16, 16, 0);
     column->setSpacing(10);
     column->addWidget(roleLabel(u"A record of the leave a worker received and how their holiday pay was worked "
                                 "out: the evidence you would need in order to demonstrate compliance with "
@@ -195,16 +259,58 @@ AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initia
     column->addWidget(m_switch);
     m_switchLine = roleLabel(QString(), u"note"_s, content, u"withdrawnRecordsLine"_s);
     column->addWidget(m_switchLine);
-    m_cards = new QWidget(content);
-    m_cards->setObjectName(u"leaveRecordCards"_s);
-    m_cardLayout = new QVBoxLayout(m_cards);
-    m_cardLayout->setContentsMargins(0, 0, 0, 0);
-    m_cardLayout->setSpacing(12);
-    column->addWidget(m_cards);
-    column->addStretch();
-    scroll->setWidget(content);
 
-    m_load = new ScreenLoad(scroll, {}, this);
+    // One painted row per record (thousands for all staff over six years), and the one card that is open
+    // beside them: the preview, or the record the user chose.
+    m_pane = new RecordListPane<AnnualLeaveRecordModel>(
+        &leaverecords::recordKey,
+        {{u"Staff"_s, [this](const AnnualLeaveRecordModel &r) { return QVariant(nameFor(r)); }}},
+        {.objectName = u"leaveRecordList"_s,
+         .texts = {.emptyIcon = u"event_note"_s,
+                   .emptyTitle = u"No statutory leave records for this selection."_s,
+                   .emptyMessage = u"Records are produced on demand and are not created automatically, so a leave "
+                                   "year that has ended may have no record behind it yet."_s},
+         .tiles = true,
+         .listWidth = 420},
+        content);
+    RecordTableModel<AnnualLeaveRecordModel> *model = m_pane->model();
+    model->setRoleData(TileRoles::subtitle, [](const AnnualLeaveRecordModel &r) { return QVariant(alrTileLines(r)); });
+    model->setRoleData(TileRoles::accent,
+                       [](const AnnualLeaveRecordModel &r) { return QVariant(alrTileFlags(r).join(u'\n')); });
+    model->setRoleData(TileRoles::accentTones, [](const AnnualLeaveRecordModel &r) {
+        QStringList tones;
+        if (r.voidedAt)
+            tones << u"warning"_s;
+        if (r.hasEvidenceGap())
+            tones << u"error"_s;
+        return QVariant(tones);
+    });
+    model->setRoleData(TileRoles::selected, [this](const AnnualLeaveRecordModel &r) {
+        return QVariant(!m_previewOpen && m_openKey == leaverecords::recordKey(r));
+    });
+    model->setRoleData(TileRoles::chevron, [](const AnnualLeaveRecordModel &) { return QVariant(true); });
+    auto *placeholder = roleLabel(u"Choose a record to see its figures and what it evidences."_s, u"subdued"_s, nullptr,
+                                  u"leaveRecordPlaceholder"_s);
+    placeholder->setAlignment(Qt::AlignCenter);
+    m_pane->setPlaceholder(placeholder);
+    connect(m_pane, &RecordListPaneBase::rowClicked, this, [this](int row) {
+        if (const std::optional<AnnualLeaveRecordModel> r = m_pane->recordAt(row))
+            open(leaverecords::recordKey(*r));
+    });
+    connect(m_pane, &RecordListPaneBase::backToList, this, [this] {
+        const std::optional<QString> was = m_openKey;
+        m_previewOpen = false;
+        m_openKey.reset();
+        alrTouchRow(m_pane->model(), was);
+    });
+    m_pane->proxy()->setPredicate<AnnualLeaveRecordModel>(
+        [this](const AnnualLeaveRecordModel &r) { return isShown(r); });
+    // Rows are measured a batch at a time between events, so a long list never holds the window.
+    m_pane->list()->setLayoutMode(QListView::Batched);
+    m_pane->list()->setBatchSize(100);
+    column->addWidget(m_pane, 1);
+
+    m_load = new ScreenLoad(content, {}, this);
     m_load->setRetry([this] { load(); });
     bodyLayout()->addWidget(m_load, 1);
 
@@ -248,11 +354,19 @@ QList<AnnualLeaveRecordModel> AnnualLeaveRecordsScreen::scoped() const
     return out;
 }
 
+bool AnnualLeaveRecordsScreen::isShown(const AnnualLeaveRecordModel &record) const
+{
+    if (record.voidedAt && !m_showWithdrawn)
+        return false;
+    const std::optional<QString> worker = selectedWorkerId();
+    return !worker || record.staffId == *worker;
+}
+
 QList<AnnualLeaveRecordModel> AnnualLeaveRecordsScreen::visible() const
 {
     QList<AnnualLeaveRecordModel> out;
-    for (const AnnualLeaveRecordModel &r : scoped())
-        if (m_showWithdrawn || !r.voidedAt)
+    for (const AnnualLeaveRecordModel &r : m_records)
+        if (isShown(r))
             out.append(r);
     std::stable_sort(out.begin(), out.end(), laterFirst);
     return out;
@@ -278,7 +392,10 @@ QString AnnualLeaveRecordsScreen::nameFor(const AnnualLeaveRecordModel &record) 
 void AnnualLeaveRecordsScreen::setBusy(bool busy)
 {
     m_busy = busy;
-    refresh();
+    refreshControls();
+    if (QFrame *card = openCard())
+        for (QPushButton *button : card->findChildren<QPushButton *>())
+            button->setEnabled(!m_busy);
 }
 
 QCoro::Task<void> AnnualLeaveRecordsScreen::load()
@@ -287,7 +404,7 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::load()
     const ScreenLoad::Ticket ticket = m_load->begin();
     m_loading = true;
     m_error.reset();
-    refresh();
+    refreshControls();
     Partial<QList<EmployeeModel>> staff = co_await attempt(OrgDirectory::instance().fetchResolvedEmployees(),
                                                            u"Could not load the staff"_s, leaverecords::failureWords());
     Partial<QList<AnnualLeaveRecordModel>> records;
@@ -300,7 +417,7 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::load()
     if (!staff || !records) {
         m_error = staff ? records.error() : staff.error();
         m_load->fail(ticket, *m_error);
-        refresh();
+        refreshControls();
         co_return;
     }
     m_staff = std::move(*staff.get());
@@ -315,6 +432,8 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::load()
             m_selection = m_staff.first().id();
     }
     m_load->finish(ticket, true);
+    refreshFilter();
+    setRows();
     refresh();
 }
 
@@ -322,6 +441,7 @@ void AnnualLeaveRecordsScreen::select(const QString &selection)
 {
     m_selection = selection;
     m_preview.reset();
+    m_previewOpen = false;
     refresh();
 }
 
@@ -329,6 +449,26 @@ void AnnualLeaveRecordsScreen::setShowWithdrawn(bool show)
 {
     m_showWithdrawn = show;
     refresh();
+}
+
+void AnnualLeaveRecordsScreen::open(const QString &key)
+{
+    const int row = m_pane->model()->rowOf(key);
+    if (row < 0 || !isShown(m_pane->model()->at(row)))
+        return;
+    const std::optional<QString> was = m_openKey;
+    m_openKey = key;
+    m_previewOpen = false;
+    alrTouchRow(m_pane->model(), was);
+    alrTouchRow(m_pane->model(), m_openKey);
+    refreshCard();
+}
+
+QFrame *AnnualLeaveRecordsScreen::openCard() const
+{
+    const auto *scroll = qobject_cast<QScrollArea *>(m_pane->detail());
+    return scroll && scroll->widget() ? scroll->widget()->findChild<QFrame *>(QString(), Qt::FindDirectChildrenOnly)
+                                      : nullptr;
 }
 
 ScreenAction::Report AnnualLeaveRecordsScreen::actionReport(QString successText)
@@ -348,8 +488,11 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::runPreview()
     const std::function<QCoro::Task<void>()> task = [this, worker]() -> QCoro::Task<void> {
         QPointer<AnnualLeaveRecordsScreen> alive(this);
         AnnualLeaveRecordModel preview = co_await m_source.previewAnnualLeaveRecord(*worker);
-        if (alive && selectedWorkerId() == worker)
+        if (alive && selectedWorkerId() == worker) {
             m_preview = std::move(preview);
+            m_previewOpen = true;
+            refreshCard();
+        }
     };
     co_await ScreenAction::run(this, task, actionReport());
 }
@@ -362,8 +505,11 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::saveRecord()
     const std::function<QCoro::Task<void>()> task = [this, worker]() -> QCoro::Task<void> {
         QPointer<AnnualLeaveRecordsScreen> alive(this);
         co_await m_source.createAnnualLeaveRecord(*worker);
-        if (alive)
+        if (alive) {
             m_preview.reset();
+            m_previewOpen = false;
+            refreshCard();
+        }
     };
     ScreenAction::Report report = actionReport(u"Statutory leave record saved."_s);
     report.then = [this] { return load(); };
@@ -405,26 +551,45 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::printRegister()
     report.logText = u"Could not print the statutory leave records"_s;
     report.messagePrefix = u"Could not print the records - "_s;
     report.words = {};
-    co_await ScreenAction::printReport(this, registerRequest(visible()),
-                                       ScreenAction::datedFileName(u"annual-leave-records"_s),
-                                       ScreenAction::printerOf(m_source), std::move(report), m_print);
+    // What the list shows now is what prints; its rows are written on a worker meanwhile.
+    const QList<AnnualLeaveRecordModel> shown = visible();
+    LeaveSource *source = &m_source;
+    const QFuture<QList<ReportRow>> rows = alrprint::rowsOnWorker(shown);
+    const ScreenAction::Printer printer = [source, rows](PdfReportRequest request, QString fileName) {
+        return alrprint::printWithRows(source, rows, std::move(request), std::move(fileName));
+    };
+    co_await ScreenAction::printReport(this, registerRequest(shown),
+                                       ScreenAction::datedFileName(u"annual-leave-records"_s), printer,
+                                       std::move(report), m_print);
+}
+
+void AnnualLeaveRecordsScreen::refreshFilter()
+{
+    // "All staff", then every staff member in the staff order.
+    const QSignalBlocker quiet(m_filter);
+    m_filter->clear();
+    m_filter->addItem(u"All staff"_s, u"all"_s);
+    const QFontMetrics metrics(m_filter->font());
+    for (const EmployeeModel &e : std::as_const(m_staff))
+        m_filter->addItem(metrics.elidedText(e.name(), Qt::ElideRight, 220), e.id());
 }
 
 void AnnualLeaveRecordsScreen::refresh()
 {
-    m_print->setAvailable(!m_loading && !m_busy);
-    m_refresh->setEnabled(!m_loading);
-    // The drop-down: "All staff", then every staff member in the staff order.
     {
         const QSignalBlocker quiet(m_filter);
-        m_filter->clear();
-        m_filter->addItem(u"All staff"_s, u"all"_s);
-        const QFontMetrics metrics(m_filter->font());
-        for (const EmployeeModel &e : std::as_const(m_staff))
-            m_filter->addItem(metrics.elidedText(e.name(), Qt::ElideRight, 220), e.id());
         const int index = m_selection ? m_filter->findData(*m_selection) : -1;
         m_filter->setCurrentIndex(std::max(index, 0));
     }
+    refreshControls();
+    refreshList();
+    refreshCard();
+}
+
+void AnnualLeaveRecordsScreen::refreshControls()
+{
+    m_print->setAvailable(!m_loading && !m_busy);
+    m_refresh->setEnabled(!m_loading);
     const bool worker = selectedWorkerId().has_value();
     m_previewButton->setVisible(worker);
     m_previewButton->setEnabled(!m_busy);
@@ -438,33 +603,57 @@ void AnnualLeaveRecordsScreen::refresh()
     }
     m_switchLine->setText(QString::number(withdrawn) + u" withdrawn record"_s + (withdrawn == 1 ? u" is"_s : u"s are"_s)
                           + u" kept as part of the "_s + QString::number(6) + u"-year chain."_s);
+}
 
-    while (QLayoutItem *item = m_cardLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+void AnnualLeaveRecordsScreen::setRows()
+{
+    QList<AnnualLeaveRecordModel> rows = m_records;
+    std::stable_sort(rows.begin(), rows.end(), laterFirst);
+    m_pane->model()->setRecords(rows);
+}
+
+void AnnualLeaveRecordsScreen::refreshList()
+{
+    m_pane->proxy()->refilter();
+    ScreenLoad *pageOf = m_pane->load();
+    pageOf->finish(pageOf->beginQuiet(), m_pane->proxy()->rowCount() > 0);
+}
+
+void AnnualLeaveRecordsScreen::refreshCard()
+{
+    std::optional<AnnualLeaveRecordModel> record;
+    if (m_previewOpen && m_preview) {
+        record = m_preview;
+    } else {
+        m_previewOpen = false;
+        const int row = m_openKey ? m_pane->model()->rowOf(*m_openKey) : -1;
+        if (row >= 0 && isShown(m_pane->model()->at(row)))
+            record = m_pane->model()->at(row);
+        else
+            m_openKey.reset();
     }
-    if (m_preview)
-        m_cardLayout->addWidget(recordCard(*m_preview, true));
-    const QList<AnnualLeaveRecordModel> shown = visible();
-    for (const AnnualLeaveRecordModel &r : shown)
-        m_cardLayout->addWidget(recordCard(r, false));
-    if (shown.isEmpty()) {
-        auto *empty = new QWidget(m_cards);
-        empty->setObjectName(u"leaveRecordsEmpty"_s);
-        auto *v = new QVBoxLayout(empty);
-        v->addWidget(roleLabel(u"No statutory leave records for this selection."_s, u"semibold"_s, empty,
-                               u"leaveRecordsEmptyTitle"_s));
-        v->addWidget(roleLabel(u"Records are produced on demand and are not created automatically, so a leave year "
-                               "that has ended may have no record behind it yet."_s,
-                               u"subdued"_s, empty));
-        m_cardLayout->addWidget(empty);
+    if (!record) {
+        m_pane->closeDetail();
+        return;
     }
+    auto *scroll = new QScrollArea();
+    scroll->setObjectName(u"leaveRecordCard"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The card keeps its own height at the top of the place beside the list.
+    auto *holder = new QWidget(scroll);
+    auto *stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(12, 0, 12, 12);
+    stack->addWidget(recordCard(*record, m_previewOpen));
+    stack->addStretch(1);
+    scroll->setWidget(holder);
+    m_pane->showDetail(scroll);
 }
 
 QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bool isPreview)
 {
     const QString suffix = isPreview ? u"preview"_s : r.id.value_or(u"unsaved"_s);
-    auto *card = new QFrame(m_cards);
+    auto *card = new QFrame();
     card->setObjectName(isPreview ? u"record-preview"_s : u"annual-leave-record-"_s + suffix);
     card->setProperty("role", u"card"_s);
     auto *v = new QVBoxLayout(card);
@@ -524,7 +713,8 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
 
     auto *figures = new QGridLayout();
     int col = 0;
-    const int perRow = ScreenSizeOf::of(this) == ScreenSize::compact ? 2 : 7;
+    // The card sits beside the list: four figures of 150 px to a line, two on a compact window.
+    const int perRow = ScreenSizeOf::of(this) == ScreenSize::compact ? 2 : 4;
     auto figure = [&](const QString &label, const QString &value) {
         auto *box = new QVBoxLayout();
         box->addWidget(roleLabel(label, u"note"_s, card));

@@ -25,8 +25,9 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 class ScreenLoad;
+template<typename T>
+class RecordListPane;
 
 namespace leaverecords {
 /// The screen's words for its failures: "Could not load the statutory leave records." when the failure
@@ -34,6 +35,9 @@ namespace leaverecords {
 rotaapi::FailureWords failureWords();
 /// "£1,234.50" (pence / 100, en_GB, the sign first).
 QString money(qint64 pence);
+/// The list's key of a record: its id, or for a record without one its staff member, leave year and
+/// computation time.
+QString recordKey(const AnnualLeaveRecordModel &record);
 /// "3 records · 1 with unevidenced weeks · 1 withdrawn".
 QString printSubtitle(const QList<AnnualLeaveRecordModel> &visible);
 /// The staff member's own type when it differs from the record's; none otherwise.
@@ -63,6 +67,8 @@ public:
     QCoro::Task<void> correct(AnnualLeaveRecordModel record);
     QCoro::Task<void> withdraw(AnnualLeaveRecordModel record);
     QCoro::Task<void> printRegister();
+    /// Opens the card of the listed record of `key` (recordKey) beside the list; none when it is not shown.
+    void open(const QString &key);
 
     std::optional<QString> selectedWorkerId() const;
     QList<AnnualLeaveRecordModel> scoped() const;
@@ -80,16 +86,35 @@ public:
     QLabel *chooseHint() const { return m_hint; }
     QCheckBox *withdrawnSwitch() const { return m_switch; }
     QLabel *withdrawnLine() const { return m_switchLine; }
-    QWidget *cards() const { return m_cards; }
+    /// Every record as a row (a delegate paints them), the visible ones shown, in the order of `visible()`.
+    RecordListPane<AnnualLeaveRecordModel> *list() const { return m_pane; }
+    /// The card beside the list: the preview's, or the opened record's; null when none is open.
+    QFrame *openCard() const;
+    /// The key of the record whose card is open; none for the preview or no card.
+    const std::optional<QString> &openKey() const { return m_openKey; }
     BusyAction *printAction() const { return m_print; }
 
 private:
+    /// Everything from the records and the choice: the drop-down, the controls, the list and the card.
     void refresh();
+    /// The staff drop-down's entries, after a load.
+    void refreshFilter();
+    /// The buttons that follow the loading and busy flags.
+    void refreshControls();
+    /// The list's rows after a load: every record, latest leave year first (precise changes, never a
+    /// reset). The selection and the withdrawn switch are the list's filter.
+    void setRows();
+    /// The list's filter and its empty page.
+    void refreshList();
+    /// The card beside the list: the preview when one is open, else the opened record while it is listed.
+    void refreshCard();
     void setBusy(bool busy);
     /// A write's report: the screen's words, `successText` on success, the screen busy meanwhile.
     ScreenAction::Report actionReport(QString successText = {});
     QFrame *recordCard(const AnnualLeaveRecordModel &record, bool isPreview);
     QString nameFor(const AnnualLeaveRecordModel &record) const;
+    /// Whether `record` belongs to the selection and is not a withdrawn one that is hidden.
+    bool isShown(const AnnualLeaveRecordModel &record) const;
 
     LeaveSource &m_source;
     std::optional<QString> m_initialStaffId;
@@ -101,6 +126,8 @@ private:
     std::optional<QString> m_selection;
     bool m_showWithdrawn = false;
     std::optional<AnnualLeaveRecordModel> m_preview;
+    bool m_previewOpen = false;
+    std::optional<QString> m_openKey;
 
     ScreenLoad *m_load;
     QComboBox *m_filter;
@@ -108,8 +135,7 @@ private:
     QLabel *m_hint;
     QCheckBox *m_switch;
     QLabel *m_switchLine;
-    QWidget *m_cards;
-    QVBoxLayout *m_cardLayout;
+    RecordListPane<AnnualLeaveRecordModel> *m_pane;
     BusyAction *m_print;
     QAction *m_refresh;
 };
