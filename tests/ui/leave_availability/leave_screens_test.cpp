@@ -328,10 +328,10 @@ TEST_F(LeaveScreensTest, RecordsOpenOnTheFirstStaffMemberAndHideWithdrawnOnes)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(screen->selection(), std::optional<QString>(u"e2"_s)) << "adam, names compared in lower case";
     EXPECT_EQ(listedIds(screen), (QStringList{u"r2"_s, u"r1"_s}));
-    EXPECT_EQ(openCardName(screen), u"<none>"_s) << "no card until a record is chosen";
+    EXPECT_EQ(openCardName(screen), u"annual-leave-record-r2"_s) << "one person's latest record is open";
     EXPECT_EQ(screen->withdrawnLine()->text(), u"1 withdrawn record is kept as part of the 6-year chain."_s);
     screen->open(u"r0"_s);
-    EXPECT_EQ(openCardName(screen), u"<none>"_s) << "a hidden record does not open";
+    EXPECT_EQ(openCardName(screen), u"annual-leave-record-r2"_s) << "a hidden record does not open";
     screen->withdrawnSwitch()->setChecked(true);
     EXPECT_EQ(listedIds(screen), (QStringList{u"r2"_s, u"r1"_s, u"r0"_s}));
 
@@ -348,7 +348,7 @@ TEST_F(LeaveScreensTest, RecordsOpenOnTheFirstStaffMemberAndHideWithdrawnOnes)
                     ->text()
                     .contains(u"Withdrawn 04 Jan 2026 09:00"_s));
     screen->withdrawnSwitch()->setChecked(false);
-    EXPECT_EQ(openCardName(screen), u"<none>"_s) << "the card goes with its row";
+    EXPECT_EQ(openCardName(screen), u"annual-leave-record-r2"_s) << "the card goes with its row, the latest opens";
     screen->open(u"r1"_s);
     EXPECT_NE(screen->openCard()->findChild<QPushButton *>(u"withdraw-r1"_s), nullptr);
     EXPECT_NE(screen->openCard()->findChild<QPushButton *>(u"correct-r1"_s), nullptr);

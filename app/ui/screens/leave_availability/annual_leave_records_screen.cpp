@@ -631,6 +631,15 @@ void AnnualLeaveRecordsScreen::refreshCard()
             record = m_pane->model()->at(row);
         else
             m_openKey.reset();
+        // One staff member's records: the latest is open until another is chosen, as their file opens.
+        if (!record && selectedWorkerId() && m_pane->proxy()->rowCount() > 0) {
+            const QModelIndex latest = m_pane->proxy()->mapToSource(m_pane->proxy()->index(0, 0));
+            if (latest.isValid()) {
+                record = m_pane->model()->at(latest.row());
+                m_openKey = leaverecords::recordKey(*record);
+                alrTouchRow(m_pane->model(), m_openKey);
+            }
+        }
     }
     if (!record) {
         m_pane->closeDetail();

@@ -747,10 +747,12 @@ QCoro::Task<void> LeaveManagerPage::requestBookHolidays()
 
 QWidget *LeaveManagerPage::openStatutoryRecord()
 {
-    // A page over this one, with a way back (the back arrow or Esc); nothing here reloads when it closes.
+    // A page over this one, with a way back (the back arrow before its own title, or Esc); nothing here
+    // reloads when it closes. The screen's own bar is the page's only one.
     auto *page = new AnnualLeaveRecordsScreen(m_opened.id(), nullptr, &m_source);
     page->setMayLiveOutsideShell(true);
-    PageOver::open(this, page, u"Leave Records"_s);
+    PageOver::addBackButton(page);
+    PageOver::openWithOwnBar(this, page);
     return page;
 }
 
