@@ -167,7 +167,15 @@ struct RotaValidationIndex::Data
     QHash<QString, QList<const SponsorshipStatus *>> sponsorshipByStaff;
     QHash<QString, QList<AdjustmentConstraint>> constraintsByStaff;
     QHash<QString, QList<const TeamLeaderAssignment *>> leadersByClient;
-    QHash<QString, QStringList> positionsByShift; ///< client_day_pattern -> slot ids of all its positions
+    /// client_day_pattern -> slot ids of all its positions; only the team leader warning reads it, so it is
+    /// gathered from `all` when first asked and kept up to date from then on.
+    mutable std::optional<QHash<QString, QStringList>> positionsByShift;
+    /// A slot's availability keys and the later days its shift runs into follow its day and pattern alone: read
+    /// once for each "{day}_{pattern}" rather than for every slot checked.
+    mutable QHash<QString, AvailabilityKeys> availabilityKeysByDayPattern;
+    /// readSlot's answer but for the id, its hash and the client, by "{day}_{pattern}".
+    QHash<QString, RotaValidationIndex::Slot> slotOfDayPattern;
+    mutable QHash<QString, QList<RotaValidationIndex::Slot::SpannedDay>> spannedDaysByDayPattern;
     /// What the weekly hours count of a slot and what it adds to them, by its day and pattern ("{day}_{pattern}"),
     /// once read: both follow the day and pattern alone.
     mutable QHash<QString, RotaLoadLogic::WeekSlotHours> weekHoursByDayPattern;
@@ -312,8 +320,12 @@ struct RotaValidationIndex::Data
                     return u"P2 Block: On approved leave (holiday/sick)"_s;
         // 8. Availability, on the slot day and on any later day the shift runs into.
         if (on.availability) {
-            if (!slot.availabilityKeys)
-                slot.availabilityKeys = availabilityKeys(day, patternId);
+            if (!slot.availabilityKeys) {
+                auto known = availabilityKeysByDayPattern.constFind(slot.dayAndPattern);
+                if (known == availabilityKeysByDayPattern.cend())
+                    known = availabilityKeysByDayPattern.insert(slot.dayAndPattern, availabilityKeys(day, patternId));
+                slot.availabilityKeys = *known;
+            }
             if (availabilityRefuses(worker, *slot.availabilityKeys)) {
                 // Worded only once it refuses: the name is looked up off the hot path.
                 QString name;
@@ -326,8 +338,12 @@ struct RotaValidationIndex::Data
                        + availabilityBlockReason(worker, day, *slot.availabilityKeys, patternId, name)
                              .value_or(QString());
             }
-            if (!slot.spannedDays)
-                slot.spannedDays = spannedDays(day, window);
+            if (!slot.spannedDays) {
+                auto known = spannedDaysByDayPattern.constFind(slot.dayAndPattern);
+                if (known == spannedDaysByDayPattern.cend())
+                    known = spannedDaysByDayPattern.insert(slot.dayAndPattern, spannedDays(day, window));
+                slot.spannedDays = *known;
+            }
             for (const RotaValidationIndex::Slot::SpannedDay &later : *slot.spannedDays)
                 if (availabilityRefuses(worker, later.keys))
                     return u"P2 Block: Runs into "_s + QLocale::c().toString(later.day, u"ddd d MMM"_s)
@@ -362,11 +378,23 @@ struct RotaValidationIndex::Data
         return std::nullopt;
     }
 
-    void addPosition(const QString &slotId)
+    static void addPosition(QHash<QString, QStringList> &positions, const QString &slotId)
     {
         // The first position's id is its shift's key itself.
         if (const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId))
-            positionsByShift[parts->position == 0 ? slotId : parts->shift().toString()] << slotId;
+            positions[parts->position == 0 ? slotId : parts->shift().toString()] << slotId;
+    }
+
+    /// The positions of every shift, gathered on first use (the order within a shift is not read).
+    const QHash<QString, QStringList> &positions() const
+    {
+        if (!positionsByShift) {
+            QHash<QString, QStringList> gathered;
+            for (auto it = all.cbegin(); it != all.cend(); ++it)
+                addPosition(gathered, it.key());
+            positionsByShift = std::move(gathered);
+        }
+        return *positionsByShift;
     }
 };
 
@@ -400,7 +428,6 @@ RotaValidationIndex::RotaValidationIndex(Inputs inputs) : d(std::make_unique<Dat
     }
 
     for (auto it = d->all.cbegin(); it != d->all.cend(); ++it) {
-        d->addPosition(it.key());
         if (!it.value())
             continue;
         if (std::optional<ValidationKeyEntry> e = d->entryFor(it.key())) {
@@ -475,7 +502,8 @@ void RotaValidationIndex::setAssignment(const QString &slotId, const std::option
         existing.value() = worker;
     } else {
         d->all.insert(slotId, worker);
-        d->addPosition(slotId);
+        if (d->positionsByShift)
+            Data::addPosition(*d->positionsByShift, slotId);
     }
 
     const ValidationSlotRead &read = d->slotRead(slotId);
@@ -578,21 +606,29 @@ std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QSt
     const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId);
     if (!parts)
         return std::nullopt;
-    Slot slot;
+    // Everything but the id and the client follows the day and pattern (the day's text holds no "_", so
+    // "{day}_{pattern}" names one of each): read once for each of them.
+    const QStringView dayAndPattern = parts->dayAndPattern();
+    auto known = d->slotOfDayPattern.constFind(QString::fromRawData(dayAndPattern.data(), dayAndPattern.size()));
+    if (known == d->slotOfDayPattern.cend()) {
+        Slot read;
+        read.dayText = d->sharedText(parts->date);
+        read.day = slotDayFor(read.dayText, d->in.weekStart);
+        read.pattern = d->pattern(parts->shiftPatternId);
+        if (read.pattern) {
+            read.shiftPatternId = read.pattern->id(); // shared with the pattern rather than a copy of its own
+            read.window = d->windowById.value(read.shiftPatternId);
+        } else {
+            read.shiftPatternId = parts->shiftPatternId.toString();
+        }
+        read.dayAndPattern = d->sharedText(dayAndPattern);
+        read.dayAndPatternHash = qHash(read.dayAndPattern);
+        known = d->slotOfDayPattern.insert(read.dayAndPattern, std::move(read));
+    }
+    Slot slot = *known;
     slot.slotId = slotId;
     slot.clientId = d->sharedText(parts->clientId);
-    slot.dayText = d->sharedText(parts->date);
-    slot.day = slotDayFor(slot.dayText, d->in.weekStart);
-    slot.pattern = d->pattern(parts->shiftPatternId);
-    if (slot.pattern) {
-        slot.shiftPatternId = slot.pattern->id(); // shared with the pattern rather than a copy of its own
-        slot.window = d->windowById.value(slot.shiftPatternId);
-    } else {
-        slot.shiftPatternId = parts->shiftPatternId.toString();
-    }
-    slot.dayAndPattern = d->sharedText(parts->dayAndPattern());
     slot.slotIdHash = qHash(slot.slotId);
-    slot.dayAndPatternHash = qHash(slot.dayAndPattern);
     return slot;
 }
 
@@ -721,7 +757,7 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
             bool leaderOnShift = false;
             if (client->shiftStaffingRequirements().value(patternId, 0) >= 2)
                 for (const QString &position :
-                     d->positionsByShift.value(slot.clientId + u'_' + slot.dayText + u'_' + slot.shiftPatternId)) {
+                     d->positions().value(slot.clientId + u'_' + slot.dayText + u'_' + slot.shiftPatternId)) {
                     if (position == slotId)
                         continue;
                     const auto held = d->all.constFind(position);

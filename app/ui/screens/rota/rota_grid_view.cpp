@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMimeData>
@@ -57,12 +58,34 @@ public:
         setDefaultAlignment(Qt::AlignCenter);
     }
 
+    void setModel(QAbstractItemModel *model) override
+    {
+        m_contentSizes.clear();
+        QHeaderView::setModel(model);
+    }
+
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
+        // The grid's model gives its headings no size, font or icon, so a heading's measure follows its text:
+        // each text is laid out once until the font or style changes, not again on every layout of the page.
+        const QString text =
+            model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+        if (const auto kept = m_contentSizes.constFind(text); kept != m_contentSizes.cend())
+            return *kept;
         QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
         s.setHeight(std::max(s.height(), 58));
+        if (m_contentSizes.size() >= 4096) // years of days scrolled through: start again
+            m_contentSizes.clear();
+        m_contentSizes.insert(text, s);
         return s;
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_contentSizes.clear();
+        QHeaderView::changeEvent(event);
     }
 
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
@@ -138,6 +161,9 @@ protected:
         painter->drawText(QRect(r.left(), r.top() + 2 * lineH, r.width(), lineH), Qt::AlignCenter, lines.value(2));
         painter->restore();
     }
+
+private:
+    mutable QHash<QString, QSize> m_contentSizes; ///< sectionSizeFromContents by heading text
 };
 
 } // namespace
@@ -231,10 +257,16 @@ void RotaGridView::measure()
     horizontalHeader()->resizeSection(RotaGridModel::clientColumn, clientWidth);
     // A day column is as wide as its positions need and as its heading needs (capped, so one long pattern
     // name cannot push the week off the window).
+    // Every day repeats the same few patterns: each name and type is measured once.
+    QHash<QString, int> headingWidths;
     for (int c = 1; c < m_model->columnCount(); ++c) {
         const QString name = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().section(u'\n', 1, 1);
         const QString type = m_model->headerData(c, Qt::Horizontal, RotaGridModel::shiftTypeRole).toString();
-        const int heading = std::min(200, rotaHeadingWidth(horizontalHeader()->font(), name, type));
+        const QString key = name + u'\n' + type;
+        auto known = headingWidths.constFind(key);
+        if (known == headingWidths.cend())
+            known = headingWidths.insert(key, std::min(200, rotaHeadingWidth(horizontalHeader()->font(), name, type)));
+        const int heading = *known;
         horizontalHeader()->resizeSection(
             c, std::max({115, heading, m_delegate->cellSize(m_model->positionsInColumn(c)).width()}));
     }
