@@ -909,8 +909,11 @@ void RotaScreen::ensureIndex() const
     in.sponsorshipStatuses = s.sponsorshipStatuses;
     in.teamLeaderAssignments = s.teamLeaderAssignments;
     in.weekStart = s.weekStart;
-    m_index = std::make_unique<RotaRulesEngine::RotaValidationIndex>(std::move(in));
-    m_workerSlots = slotsByWorker();
+    // New facts over the same rota keep what the old index read of the rota, and the workers' slots with it.
+    m_index = m_index ? std::make_unique<RotaRulesEngine::RotaValidationIndex>(std::move(in), std::move(*m_index))
+                      : std::make_unique<RotaRulesEngine::RotaValidationIndex>(std::move(in));
+    if (!m_index->tookOverRota())
+        m_workerSlots = slotsByWorker();
     m_clientIndex.clear();
     for (qsizetype i = 0; i < s.clients.size(); ++i)
         if (!m_clientIndex.contains(s.clients[i].id()))
