@@ -68,7 +68,14 @@ protected:
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
         // The grid's model gives its headings no size, font or icon, so a heading's measure follows its text:
-        // each text is laid out once until the font or style changes, not again on every layout of the page.
+        // each text is laid out once for a font and style, not again on every layout of the page.
+        // The font and style are compared here rather than on their change events: a header's size can be
+        // asked for while a new font is being handed down, before the header's own change event.
+        if (m_contentFont != font() || m_contentStyle != style()) {
+            m_contentSizes.clear();
+            m_contentFont = font();
+            m_contentStyle = style();
+        }
         const QString text =
             model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
         if (const auto kept = m_contentSizes.constFind(text); kept != m_contentSizes.cend())
@@ -79,13 +86,6 @@ protected:
             m_contentSizes.clear();
         m_contentSizes.insert(text, s);
         return s;
-    }
-
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            m_contentSizes.clear();
-        QHeaderView::changeEvent(event);
     }
 
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
@@ -163,7 +163,9 @@ protected:
     }
 
 private:
-    mutable QHash<QString, QSize> m_contentSizes; ///< sectionSizeFromContents by heading text
+    mutable QHash<QString, QSize> m_contentSizes; ///< sectionSizeFromContents by heading text, in:
+    mutable QFont m_contentFont;
+    mutable const QStyle *m_contentStyle = nullptr;
 };
 
 } // namespace
