@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QThread>
 
 #include <algorithm>
 
@@ -270,6 +271,17 @@ bool ShellIcons::has(const QString &name)
 QPixmap ShellIcons::pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
 {
     const int px = qRound(size * devicePixelRatio);
+    // Drawn once per glyph, colour, size and ratio: a grid repaints the same few icons in every cell, and each
+    // drawing reads an SVG. The pixmap cache belongs to the window's thread; a pixmap made elsewhere is drawn.
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool cached = app && QThread::currentThread() == app->thread();
+    QString cacheKey;
+    if (cached) {
+        cacheKey = u"shellIconPixmap:%1:%2:%3:%4"_s.arg(name).arg(color.rgba(), 0, 16).arg(px).arg(devicePixelRatio);
+        QPixmap kept;
+        if (QPixmapCache::find(cacheKey, &kept))
+            return kept;
+    }
     QPixmap out(px, px);
     out.fill(Qt::transparent);
     const auto found = shellIconPaths().constFind(name);
@@ -287,6 +299,8 @@ QPixmap ShellIcons::pixmap(const QString &name, const QColor &color, int size, q
     }
     painter.end();
     out.setDevicePixelRatio(devicePixelRatio);
+    if (cached)
+        QPixmapCache::insert(cacheKey, out);
     return out;
 }
 

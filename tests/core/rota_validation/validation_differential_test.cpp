@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -220,6 +221,83 @@ TEST(ValidationDifferential, IndexedAnswersEqualTheListWalk)
     EXPECT_GT(blocked, cases / 10);
     EXPECT_GT(warned, 0);
     EXPECT_GT(cases - blocked - warned, 0);
+}
+
+TEST(ValidationDifferential, NewFactsOverTheSameRotaKeepItsReadingAndAnswerAsAFreshIndex)
+{
+    const QStringList ruleKeys{u"availability"_s, u"double_booking"_s, u"training"_s,   u"team_leader"_s,
+                               u"rest_period"_s,  u"holiday"_s,        u"group_match"_s};
+    int takenOver = 0;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        RandomRota random(seed);
+        ValidationWorld world;
+        random.build(world);
+        auto index = std::make_unique<E::RotaValidationIndex>(world.inputs());
+        for (int step = 0; step < 6; ++step) {
+            // What the page does before new facts arrive: it validates, which fills the index's reading of the
+            // rota (slot reads, availability keys, weekly hours).
+            for (int k = 0; k < 30; ++k) {
+                const QString slot = random.slotId();
+                const EmployeeModel worker = random.worker();
+                index->validate(worker, random.clientOf(slot), slot, std::nullopt);
+                index->weeklyHoursAfterTaking(worker.id(), slot, std::nullopt);
+            }
+            // 0: the same rota; 1: a slot of the rota changed (a new map); 2: a slot set in the old index alone,
+            // so the old reading no longer matches the inputs.
+            const int change = step % 3;
+            const QString changed = random.slotId();
+            const std::optional<EmployeeModel> who = random.chance(70) ? std::optional(random.worker()) : std::nullopt;
+            if (change == 1)
+                world.current.insert(changed, who);
+            if (change == 2)
+                index->setAssignment(changed, who);
+            // The new facts: the rules switched otherwise, a training more.
+            world.configs.clear();
+            for (const QString &key : ruleKeys)
+                world.configs << validationSwitch(key, random.chance(60));
+            TrainingModel::Fields training;
+            training.id = training.name = u"New"_s + QString::number(step);
+            training.date = validationAt(random.day());
+            training.assignedStaffIds << random.worker().id();
+            world.trainings << TrainingModel(training);
+
+            index = std::make_unique<E::RotaValidationIndex>(world.inputs(), std::move(*index));
+            EXPECT_EQ(index->tookOverRota(), change == 0) << "seed " << seed << " step " << step;
+            takenOver += index->tookOverRota();
+            const E::RotaValidationIndex fresh(world.inputs());
+            for (int round = 0; round < 60; ++round) {
+                const QString slot = random.slotId();
+                const EmployeeModel worker = random.worker();
+                ValidationWorld view = world;
+                const ServiceUserModel *client = random.clientOf(slot);
+                view.client = client ? std::optional(*client) : std::nullopt;
+                const ValidationResult expected = literalValidateAssignment(view, worker, slot);
+                ASSERT_EQ(index->validate(worker, client, slot, std::nullopt), expected)
+                    << "seed " << seed << " step " << step << " round " << round << " slot " << slot.toStdString();
+                std::optional<QString> holder;
+                if (const auto held = world.current.constFind(slot); held != world.current.cend() && *held)
+                    holder = (*held)->id();
+                ASSERT_EQ(index->weeklyHoursAfterTaking(worker.id(), slot, holder),
+                          fresh.weeklyHoursAfterTaking(worker.id(), slot, holder))
+                    << "seed " << seed << " step " << step << " slot " << slot.toStdString();
+            }
+            // The index taken over goes on changing as one built afresh would.
+            const QString later = random.slotId();
+            const std::optional<EmployeeModel> next = std::optional(random.worker());
+            world.current.insert(later, next);
+            index->setAssignment(later, next);
+            const EmployeeModel worker = random.worker();
+            ValidationWorld view = world;
+            const ServiceUserModel *client = random.clientOf(later);
+            view.client = client ? std::optional(*client) : std::nullopt;
+            ASSERT_EQ(index->validate(worker, client, later, std::nullopt),
+                      literalValidateAssignment(view, worker, later))
+                << "seed " << seed << " step " << step << " slot " << later.toStdString();
+            // The next step starts from an index of the rota as it now is, untouched since.
+            index = std::make_unique<E::RotaValidationIndex>(world.inputs());
+        }
+    }
+    EXPECT_GT(takenOver, 0);
 }
 
 } // namespace TAVRIN_UNIT

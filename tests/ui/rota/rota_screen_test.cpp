@@ -790,6 +790,21 @@ TEST_F(RotaScreenTest, DayColumnsAreWideEnoughForTheirHeadings)
     EXPECT_GE(grid->columnWidth(1), QFontMetrics(name).horizontalAdvance(u"Waking night"_s) + 20);
 }
 
+TEST_F(RotaScreenTest, TheHeadingsGrowWithALargerFontAfterTheyWereMeasured)
+{
+    open();
+    RotaGridView *grid = screen->gridView();
+    QHeaderView *header = grid->horizontalHeader();
+    // Measured once in the page's font; a font too large for the shortest heading must be measured again.
+    const int before = header->sizeHint().height();
+    EXPECT_GE(before, 58);
+    QFont large = header->font();
+    large.setPixelSize(40);
+    header->setFont(large);
+    EXPECT_GT(header->sizeHint().height(), before);
+    EXPECT_GE(header->sizeHint().height(), 3 * QFontMetrics(large).height());
+}
+
 TEST_F(RotaScreenTest, ArrowKeysMoveTheWeekOnlyOnceLoaded)
 {
     world->heldStaffCalls = {1};

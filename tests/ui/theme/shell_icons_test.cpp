@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,36 @@ TEST_F(ShellIconsThemeTest, AnIconMadeBeforeASwitchDrawsInTheNewTheme)
     EXPECT_EQ(shellIconInk(madeDark).rgb(), light.text.rgb());
     EXPECT_EQ(shellIconInk(print.icon()).rgb(), light.text.rgb());
     EXPECT_NE(shellIconInk(print.icon(), QIcon::Disabled).rgb(), light.text.rgb()) << "a disabled icon is greyed";
+}
+
+/// The ink of a pixmap's most opaque pixel.
+QColor shellPixmapInk(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); !ink.isValid() || c.alpha() > ink.alpha())
+                ink = c;
+    ink.setAlpha(255);
+    return ink;
+}
+
+TEST(ShellIconsPixmapTest, KeptPixmapsFollowGlyphColourSizeAndRatio)
+{
+    // A grid draws the same glyph in every cell: the pixmap is drawn once and handed out again, but never the
+    // one of another glyph, colour, size or ratio.
+    const QColor red(0xc0, 0x10, 0x10);
+    const QColor blue(0x10, 0x20, 0xc0);
+    const QPixmap first = ShellIcons::pixmap(u"warning"_s, red, 12, 1.0);
+    EXPECT_EQ(ShellIcons::pixmap(u"warning"_s, red, 12, 1.0).cacheKey(), first.cacheKey());
+    EXPECT_EQ(shellPixmapInk(first).rgb(), red.rgb());
+    EXPECT_EQ(shellPixmapInk(ShellIcons::pixmap(u"warning"_s, blue, 12, 1.0)).rgb(), blue.rgb());
+    EXPECT_EQ(ShellIcons::pixmap(u"warning"_s, red, 16, 1.0).size(), QSize(16, 16));
+    const QPixmap sharp = ShellIcons::pixmap(u"warning"_s, red, 12, 2.0);
+    EXPECT_EQ(sharp.size(), QSize(24, 24));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    EXPECT_NE(ShellIcons::pixmap(u"report"_s, red, 12, 1.0).toImage(), first.toImage());
 }
 
 } // namespace TAVRIN_UNIT

@@ -167,7 +167,15 @@ struct RotaValidationIndex::Data
     QHash<QString, QList<const SponsorshipStatus *>> sponsorshipByStaff;
     QHash<QString, QList<AdjustmentConstraint>> constraintsByStaff;
     QHash<QString, QList<const TeamLeaderAssignment *>> leadersByClient;
-    QHash<QString, QStringList> positionsByShift; ///< client_day_pattern -> slot ids of all its positions
+    /// client_day_pattern -> slot ids of all its positions; only the team leader warning reads it, so it is
+    /// gathered from `all` when first asked and kept up to date from then on.
+    mutable std::optional<QHash<QString, QStringList>> positionsByShift;
+    /// A slot's availability keys and the later days its shift runs into follow its day and pattern alone: read
+    /// once for each "{day}_{pattern}" rather than for every slot checked.
+    mutable QHash<QString, AvailabilityKeys> availabilityKeysByDayPattern;
+    /// readSlot's answer but for the id, its hash and the client, by "{day}_{pattern}".
+    QHash<QString, RotaValidationIndex::Slot> slotOfDayPattern;
+    mutable QHash<QString, QList<RotaValidationIndex::Slot::SpannedDay>> spannedDaysByDayPattern;
     /// What the weekly hours count of a slot and what it adds to them, by its day and pattern ("{day}_{pattern}"),
     /// once read: both follow the day and pattern alone.
     mutable QHash<QString, RotaLoadLogic::WeekSlotHours> weekHoursByDayPattern;
@@ -176,6 +184,16 @@ struct RotaValidationIndex::Data
     /// The pieces of the slot ids read so far (days and patterns, "{day}_{pattern}", clients, days), each kept
     /// once: every slot read with the same piece shares the text rather than holding a copy of its own.
     QSet<QString> sharedTexts;
+
+    bool rotaChanged = false;  ///< a slot was set since the index was built
+    bool tookOverRota = false; ///< built with the rota part of an earlier index of the same rota
+
+    /// The constructor's parts: the rule switches; the patterns; each worker's slots and shifts; the facts
+    /// (records, statuses, constraints, leaders) by worker or client.
+    void readRules();
+    void readPatterns();
+    void readRota();
+    void readFacts();
 
     const ShiftPattern *pattern(const QString &id) const { return patternById.value(id, nullptr); }
     /// The same, looked up without copying the id out of the text it is a piece of.
@@ -312,8 +330,12 @@ struct RotaValidationIndex::Data
                     return u"P2 Block: On approved leave (holiday/sick)"_s;
         // 8. Availability, on the slot day and on any later day the shift runs into.
         if (on.availability) {
-            if (!slot.availabilityKeys)
-                slot.availabilityKeys = availabilityKeys(day, patternId);
+            if (!slot.availabilityKeys) {
+                auto known = availabilityKeysByDayPattern.constFind(slot.dayAndPattern);
+                if (known == availabilityKeysByDayPattern.cend())
+                    known = availabilityKeysByDayPattern.insert(slot.dayAndPattern, availabilityKeys(day, patternId));
+                slot.availabilityKeys = *known;
+            }
             if (availabilityRefuses(worker, *slot.availabilityKeys)) {
                 // Worded only once it refuses: the name is looked up off the hot path.
                 QString name;
@@ -326,8 +348,12 @@ struct RotaValidationIndex::Data
                        + availabilityBlockReason(worker, day, *slot.availabilityKeys, patternId, name)
                              .value_or(QString());
             }
-            if (!slot.spannedDays)
-                slot.spannedDays = spannedDays(day, window);
+            if (!slot.spannedDays) {
+                auto known = spannedDaysByDayPattern.constFind(slot.dayAndPattern);
+                if (known == spannedDaysByDayPattern.cend())
+                    known = spannedDaysByDayPattern.insert(slot.dayAndPattern, spannedDays(day, window));
+                slot.spannedDays = *known;
+            }
             for (const RotaValidationIndex::Slot::SpannedDay &later : *slot.spannedDays)
                 if (availabilityRefuses(worker, later.keys))
                     return u"P2 Block: Runs into "_s + QLocale::c().toString(later.day, u"ddd d MMM"_s)
@@ -362,49 +388,64 @@ struct RotaValidationIndex::Data
         return std::nullopt;
     }
 
-    void addPosition(const QString &slotId)
+    static void addPosition(QHash<QString, QStringList> &positions, const QString &slotId)
     {
         // The first position's id is its shift's key itself.
         if (const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId))
-            positionsByShift[parts->position == 0 ? slotId : parts->shift().toString()] << slotId;
+            positions[parts->position == 0 ? slotId : parts->shift().toString()] << slotId;
+    }
+
+    /// The positions of every shift, gathered on first use (the order within a shift is not read).
+    const QHash<QString, QStringList> &positions() const
+    {
+        if (!positionsByShift) {
+            QHash<QString, QStringList> gathered;
+            for (auto it = all.cbegin(); it != all.cend(); ++it)
+                addPosition(gathered, it.key());
+            positionsByShift = std::move(gathered);
+        }
+        return *positionsByShift;
     }
 };
 
-RotaValidationIndex::RotaValidationIndex(Inputs inputs) : d(std::make_unique<Data>())
+void RotaValidationIndex::Data::readRules()
 {
-    d->in = std::move(inputs);
-    d->all = mergeAssignments(d->in.contextAssignments, d->in.currentAssignments);
-    d->priorities = RulePriorities::fromConfigs(d->in.priorityConfigs);
-    d->restLimits = organisationRestLimits(d->priorities);
-    d->on.availability = d->priorities.isEnabled(u"availability"_s);
-    d->on.complianceCheck = d->priorities.isEnabled(u"compliance_check"_s);
-    d->on.contractCompliance = d->priorities.isEnabled(u"contract_compliance"_s);
-    d->on.doubleBooking = d->priorities.isEnabled(u"double_booking"_s);
-    d->on.groupMatch = d->priorities.isEnabled(u"group_match"_s);
-    d->on.holiday = d->priorities.isEnabled(u"holiday"_s);
-    d->on.reasonableAdjustments = d->priorities.isEnabled(u"reasonable_adjustments"_s);
-    d->on.rightToWork = d->priorities.isEnabled(u"right_to_work"_s);
-    d->on.roleRequirement = d->priorities.isEnabled(u"role_requirement"_s);
-    d->on.sponsorship = d->priorities.isEnabled(u"sponsorship"_s);
-    d->on.teamLeader = d->priorities.isEnabled(u"team_leader"_s);
-    d->on.training = d->priorities.isEnabled(u"training"_s);
-    d->on.youngWorker = d->priorities.isEnabled(u"young_worker"_s);
+    priorities = RulePriorities::fromConfigs(in.priorityConfigs);
+    restLimits = organisationRestLimits(priorities);
+    on.availability = priorities.isEnabled(u"availability"_s);
+    on.complianceCheck = priorities.isEnabled(u"compliance_check"_s);
+    on.contractCompliance = priorities.isEnabled(u"contract_compliance"_s);
+    on.doubleBooking = priorities.isEnabled(u"double_booking"_s);
+    on.groupMatch = priorities.isEnabled(u"group_match"_s);
+    on.holiday = priorities.isEnabled(u"holiday"_s);
+    on.reasonableAdjustments = priorities.isEnabled(u"reasonable_adjustments"_s);
+    on.rightToWork = priorities.isEnabled(u"right_to_work"_s);
+    on.roleRequirement = priorities.isEnabled(u"role_requirement"_s);
+    on.sponsorship = priorities.isEnabled(u"sponsorship"_s);
+    on.teamLeader = priorities.isEnabled(u"team_leader"_s);
+    on.training = priorities.isEnabled(u"training"_s);
+    on.youngWorker = priorities.isEnabled(u"young_worker"_s);
+}
 
+void RotaValidationIndex::Data::readPatterns()
+{
     const QDate anyDay(2000, 1, 3);
-    for (const ShiftPattern &p : d->in.shiftPatterns) {
-        d->patternWindows << windowMinutes(anyDay, anyDay, p);
-        if (!d->patternById.contains(p.id())) {
-            d->patternById.insert(p.id(), &p);
-            d->windowById.insert(p.id(), d->patternWindows.last());
+    for (const ShiftPattern &p : in.shiftPatterns) {
+        patternWindows << windowMinutes(anyDay, anyDay, p);
+        if (!patternById.contains(p.id())) {
+            patternById.insert(p.id(), &p);
+            windowById.insert(p.id(), patternWindows.last());
         }
     }
+}
 
-    for (auto it = d->all.cbegin(); it != d->all.cend(); ++it) {
-        d->addPosition(it.key());
+void RotaValidationIndex::Data::readRota()
+{
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
         if (!it.value())
             continue;
-        if (std::optional<ValidationKeyEntry> e = d->entryFor(it.key())) {
-            std::shared_ptr<ValidationWorkerEntry> &w = d->workers[it.value()->id()];
+        if (std::optional<ValidationKeyEntry> e = entryFor(it.key())) {
+            std::shared_ptr<ValidationWorkerEntry> &w = workers[it.value()->id()];
             if (!w)
                 w = std::make_shared<ValidationWorkerEntry>();
             w->keys << std::move(*e);
@@ -412,14 +453,14 @@ RotaValidationIndex::RotaValidationIndex(Inputs inputs) : d(std::make_unique<Dat
     }
     // The slots of one day and pattern are one shift but for their ids: each is read once.
     QHash<QString, std::optional<WorkerShift>> shiftOfDayPattern;
-    for (auto it = d->workers.begin(); it != d->workers.end(); ++it) {
+    for (auto it = workers.begin(); it != workers.end(); ++it) {
         ValidationWorkerEntry &worker = *it.value();
         worker.shifts = WorkerShiftIndex(it.key());
         for (const ValidationKeyEntry &e : std::as_const(worker.keys)) {
             auto kept = shiftOfDayPattern.constFind(e.dayAndPattern);
             if (kept == shiftOfDayPattern.cend())
-                kept = shiftOfDayPattern.insert(e.dayAndPattern,
-                                                WorkerShiftIndex::shiftFor(e.slotId, d->in.shiftPatterns));
+                kept =
+                    shiftOfDayPattern.insert(e.dayAndPattern, WorkerShiftIndex::shiftFor(e.slotId, in.shiftPatterns));
             if (*kept) {
                 WorkerShift shift = **kept;
                 shift.slotId = e.slotId;
@@ -427,26 +468,79 @@ RotaValidationIndex::RotaValidationIndex(Inputs inputs) : d(std::make_unique<Dat
             }
         }
     }
+}
 
-    for (const ComplianceRecordModel &r : d->in.complianceRecords)
-        d->recordsByStaff[r.staffId()] << &r;
-    for (const TrainingModel &t : d->in.trainings) {
+void RotaValidationIndex::Data::readFacts()
+{
+    for (const ComplianceRecordModel &r : in.complianceRecords)
+        recordsByStaff[r.staffId()] << &r;
+    for (const TrainingModel &t : in.trainings) {
         QStringList seen;
         for (const QString &id : t.assignedStaffIds()) {
             if (seen.contains(id))
                 continue;
             seen << id;
-            d->trainingsByStaff[id] << &t;
+            trainingsByStaff[id] << &t;
         }
     }
-    for (const RightToWorkStatus &s : d->in.rightToWorkStatuses)
-        d->rightToWorkByStaff[s.employeeId] << &s;
-    for (const SponsorshipStatus &s : d->in.sponsorshipStatuses)
-        d->sponsorshipByStaff[s.employeeId] << &s;
-    for (const AdjustmentConstraint &c : d->in.adjustmentConstraints)
-        d->constraintsByStaff[c.staffId()] << c;
-    for (const TeamLeaderAssignment &a : d->in.teamLeaderAssignments)
-        d->leadersByClient[a.serviceUserId] << &a;
+    for (const RightToWorkStatus &s : in.rightToWorkStatuses)
+        rightToWorkByStaff[s.employeeId] << &s;
+    for (const SponsorshipStatus &s : in.sponsorshipStatuses)
+        sponsorshipByStaff[s.employeeId] << &s;
+    for (const AdjustmentConstraint &c : in.adjustmentConstraints)
+        constraintsByStaff[c.staffId()] << c;
+    for (const TeamLeaderAssignment &a : in.teamLeaderAssignments)
+        leadersByClient[a.serviceUserId] << &a;
+}
+
+RotaValidationIndex::RotaValidationIndex(Inputs inputs) : d(std::make_unique<Data>())
+{
+    d->in = std::move(inputs);
+    d->all = mergeAssignments(d->in.contextAssignments, d->in.currentAssignments);
+    d->readRules();
+    d->readPatterns();
+    d->readRota();
+    d->readFacts();
+}
+
+RotaValidationIndex::RotaValidationIndex(Inputs inputs, RotaValidationIndex &&previous) : d(std::make_unique<Data>())
+{
+    Data &was = *previous.d;
+    // The same rota is the very same assignments (shared, not merely equal: a change to either map would have
+    // copied it), with the same patterns, breaks and week, and no slot of the old index set since. The old
+    // pattern list must be its own, as its shifts and slot reads point into it.
+    const bool sameRota = !was.rotaChanged && inputs.currentAssignments.isSharedWith(was.in.currentAssignments)
+                          && inputs.contextAssignments.isSharedWith(was.in.contextAssignments)
+                          && inputs.weekStart == was.in.weekStart
+                          && inputs.breakMinutesByPattern == was.in.breakMinutesByPattern
+                          && inputs.shiftPatterns == was.in.shiftPatterns && was.in.shiftPatterns.isDetached();
+    d->in = std::move(inputs);
+    d->readRules();
+    if (sameRota) {
+        d->in.shiftPatterns = std::move(was.in.shiftPatterns);
+        d->all = std::move(was.all);
+        d->slotReads = std::move(was.slotReads);
+        d->workers = std::move(was.workers);
+        d->positionsByShift = std::move(was.positionsByShift);
+        d->availabilityKeysByDayPattern = std::move(was.availabilityKeysByDayPattern);
+        d->spannedDaysByDayPattern = std::move(was.spannedDaysByDayPattern);
+        d->slotOfDayPattern = std::move(was.slotOfDayPattern);
+        d->weekHoursByDayPattern = std::move(was.weekHoursByDayPattern);
+        d->slotHoursByDayPattern = std::move(was.slotHoursByDayPattern);
+        d->sharedTexts = std::move(was.sharedTexts);
+        d->tookOverRota = true;
+        d->readPatterns();
+    } else {
+        d->all = mergeAssignments(d->in.contextAssignments, d->in.currentAssignments);
+        d->readPatterns();
+        d->readRota();
+    }
+    d->readFacts();
+}
+
+bool RotaValidationIndex::tookOverRota() const
+{
+    return d->tookOverRota;
 }
 
 RotaValidationIndex::~RotaValidationIndex() = default;
@@ -468,6 +562,7 @@ const RulePriorities &RotaValidationIndex::priorities() const
 
 void RotaValidationIndex::setAssignment(const QString &slotId, const std::optional<EmployeeModel> &worker)
 {
+    d->rotaChanged = true;
     std::optional<QString> before;
     if (const auto existing = d->all.find(slotId); existing != d->all.end()) {
         if (existing.value())
@@ -475,7 +570,8 @@ void RotaValidationIndex::setAssignment(const QString &slotId, const std::option
         existing.value() = worker;
     } else {
         d->all.insert(slotId, worker);
-        d->addPosition(slotId);
+        if (d->positionsByShift)
+            Data::addPosition(*d->positionsByShift, slotId);
     }
 
     const ValidationSlotRead &read = d->slotRead(slotId);
@@ -581,21 +677,29 @@ std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QSt
     const std::optional<RotaSlotIdView> parts = RotaSlotIdView::tryParse(slotId);
     if (!parts)
         return std::nullopt;
-    Slot slot;
+    // Everything but the id and the client follows the day and pattern (the day's text holds no "_", so
+    // "{day}_{pattern}" names one of each): read once for each of them.
+    const QStringView dayAndPattern = parts->dayAndPattern();
+    auto known = d->slotOfDayPattern.constFind(QString::fromRawData(dayAndPattern.data(), dayAndPattern.size()));
+    if (known == d->slotOfDayPattern.cend()) {
+        Slot read;
+        read.dayText = d->sharedText(parts->date);
+        read.day = slotDayFor(read.dayText, d->in.weekStart);
+        read.pattern = d->pattern(parts->shiftPatternId);
+        if (read.pattern) {
+            read.shiftPatternId = read.pattern->id(); // shared with the pattern rather than a copy of its own
+            read.window = d->windowById.value(read.shiftPatternId);
+        } else {
+            read.shiftPatternId = parts->shiftPatternId.toString();
+        }
+        read.dayAndPattern = d->sharedText(dayAndPattern);
+        read.dayAndPatternHash = qHash(read.dayAndPattern);
+        known = d->slotOfDayPattern.insert(read.dayAndPattern, std::move(read));
+    }
+    Slot slot = *known;
     slot.slotId = slotId;
     slot.clientId = d->sharedText(parts->clientId);
-    slot.dayText = d->sharedText(parts->date);
-    slot.day = slotDayFor(slot.dayText, d->in.weekStart);
-    slot.pattern = d->pattern(parts->shiftPatternId);
-    if (slot.pattern) {
-        slot.shiftPatternId = slot.pattern->id(); // shared with the pattern rather than a copy of its own
-        slot.window = d->windowById.value(slot.shiftPatternId);
-    } else {
-        slot.shiftPatternId = parts->shiftPatternId.toString();
-    }
-    slot.dayAndPattern = d->sharedText(parts->dayAndPattern());
     slot.slotIdHash = qHash(slot.slotId);
-    slot.dayAndPatternHash = qHash(slot.dayAndPattern);
     return slot;
 }
 
@@ -724,7 +828,7 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
             bool leaderOnShift = false;
             if (client->shiftStaffingRequirements().value(patternId, 0) >= 2)
                 for (const QString &position :
-                     d->positionsByShift.value(slot.clientId + u'_' + slot.dayText + u'_' + slot.shiftPatternId)) {
+                     d->positions().value(slot.clientId + u'_' + slot.dayText + u'_' + slot.shiftPatternId)) {
                     if (position == slotId)
                         continue;
                     const auto held = d->all.constFind(position);

@@ -73,6 +73,13 @@ public:
     using WorkerKey = const validation_detail::ValidationWorkerEntry *;
 
     explicit RotaValidationIndex(Inputs inputs);
+    /// The same index for new facts (statuses, records, constraints, rules), taking over from `previous` what
+    /// follows the rota alone (each worker's slots and shifts, the slot ids read) when it was built from the very
+    /// same assignments, patterns, breaks and week start and no slot of it was set since; else built afresh.
+    /// `previous` is spent either way: only its destructor may run.
+    RotaValidationIndex(Inputs inputs, RotaValidationIndex &&previous);
+    /// Whether this index took over the rota of the one it was built from.
+    bool tookOverRota() const;
     ~RotaValidationIndex();
     RotaValidationIndex(const RotaValidationIndex &) = delete;
     RotaValidationIndex &operator=(const RotaValidationIndex &) = delete;

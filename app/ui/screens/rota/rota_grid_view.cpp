@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMimeData>
@@ -57,11 +58,33 @@ public:
         setDefaultAlignment(Qt::AlignCenter);
     }
 
+    void setModel(QAbstractItemModel *model) override
+    {
+        m_contentSizes.clear();
+        QHeaderView::setModel(model);
+    }
+
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
+        // The grid's model gives its headings no size, font or icon, so a heading's measure follows its text:
+        // each text is laid out once for a font and style, not again on every layout of the page.
+        // The font and style are compared here rather than on their change events: a header's size can be
+        // asked for while a new font is being handed down, before the header's own change event.
+        if (m_contentFont != font() || m_contentStyle != style()) {
+            m_contentSizes.clear();
+            m_contentFont = font();
+            m_contentStyle = style();
+        }
+        const QString text =
+            model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+        if (const auto kept = m_contentSizes.constFind(text); kept != m_contentSizes.cend())
+            return *kept;
         QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
         s.setHeight(std::max(s.height(), 58));
+        if (m_contentSizes.size() >= 4096) // years of days scrolled through: start again
+            m_contentSizes.clear();
+        m_contentSizes.insert(text, s);
         return s;
     }
 
@@ -138,6 +161,11 @@ protected:
         painter->drawText(QRect(r.left(), r.top() + 2 * lineH, r.width(), lineH), Qt::AlignCenter, lines.value(2));
         painter->restore();
     }
+
+private:
+    mutable QHash<QString, QSize> m_contentSizes; ///< sectionSizeFromContents by heading text, in:
+    mutable QFont m_contentFont;
+    mutable const QStyle *m_contentStyle = nullptr;
 };
 
 } // namespace
@@ -231,10 +259,16 @@ void RotaGridView::measure()
     horizontalHeader()->resizeSection(RotaGridModel::clientColumn, clientWidth);
     // A day column is as wide as its positions need and as its heading needs (capped, so one long pattern
     // name cannot push the week off the window).
+    // Every day repeats the same few patterns: each name and type is measured once.
+    QHash<QString, int> headingWidths;
     for (int c = 1; c < m_model->columnCount(); ++c) {
         const QString name = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().section(u'\n', 1, 1);
         const QString type = m_model->headerData(c, Qt::Horizontal, RotaGridModel::shiftTypeRole).toString();
-        const int heading = std::min(200, rotaHeadingWidth(horizontalHeader()->font(), name, type));
+        const QString key = name + u'\n' + type;
+        auto known = headingWidths.constFind(key);
+        if (known == headingWidths.cend())
+            known = headingWidths.insert(key, std::min(200, rotaHeadingWidth(horizontalHeader()->font(), name, type)));
+        const int heading = *known;
         horizontalHeader()->resizeSection(
             c, std::max({115, heading, m_delegate->cellSize(m_model->positionsInColumn(c)).width()}));
     }

@@ -909,8 +909,11 @@ void RotaScreen::ensureIndex() const
     in.sponsorshipStatuses = s.sponsorshipStatuses;
     in.teamLeaderAssignments = s.teamLeaderAssignments;
     in.weekStart = s.weekStart;
-    m_index = std::make_unique<RotaRulesEngine::RotaValidationIndex>(std::move(in));
-    m_workerSlots = slotsByWorker();
+    // New facts over the same rota keep what the old index read of the rota, and the workers' slots with it.
+    m_index = m_index ? std::make_unique<RotaRulesEngine::RotaValidationIndex>(std::move(in), std::move(*m_index))
+                      : std::make_unique<RotaRulesEngine::RotaValidationIndex>(std::move(in));
+    if (!m_index->tookOverRota())
+        m_workerSlots = slotsByWorker();
     m_clientIndex.clear();
     for (qsizetype i = 0; i < s.clients.size(); ++i)
         if (!m_clientIndex.contains(s.clients[i].id()))
@@ -937,11 +940,17 @@ void RotaScreen::invalidateValidation()
 
 ValidationResult RotaScreen::checkAssignment(const EmployeeModel &staff, const QString &slotId) const
 {
+    std::optional<QString> holder;
+    if (const auto it = m_state->assignments.constFind(slotId); it != m_state->assignments.cend() && *it)
+        holder = (*it)->id();
+    return checkAssignmentHeldBy(staff, slotId, holder);
+}
+
+ValidationResult RotaScreen::checkAssignmentHeldBy(const EmployeeModel &staff, const QString &slotId,
+                                                   const std::optional<QString> &holder) const
+{
     ensureIndex();
     const RotaScreenState &s = *m_state;
-    std::optional<QString> holder;
-    if (const auto it = s.assignments.constFind(slotId); it != s.assignments.cend() && *it)
-        holder = (*it)->id();
     // The index keeps every worker's hours per week, so no check walks their slots again.
     const double hours = m_index->weeklyHoursAfterTaking(staff.id(), slotId, holder);
     const QString clientId = slotId.left(slotId.indexOf(u'_'));
@@ -973,7 +982,10 @@ ValidationResult RotaScreen::validationFor(const QString &slotId)
     if (const auto cached = m_validationCache.constFind(slotId);
         cached != m_validationCache.cend() && cached->first == staff.id())
         return cached->second;
-    const ValidationResult result = checkAssignment(staff, slotId);
+    // The slot's holder is the one judged.
+    const ValidationResult result = checkAssignmentHeldBy(staff, slotId, staff.id());
+    if (m_validationCache.isEmpty())
+        m_validationCache.reserve(m_state->assignments.size()); // one growth for a whole page's answers
     m_validationCache.insert(slotId, {staff.id(), result});
     return result;
 }

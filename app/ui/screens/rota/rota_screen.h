@@ -202,6 +202,9 @@ private:
     void afterAssignmentsReplaced(const QStringList &changed);
     /// Builds the index again when facts changed since it was built; a change of one slot never needs it.
     void ensureIndex() const;
+    /// checkAssignment with the slot's current holder already known (none for an empty slot).
+    ValidationResult checkAssignmentHeldBy(const EmployeeModel &staff, const QString &slotId,
+                                           const std::optional<QString> &holder) const;
     QStringList slotsTouchedBy(const QSet<QString> &workers) const;
     void startLoad();
     QCoro::Task<void> initialDataLoad();
