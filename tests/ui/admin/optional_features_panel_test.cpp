@@ -143,10 +143,18 @@ TEST_F(OptionalFeaturesOnThePageTest, ATickKeepsTheFocusAndTheScrollPositionWhil
     auto *page = screen->findChild<QScrollArea *>(u"adminSettingsPage"_s);
     auto *pay = panel->findChild<QCheckBox *>(u"feature-pay-records"_s);
     auto *timesheets = panel->findChild<QCheckBox *>(u"feature-timesheets"_s);
-    page->ensureWidgetVisible(pay, 0, 200);
+    // The page is laid out once its panels have loaded; on a loaded machine that can be after the first
+    // settle, so the scroll is asked for once the switch lies below the first screenful.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->verticalScrollBar()->maximum() > 0; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            page->ensureWidgetVisible(pay, 0, 200);
+            return page->verticalScrollBar()->value() > 0;
+        },
+        10000))
+        << "the switch is below the first screenful";
     settle();
     const int scrolled = page->verticalScrollBar()->value();
-    ASSERT_GT(scrolled, 0) << "the switch is below the first screenful";
 
     QTest::mouseClick(pay, Qt::LeftButton, {}, QPoint(8, pay->height() / 2));
     ASSERT_TRUE(panel->isSaving());
