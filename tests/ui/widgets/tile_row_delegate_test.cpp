@@ -168,6 +168,14 @@ TEST(TileTextHeightsTest, EqualTheFontMetricsAtEveryWidthInAnyOrderOfAsking)
                 // The same width again answers the same.
                 EXPECT_EQ(shuffledKept.height(font, shuffled.at(i), text), metricsHeight(font, shuffled.at(i), text));
             }
+            // Just narrower than the text on one line, after it was measured where it wraps: the widths
+            // where a kept height would be wrong if its one-line width were taken too short.
+            TileTextHeights seeded;
+            seeded.height(font, 60, text);
+            const int natural = qCeil(QFontMetricsF(font).horizontalAdvance(text));
+            for (int width = natural - 24; width <= natural + 4; ++width)
+                EXPECT_EQ(seeded.height(font, width, text), metricsHeight(font, width, text))
+                    << "width " << width << " of one line " << natural;
         }
     }
 }
