@@ -190,11 +190,6 @@ void TileTextHeights::keepAtMost(qsizetype texts)
             f.texts.clear();
 }
 
-void TileTextHeights::clear()
-{
-    m_fonts.clear();
-}
-
 TileRowDelegate::TileRowDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
 
 TileRowDelegate::Geometry TileRowDelegate::layout(const QStyleOptionViewItem &option, const QModelIndex &index,

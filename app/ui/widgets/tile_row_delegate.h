@@ -46,9 +46,10 @@ inline constexpr int iconTone = subtitle + 20;    ///< QString tone of that glyp
 } // namespace TileRoles
 
 /// The heights of word-wrapped texts, equal to `QFontMetrics(font).boundingRect(QRect(0, 0, width, ...),
-/// Qt::TextWordWrap, text).height()`, kept per font and text. Each text is shaped once; with it is kept the
-/// width of its widest line unwrapped, so at any width that holds that line (and the font's overhang) its
-/// height is known without laying it out again. A narrower width lays the text out anew (the last one is kept).
+/// Qt::TextWordWrap, text).height()`, kept per font and text. A text is laid out (shaped) once; with its
+/// height at that width is kept, for a text of one paragraph, the width and height it takes on one line,
+/// so at any width that holds that line (and the font's overhang) its height is known without laying it out
+/// again. Another narrower width, or a text of several paragraphs at another width, is laid out anew.
 class TileTextHeights
 {
 public:
@@ -57,15 +58,14 @@ public:
     int laidOut() const { return m_laidOut; }
     /// Forgets the texts of any font that has more than `texts` kept (of rows changed or gone).
     void keepAtMost(qsizetype texts);
-    void clear();
 
 private:
     struct Kept
     {
-        qreal widest = 0; ///< unwrapped
-        int height = 0;   ///< unwrapped
+        qreal widest = 0; ///< on one line (never reached for several paragraphs)
+        int height = 0;   ///< on one line
         int wrappedWidth = 0;
-        int wrappedHeight = 0; ///< at the narrower width it was last asked for
+        int wrappedHeight = 0; ///< at the width it was last laid out at
     };
     struct FontTexts
     {
