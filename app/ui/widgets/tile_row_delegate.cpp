@@ -12,7 +12,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QToolTip>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -43,11 +47,42 @@ QFont tileSmallFont(const QFont &base)
     return f;
 }
 
-int tileTextHeight(const QFont &font, int width, const QString &text)
+/// Lays `layout` out in lines of `lineWidth` as the font metrics do for a word-wrapped bounding rectangle
+/// (each line starts on a whole pixel, `leading` apart) and gives the height. For a text of one paragraph,
+/// `unwrapped` gets the width and height it takes on one line: its glyphs are the lines' glyphs, shaped
+/// once, so it is as wide as the lines and the spaces they end in, and as high and low as the highest and
+/// lowest of them. A space is `spaceWidth` wide; any other blank at a break is counted as `blankWidth`.
+qreal tileLinesHeight(QTextLayout &layout, qreal leading, qreal lineWidth, std::pair<qreal, qreal> blanks,
+                      std::pair<qreal, int> *unwrapped)
 {
-    if (text.isEmpty())
-        return 0;
-    return QFontMetrics(font).boundingRect(QRect(0, 0, qMax(1, width), 100000), Qt::TextWordWrap, text).height();
+    const QString &text = layout.text();
+    qreal height = -leading;
+    qreal width = 0;
+    qreal ascent = 0;
+    qreal descent = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        height += leading;
+        height = qCeil(height);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        ascent = qMax(ascent, line.ascent());
+        descent = qMax(descent, line.descent());
+        const int end = line.textStart() + line.textLength();
+        if (end < text.size()) { // the blanks a broken line ends in
+            for (int i = end - 1; i >= line.textStart() && text.at(i).isSpace(); --i)
+                width += text.at(i) == u' ' ? blanks.first : blanks.second;
+        }
+        width += line.naturalTextWidth();
+    }
+    layout.endLayout();
+    if (unwrapped)
+        *unwrapped = {width, qCeil(ascent + descent)};
+    return height;
 }
 
 /// A tone of the theme by name; `fallback` for an empty or unknown name.
@@ -74,14 +109,14 @@ QColor tileButtonColour(const QString &name, const ShellColors &c)
 }
 
 /// The height of the accent lines, each wrapped on its own, 2 pixels apart.
-int tileAccentHeight(const QFont &font, int width, const QString &accent)
+int tileAccentHeight(TileTextHeights &texts, const QFont &font, int width, const QString &accent)
 {
     if (accent.isEmpty())
         return 0;
     int h = 0;
     const QStringList lines = accent.split(u'\n');
     for (const QString &line : lines)
-        h += tileTextHeight(font, width, line.isEmpty() ? u" "_s : line);
+        h += texts.height(font, width, line.isEmpty() ? u" "_s : line);
     return h + 2 * int(lines.size() - 1);
 }
 
@@ -96,6 +131,64 @@ QString tileLines(const QModelIndex &index)
 }
 
 } // namespace
+
+int TileTextHeights::height(const QFont &font, int width, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    const int lineWidth = qMax(1, width);
+    // Tabs, carriage returns and texts of several length variants are rewritten by the metrics first.
+    if (text.contains(u'\t') || text.contains(u'\r') || text.contains(QChar(0x9c))) {
+        ++m_laidOut;
+        return QFontMetrics(font).boundingRect(QRect(0, 0, lineWidth, 100000), Qt::TextWordWrap, text).height();
+    }
+    FontTexts &kept = textsOf(font);
+    if (const auto it = kept.texts.constFind(text); it != kept.texts.cend()) {
+        if (lineWidth >= it->widest + kept.overhang)
+            return it->height;
+        if (lineWidth == it->wrappedWidth)
+            return it->wrappedHeight;
+    }
+
+    ++m_laidOut;
+    // Lines the text itself breaks are laid out on their own: only a text of one paragraph is known at
+    // other widths.
+    const bool paragraphs = text.contains(u'\n') || text.contains(QChar::LineSeparator);
+    QString lines = text;
+    lines.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(lines, font);
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::pair<qreal, int> unwrapped{qreal(0x01000000), 0};
+    const int height = qCeil(tileLinesHeight(layout, QFontMetricsF(font).leading(), lineWidth,
+                                             {kept.spaceWidth, kept.overhang}, paragraphs ? nullptr : &unwrapped));
+    kept.texts.insert(text, Kept{unwrapped.first, unwrapped.second, lineWidth, height});
+    return height;
+}
+
+TileTextHeights::FontTexts &TileTextHeights::textsOf(const QFont &font)
+{
+    for (FontTexts &f : m_fonts)
+        if (f.font == font)
+            return f;
+    if (m_fonts.size() >= 8)
+        m_fonts.clear();
+    const QFontMetricsF metrics(font);
+    // A line no wider than its text ends in a glyph that may reach past it, or a hyphen where a word is
+    // broken: up to the font's height and its largest overhang more must be free for it to stay whole.
+    m_fonts.append(FontTexts{
+        font, metrics.height() + qMax<qreal>(0, -metrics.minRightBearing()), metrics.horizontalAdvance(u' '), {}});
+    return m_fonts.last();
+}
+
+void TileTextHeights::keepAtMost(qsizetype texts)
+{
+    for (FontTexts &f : m_fonts)
+        if (f.texts.size() > texts)
+            f.texts.clear();
+}
 
 TileRowDelegate::TileRowDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
 
@@ -149,9 +242,10 @@ TileRowDelegate::Geometry TileRowDelegate::layout(const QStyleOptionViewItem &op
     const QString title = index.data(Qt::DisplayRole).toString();
     const QString lines = tileLines(index);
     const QString accent = index.data(TileRoles::accent).toString();
-    const int titleH = tileTextHeight(tileTitleFont(option.font), textWidth, title);
-    const int linesH = tileTextHeight(tileSmallFont(option.font), textWidth, lines);
-    const int accentH = tileAccentHeight(tileSmallFont(option.font), textWidth, accent);
+    const QFont smallFont = tileSmallFont(option.font);
+    const int titleH = m_texts.height(tileTitleFont(option.font), textWidth, title);
+    const int linesH = m_texts.height(smallFont, textWidth, lines);
+    const int accentH = tileAccentHeight(m_texts, smallFont, textWidth, accent);
     int textH = titleH + (linesH ? 2 + linesH : 0) + (accentH ? 2 + accentH : 0);
     int comboRowH = 0;
     if (hasCombo && narrow)
@@ -208,6 +302,7 @@ QSize TileRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     const int rows = index.model() ? index.model()->rowCount(index.parent()) : 0;
     if (m_heights.size() > 2 * qsizetype(rows) + 256)
         m_heights.clear();
+    m_texts.keepAtMost(6 * qsizetype(rows) + 256);
     m_heights.insert(key, KeptHeight{width, narrow, option.font, height});
     return QSize(width, height);
 }
@@ -263,7 +358,7 @@ void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     QRect linesRect = g.lines.translated(o);
     if (!lines.isEmpty()) {
         painter->setPen(c.subdued);
-        const int h = tileTextHeight(tileSmallFont(option.font), linesRect.width(), lines);
+        const int h = m_texts.height(tileSmallFont(option.font), linesRect.width(), lines);
         painter->drawText(QRect(linesRect.topLeft(), QSize(linesRect.width(), h)),
                           Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, lines);
         linesRect.setTop(linesRect.top() + h + 2);
@@ -274,7 +369,7 @@ void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         for (int i = 0; i < int(accentLines.size()); ++i) {
             const QString tone = i < tones.size() ? tones.at(i) : tones.isEmpty() ? QString() : tones.last();
             painter->setPen(tileToneColour(tone, c, c.primary));
-            const int h = tileTextHeight(tileSmallFont(option.font), linesRect.width(),
+            const int h = m_texts.height(tileSmallFont(option.font), linesRect.width(),
                                          accentLines.at(i).isEmpty() ? u" "_s : accentLines.at(i));
             painter->drawText(QRect(linesRect.topLeft(), QSize(linesRect.width(), h)),
                               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, accentLines.at(i));

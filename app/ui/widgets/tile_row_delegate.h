@@ -12,6 +12,8 @@
 
 #include <QFont>
 #include <QHash>
+#include <QList>
+#include <QString>
 #include <QStyledItemDelegate>
 
 class QAbstractItemModel;
@@ -42,6 +44,41 @@ inline constexpr int accentTones = subtitle + 18; ///< QStringList: the tone of 
 inline constexpr int icon = subtitle + 19;        ///< QString glyph name at the row's start, where an avatar would be
 inline constexpr int iconTone = subtitle + 20;    ///< QString tone of that glyph ("subdued" when absent)
 } // namespace TileRoles
+
+/// The heights of word-wrapped texts, equal to `QFontMetrics(font).boundingRect(QRect(0, 0, width, ...),
+/// Qt::TextWordWrap, text).height()`, kept per font and text. A text is laid out (shaped) once; with its
+/// height at that width is kept, for a text of one paragraph, the width and height it takes on one line,
+/// so at any width that holds that line (and the font's overhang) its height is known without laying it out
+/// again. Another narrower width, or a text of several paragraphs at another width, is laid out anew.
+class TileTextHeights
+{
+public:
+    int height(const QFont &font, int width, const QString &text);
+    /// How many times a text was laid out rather than its height taken from what was kept.
+    int laidOut() const { return m_laidOut; }
+    /// Forgets the texts of any font that has more than `texts` kept (of rows changed or gone).
+    void keepAtMost(qsizetype texts);
+
+private:
+    struct Kept
+    {
+        qreal widest = 0; ///< on one line (never reached for several paragraphs)
+        int height = 0;   ///< on one line
+        int wrappedWidth = 0;
+        int wrappedHeight = 0; ///< at the width it was last laid out at
+    };
+    struct FontTexts
+    {
+        QFont font;
+        qreal overhang = 0;
+        qreal spaceWidth = 0;
+        QHash<QString, Kept> texts;
+    };
+    FontTexts &textsOf(const QFont &font);
+
+    QList<FontTexts> m_fonts; ///< a delegate draws in two or three fonts
+    int m_laidOut = 0;
+};
 
 class TileRowDelegate final : public QStyledItemDelegate
 {
@@ -95,6 +132,7 @@ private:
 
     QAbstractItemView *m_view;
     mutable QHash<quint64, KeptHeight> m_heights; ///< by row revision
+    mutable TileTextHeights m_texts;
     mutable int m_measured = 0;
 };
 
