@@ -19,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QTimer>
+#include <QResizeEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -309,6 +311,7 @@ DocumentAttachmentsPanel::DocumentAttachmentsPanel(QString ownerType, QString ow
     m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_list->setFrameShape(QFrame::NoFrame);
     m_pages->addWidget(m_list);
+    m_list->installEventFilter(this);
     column->addWidget(m_pages);
 
     connect(m_add, &QPushButton::clicked, this, [this] { pickAndUpload(); });
@@ -419,7 +422,29 @@ void DocumentAttachmentsPanel::refresh()
         rows << DocumentAttachmentRow{d, m_busy, d.isDisposableAt(now)};
     m_model->setRecords(rows);
     m_pages->setCurrentIndex(m_loading ? 0 : rows.isEmpty() ? 1 : 2);
+    fitPageHeight();
+}
+
+void DocumentAttachmentsPanel::fitPageHeight()
+{
+    // The list lays its rows out late (on a timer after a resize): lay them out now, so its size hint is
+    // that of the rows at its present width.
+    if (m_pages->currentWidget() == m_list)
+        m_list->doItemsLayout();
     m_pages->setFixedHeight(m_pages->currentWidget()->sizeHint().height());
+}
+
+bool DocumentAttachmentsPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The rows wrap to the list's width: when it changes (the first sizing, a narrower window) the page
+    // takes the rows' new height once the list has laid them out again, so none is cut off or followed by
+    // empty room.
+    if (watched == m_list && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            QTimer::singleShot(0, this, [this] { fitPageHeight(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::optional<DocumentModel> DocumentAttachmentsPanel::documentOf(const QString &id) const

@@ -100,10 +100,15 @@ public:
     /// The retention line of a document and its tone ("error" on hold, else "subdued").
     static std::pair<QString, QString> retentionLine(const DocumentModel &document);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setBusy(bool busy);
     void setError(const QString &text);
     void refresh();
+    /// The list's page is as tall as its rows at the list's width (the page itself does not scroll).
+    void fitPageHeight();
     std::optional<DocumentModel> documentOf(const QString &id) const;
     /// Runs one change while busy, reloads after it, shows a failure; `action` gives the call's task.
     QCoro::Task<void> change(QCoro::Task<void> call);

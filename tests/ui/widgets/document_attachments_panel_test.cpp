@@ -182,6 +182,35 @@ TEST_F(DocumentAttachmentsPanelTest, RowsShowTheirRetentionAndOnlyTheActionsThat
               (QStringList{u"Place a legal hold"_s, u"Erase — uploaded in error"_s}));
 }
 
+// The list does not scroll on its own: its page is as tall as the rows at the list's width, also after the
+// panel narrows (rows wrap onto more lines) or widens again.
+TEST_F(DocumentAttachmentsPanelTest, TheListsPageFollowsTheRowsAsThePanelNarrowsAndWidens)
+{
+    for (int i = 0; i < 6; ++i)
+        vault->documents << document(u"d%1"_s.arg(i), i == 2, QDate(2030, 1, 31));
+    auto panel = open();
+    ASSERT_EQ(panel->listView()->model()->rowCount(), 6);
+    const auto rowsBottom = [&] {
+        const QModelIndex last = panel->listView()->model()->index(5, 0);
+        return panel->listView()->visualRect(last).bottom();
+    };
+    const auto pageFitsRows = [&] {
+        const int page = panel->listView()->parentWidget()->height();
+        return rowsBottom() < page && page - rowsBottom() < 40;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(pageFitsRows)) << "at 600 wide";
+    const int wide = panel->listView()->parentWidget()->height();
+
+    panel->resize(260, 400);
+    ASSERT_TRUE(testsupport::waitUntil(pageFitsRows)) << "at 260 wide: no row cut off";
+    const int narrow = panel->listView()->parentWidget()->height();
+    EXPECT_GT(narrow, wide) << "the rows wrap onto more lines";
+
+    panel->resize(600, 400);
+    ASSERT_TRUE(testsupport::waitUntil(pageFitsRows)) << "back at 600 wide: no empty room under the rows";
+    EXPECT_EQ(panel->listView()->parentWidget()->height(), wide);
+}
+
 TEST_F(DocumentAttachmentsPanelTest, AnUploadAsksTheTypeThenSendsTheFileWithItsRule)
 {
     auto panel = open(QStringList{u"rtw_evidence"_s, u"proof_of_identity"_s});
