@@ -27,6 +27,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
@@ -148,7 +150,8 @@ public:
         connect(confirm, &QPushButton::clicked, this, [this] { submit(); });
         if (texts.editClearsRefusal)
             connect(m_field, &QPlainTextEdit::textChanged, this, [this] { m_form->setError(QString()); });
-        resize(480, sizeHint().height());
+        // As tall as its wrapped text needs at that width (the size hint is taken at another).
+        resize(480, std::max(sizeHint().height(), heightForWidth(480)));
         m_field->setFocus();
     }
 

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -62,7 +63,8 @@ ReasonDialog::ReasonDialog(const Texts &texts, QWidget *parent)
                 [this] { m_confirm->setEnabled(!m_field->toPlainText().trimmed().isEmpty()); });
     }
     m_field->setFocus();
-    resize(420, sizeHint().height());
+    // As tall as its wrapped text needs at that width (the size hint is taken at another).
+    resize(420, std::max(sizeHint().height(), heightForWidth(420)));
 }
 
 ReasonDialog::~ReasonDialog() = default;

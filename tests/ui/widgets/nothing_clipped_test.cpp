@@ -32,6 +32,7 @@
 #include "app/ui/screens/staff_sites/sites_source.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
@@ -411,6 +412,17 @@ std::vector<DialogCase> dialogCases()
              EXPECT_GT(adjust->height(), before) << "the dialog grows for its message";
              EXPECT_EQ(adjust->errorLabel()->visibleRegion(), QRegion(adjust->errorLabel()->rect()))
                  << "the message is in sight whole";
+         }},
+        {"a reason asked for under a message of several lines",
+         [](QWidget *p) {
+             return new ReasonDialog({.title = u"Place a legal hold?"_s,
+                                      .message = u"A hold keeps this document whatever its retention date says, and "
+                                                 "blocks it from being disposed of or erased. Use it when a tribunal "
+                                                 "claim, an investigation or an inspection means the record has to be "
+                                                 "preserved.\n\nIt never shortens retention — only extends it."_s,
+                                      .confirm = u"Place hold"_s,
+                                      .required = true},
+                                     p);
          }},
         {"pick a date",
          [](QWidget *p) {
