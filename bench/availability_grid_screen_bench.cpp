@@ -13,6 +13,7 @@
 #include "tests/ui/leave_availability/fake_availability_source.h"
 
 #include "bench/support/window_hold.h"
+#include "bench/support/widget_bench_main.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -190,13 +191,5 @@ BENCHMARK(printHold_availabilityGrid)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PreferenceStore::install(nullptr);
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }

@@ -23,6 +23,7 @@
 #include "tests/ui/leave_availability/fake_leave_source.h"
 
 #include "bench/support/window_hold.h"
+#include "bench/support/widget_bench_main.h"
 
 #include <QApplication>
 #include <QListView>
@@ -340,13 +341,5 @@ BENCHMARK(printHold_profileRequests)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PreferenceStore::install(nullptr);
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }

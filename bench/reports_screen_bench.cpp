@@ -21,6 +21,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "platform/stores/memory_preference_store.h"
 #include "bench/support/window_hold.h"
+#include "bench/support/widget_bench_main.h"
 #include "tests/support/fake_org_directory.h"
 
 #include <QApplication>
@@ -268,13 +269,5 @@ BENCHMARK_CAPTURE(printHold_reports, hoursWorkedCsv, 1, true)->Unit(benchmark::k
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PreferenceStore::install(nullptr);
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }

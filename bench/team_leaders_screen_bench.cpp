@@ -20,6 +20,7 @@
 #include "tests/support/fake_org_directory.h"
 
 #include "bench/support/window_hold.h"
+#include "bench/support/widget_bench_main.h"
 
 #include <QApplication>
 #include <QListView>
@@ -200,13 +201,5 @@ BENCHMARK(printHold_teamLeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PreferenceStore::install(nullptr);
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }
