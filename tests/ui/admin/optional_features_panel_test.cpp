@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -143,17 +145,15 @@ TEST_F(OptionalFeaturesOnThePageTest, ATickKeepsTheFocusAndTheScrollPositionWhil
     auto *page = screen->findChild<QScrollArea *>(u"adminSettingsPage"_s);
     auto *pay = panel->findChild<QCheckBox *>(u"feature-pay-records"_s);
     auto *timesheets = panel->findChild<QCheckBox *>(u"feature-timesheets"_s);
-    // The page is laid out once its panels have loaded; on a loaded machine that can be after the first
-    // settle, so the scroll is asked for once the switch lies below the first screenful.
+    // The page is laid out once its panels have loaded (how tall those above are depends on what they
+    // loaded): the page is scrolled so the switch is in sight with the page away from its top.
     ASSERT_TRUE(testsupport::waitUntil([&] { return page->verticalScrollBar()->maximum() > 0; }, 10000));
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            page->ensureWidgetVisible(pay, 0, 200);
-            return page->verticalScrollBar()->value() > 0;
-        },
-        10000))
-        << "the switch is below the first screenful";
     settle();
+    const int payAt = pay->mapTo(page->widget(), QPoint(0, 0)).y();
+    page->verticalScrollBar()->setValue(std::clamp(payAt - 100, 1, page->verticalScrollBar()->maximum()));
+    settle();
+    ASSERT_GT(page->verticalScrollBar()->value(), 0);
+    ASSERT_FALSE(pay->visibleRegion().isEmpty()) << "the switch is in sight";
     const int scrolled = page->verticalScrollBar()->value();
 
     QTest::mouseClick(pay, Qt::LeftButton, {}, QPoint(8, pay->height() / 2));
