@@ -10,6 +10,7 @@
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/core/reports/handover_note_report_rows.h"
 #include "app/services/core/sector_vocabulary.h"
+#include "tests/core/care_notes/care_note_fixture.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -24,19 +25,6 @@ namespace {
 namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
-
-HandoverNoteModel readingNote(const char *type, const char *details)
-{
-    Json j = {{"id", "n1"},
-              {"organisation_id", "o"},
-              {"note_type", type},
-              {"author_type", "staff"},
-              {"author_id", "s1"},
-              {"created_at", "2026-03-14T10:00:00Z"},
-              {"updated_at", "2026-03-14T10:00:00Z"}};
-    j["details"] = Json::parse(details);
-    return HandoverNoteModel::fromJson(j);
-}
 
 QString readingRows(const QList<ReportRow> &rows)
 {
@@ -87,20 +75,7 @@ QStringList readingOf(const HandoverNoteModel &note)
     };
 }
 
-class HandoverDetailsReadingTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        SectorVocabulary::instance().reset();
-        ProfilePackService::instance().clear();
-    }
-    void TearDown() override
-    {
-        SectorVocabulary::instance().reset();
-        ProfilePackService::instance().clear();
-    }
-};
+using HandoverDetailsReadingTest = carenotetest::DefaultWordsTest;
 
 TEST_F(HandoverDetailsReadingTest, EveryReaderOverMissingWrongAndLegacyValues)
 {
@@ -228,7 +203,7 @@ TEST_F(HandoverDetailsReadingTest, EveryReaderOverMissingWrongAndLegacyValues)
           uR"r(sent: {"values":"x"})r"_s}},
     };
     for (const auto &c : cases) {
-        const QStringList reading = readingOf(readingNote(c.type, c.details));
+        const QStringList reading = readingOf(carenotetest::noteWithDetails(c.type, c.details));
         EXPECT_EQ(reading, c.reading) << c.type << " " << c.details << "\n" << reading.join(u'\n').toStdString();
     }
 }

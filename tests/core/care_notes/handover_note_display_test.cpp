@@ -4,6 +4,7 @@
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/core/sector_vocabulary.h"
+#include "tests/core/care_notes/care_note_fixture.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -36,19 +37,9 @@ HandoverNoteModel noteOf(const char *type, const char *details, const char *crea
 }
 
 // The organisation's words and the served catalogue are process-wide: each test starts from the defaults.
-class HandoverNoteDisplayTest : public ::testing::Test
+class HandoverNoteDisplayTest : public carenotetest::DefaultWordsTest
 {
 protected:
-    void SetUp() override
-    {
-        SectorVocabulary::instance().reset();
-        ProfilePackService::instance().clear();
-    }
-    void TearDown() override
-    {
-        SectorVocabulary::instance().reset();
-        ProfilePackService::instance().clear();
-    }
     static void serveCatalogue(const char *listJson)
     {
         QJsonObject pack;

@@ -1,6 +1,7 @@
 // What the note editor shows of a stored note: each stored value as its field shows it, read by the service
 // so the form itself never reads the stored map.
 #include "app/services/core/care_notes/handover_note_form_values.h"
+#include "tests/core/care_notes/care_note_fixture.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -12,22 +13,9 @@ using namespace Qt::StringLiterals;
 namespace {
 namespace TAVRIN_UNIT {
 
-HandoverNoteModel formValuesNote(const char *type, const char *details)
-{
-    nlohmann::ordered_json j = {{"id", "n1"},
-                                {"organisation_id", "o"},
-                                {"note_type", type},
-                                {"author_type", "staff"},
-                                {"author_id", "s1"},
-                                {"created_at", "2026-03-14T10:00:00Z"},
-                                {"updated_at", "2026-03-14T10:00:00Z"}};
-    j["details"] = nlohmann::ordered_json::parse(details);
-    return HandoverNoteModel::fromJson(j);
-}
-
 TEST(HandoverNoteFormValues, EachStoredValueReadsAsItsFieldShowsIt)
 {
-    const HandoverNoteFormValues v = handover_form::formValuesOf(formValuesNote(
+    const HandoverNoteFormValues v = handover_form::formValuesOf(carenotetest::noteWithDetails(
         "health_report",
         R"({"datetime":"2026-03-14T09:30:00.000Z","observation_type":"general","duration_minutes":15,)"
         R"("dose":2.5,"gp_contacted":true,"areas_checked":["Kitchen","Dining room"],"extra":{"a":1},"none":null,)"
@@ -60,8 +48,8 @@ TEST(HandoverNoteFormValues, EachStoredValueReadsAsItsFieldShowsIt)
 
 TEST(HandoverNoteFormValues, ACatalogueNotesAnswersAndTheirFlags)
 {
-    const HandoverNoteFormValues v = handover_form::formValuesOf(
-        formValuesNote("room_check", R"({"values":{"room":"12","beds":3,"tidy":true,"aired":false,"notes":"ok"}})"));
+    const HandoverNoteFormValues v = handover_form::formValuesOf(carenotetest::noteWithDetails(
+        "room_check", R"({"values":{"room":"12","beds":3,"tidy":true,"aired":false,"notes":"ok"}})"));
     EXPECT_EQ(v.answerTexts, (QHash<QString, QString>{{u"room"_s, u"12"_s},
                                                       {u"beds"_s, u"3"_s},
                                                       {u"tidy"_s, u"true"_s},
@@ -72,7 +60,8 @@ TEST(HandoverNoteFormValues, ACatalogueNotesAnswersAndTheirFlags)
     EXPECT_FALSE(v.answerSwitches.value(u"room"_s)); // a text is never a ticked switch
 
     // "values" that is no map answers nothing.
-    EXPECT_TRUE(handover_form::formValuesOf(formValuesNote("room_check", R"({"values":"x"})")).answerTexts.isEmpty());
+    EXPECT_TRUE(handover_form::formValuesOf(carenotetest::noteWithDetails("room_check", R"({"values":"x"})"))
+                    .answerTexts.isEmpty());
 }
 
 } // namespace TAVRIN_UNIT
