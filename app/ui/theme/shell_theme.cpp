@@ -1,4 +1,5 @@
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_style.h"
 
 #include "app/services/theme_service.h"
 
@@ -6,7 +7,6 @@
 #include <QFont>
 #include <QPalette>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QToolTip>
 #include <QWidget>
 
@@ -492,8 +492,7 @@ ShellColors ShellTheme::current()
 void ShellTheme::apply(QApplication &app, bool dark)
 {
     const ShellColors c = colors(dark);
-    if (QStyle *fusion = QStyleFactory::create(u"Fusion"_s))
-        app.setStyle(fusion);
+    app.setStyle(new ShellStyle(dark));
 
     QPalette p;
     p.setColor(QPalette::Window, c.background);
@@ -517,11 +516,6 @@ void ShellTheme::apply(QApplication &app, bool dark)
     app.setPalette(p);
     // The tip label takes its palette from QToolTip's own copy, which an application palette does not reach.
     QToolTip::setPalette(p);
-    // Fusion draws a check box's frame a shade darker than the window colour, which vanishes on the
-    // dark background; check boxes get a window colour whose darker shade reads as a frame.
-    QPalette checks = p;
-    checks.setColor(QPalette::Window, dark ? c.subdued : c.background);
-    QApplication::setPalette(checks, "QCheckBox");
 
     QFont font = app.font();
     if (font.pointSizeF() < 10)

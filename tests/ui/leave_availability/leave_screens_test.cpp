@@ -410,10 +410,13 @@ TEST_F(LeaveScreensTest, AllStaffListsEveryRecordAsARowAndPrintsThem)
     ASSERT_GE(row, 0);
     const QModelIndex at = model->index(row, 0);
     EXPECT_EQ(at.data(Qt::DisplayRole).toString(), u"Worker 7"_s);
-    EXPECT_EQ(at.data(TileRoles::subtitle).toString().split(u'\n'),
-              (QStringList{u"Leave year 01 Apr 2021 — 31 Mar 2022"_s,
-                           workerLeaveTypeLabel(u"regular"_s) + u" · "_s + leaveAccrualMethodLabel(u"fixed"_s)
-                               + u" · "_s + leavePayMethodLabel(u"brazel_52_week"_s),
+    // A regular worker's type and a fixed accrual read the same: said once. Each figure keeps its words on
+    // one line (no-break spaces inside, breaks only between figures).
+    QString subtitle = at.data(TileRoles::subtitle).toString();
+    EXPECT_EQ(subtitle.count(QChar(QChar::Nbsp)), 8);
+    subtitle.replace(QChar(QChar::Nbsp), u' ');
+    EXPECT_EQ(subtitle.split(u'\n'),
+              (QStringList{u"Leave year 01 Apr 2021 — 31 Mar 2022"_s, u"Fixed entitlement · 52-week average (Brazel)"_s,
                            u"Accrued 180.50 h · Taken 153.00 h · Remaining 27.50 h · Holiday pay £1,234.50"_s}));
     EXPECT_EQ(at.data(TileRoles::accent).toString(), u"This record has gaps"_s);
 

@@ -1,6 +1,6 @@
 // The one application style sheet: every colour token is known, and the transient bar takes the
 // error colours of the theme in force (the dark theme's own red, not the light one's), and tooltips read
-// (their box and text far apart) in both themes.
+// (their box and text far apart) and unticked check boxes show their frames in both themes.
 #include "app/ui/theme/shell_theme.h"
 #include "tests/support/app_theme_scope.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -8,8 +8,13 @@
 #include "tests/support/qt_printers.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QListView>
+#include <QPainter>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolTip>
 
@@ -95,6 +100,64 @@ TEST(ShellThemeSheet, TooltipsReadInBothThemes)
                            QToolTip::palette().color(QPalette::ToolTipText)),
                   7.0);
         QToolTip::hideText();
+    }
+}
+
+/// The strongest contrast between `ground` and any pixel of `image` inside `area`.
+double strongestAgainst(const QImage &image, const QRect &area, const QColor &ground)
+{
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(ground, image.pixelColor(x, y)));
+    return best;
+}
+
+// An unticked box must read against what it sits on, however it is drawn: a QCheckBox, an item view's
+// check column, and a delegate that paints its own box with the view's palette (the staff pickers).
+TEST(ShellThemeSheet, UntickedChecksReadInBothThemes)
+{
+    testsupport::AppThemeScope theme;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        theme.apply(dark);
+        const ShellColors c = ShellTheme::colors(dark);
+        const double least = 3.0; // what a control's edge needs to be seen
+
+        QCheckBox box(u"Include"_s);
+        box.resize(box.sizeHint());
+        const QImage boxShot = box.grab().toImage();
+        const QColor boxGround = boxShot.pixelColor(boxShot.width() - 1, 0);
+        EXPECT_GE(strongestAgainst(boxShot, QRect(0, 0, boxShot.height(), boxShot.height()), boxGround), least)
+            << "check box on " << boxGround.name().toStdString();
+
+        QStandardItemModel model;
+        auto *item = new QStandardItem(u"Rhys Eze"_s);
+        item->setCheckable(true);
+        item->setCheckState(Qt::Unchecked);
+        model.appendRow(item);
+        QListView view;
+        view.setModel(&model);
+        view.resize(300, 80);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const QImage viewShot = view.viewport()->grab().toImage();
+        const QRect row = view.visualRect(model.index(0, 0));
+        EXPECT_GE(strongestAgainst(viewShot, QRect(row.left(), row.top(), row.height(), row.height()), c.surface),
+                  least)
+            << "item view check";
+
+        QImage painted(24, 24, QImage::Format_ARGB32);
+        painted.fill(c.surface);
+        {
+            QPainter painter(&painted);
+            QStyleOptionButton option;
+            option.state = QStyle::State_Enabled | QStyle::State_Off;
+            option.rect = QRect(2, 2, 20, 20);
+            option.palette = view.palette();
+            view.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &view);
+        }
+        EXPECT_GE(strongestAgainst(painted, painted.rect(), c.surface), least) << "delegate's own box";
     }
 }
 

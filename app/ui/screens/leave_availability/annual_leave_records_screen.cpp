@@ -130,9 +130,16 @@ QString alrTileLines(const AnnualLeaveRecordModel &r)
                         u"Remaining "_s + hoursText(r.remainingHours)};
     figures << u"Holiday pay "_s
                    + (r.totalHolidayPayPence ? leaverecords::money(*r.totalHolidayPayPence) : u"Not calculated"_s);
+    // A narrow list wraps between figures, never inside one ("Holiday pay" / "Not calculated").
+    for (QString &figure : figures)
+        figure.replace(u' ', QChar(QChar::Nbsp));
+    // A regular worker's leave type and accrual method carry the same words: the row says them once.
+    QStringList kinds{workerLeaveTypeLabel(r.workerLeaveType)};
+    if (const QString accrual = leaveAccrualMethodLabel(r.accrualMethod); accrual != kinds.front())
+        kinds << accrual;
+    kinds << leavePayMethodLabel(r.payMethod);
     return u"Leave year "_s + dateText(r.leaveYearStart) + u" — "_s + dateText(r.leaveYearEnd) + u"\n"_s
-           + workerLeaveTypeLabel(r.workerLeaveType) + u" · "_s + leaveAccrualMethodLabel(r.accrualMethod) + u" · "_s
-           + leavePayMethodLabel(r.payMethod) + u"\n"_s + figures.join(u" · "_s);
+           + kinds.join(u" · "_s) + u"\n"_s + figures.join(u" · "_s);
 }
 
 /// A listed record's flags, one line each: withdrawn, and gaps in its evidence.
