@@ -1,7 +1,8 @@
 // The prints of one record, each from its own page the application's whole way (the rows, the layout,
 // the preview opened over the document), on a record as large as a busy provider keeps: a care note with
 // long texts and a full body map, that note's edit history of 300 changes, one staff member's timesheet of
-// a month of double shifts, a sleep-in night of 40 awake periods and one client's 300 important dates.
+// a month of double shifts, a sleep-in night of 40 awake periods, one client's 300 important dates, one
+// staff member's contractual particulars and a live-in worker's 80 daily-average agreements.
 // Each reports the longest the window's thread was held while it ran (bench/run_print_hold.sh lists
 // every print's). Aim: no hold over 50 ms.
 #include "app/models/attendance/awake_period_records.h"
@@ -11,9 +12,18 @@
 #include "app/models/service_user_model.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
+#include "app/models/care_notes/document_records.h"
+#include "app/models/compliance/data_protection_models.h"
+#include "app/models/employee_model.h"
+#include "app/models/rota/live_in_agreement.h"
+#include "app/services/rota_api/rota_api_documents.h"
 #include "app/ui/screens/care_notes/handover_note_audit_screen.h"
 #include "app/ui/screens/care_notes/handover_note_detail_screen.h"
 #include "app/ui/screens/care_notes/handover_note_source.h"
+#include "app/ui/screens/compliance/contracts_list_screen.h"
+#include "app/ui/screens/compliance/contracts_source.h"
+#include "app/ui/screens/compliance/data_protection_source.h"
+#include "app/ui/screens/compliance/live_in_agreements_screen.h"
 #include "app/ui/screens/leave_availability/important_dates_manager_screen.h"
 #include "app/ui/screens/leave_availability/important_dates_source.h"
 #include "app/ui/screens/timesheets/sleep_in_awake_periods_screen.h"
@@ -336,6 +346,96 @@ void printHold_importantDates(benchmark::State &state)
     benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
 }
 BENCHMARK(printHold_importantDates)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// One staff member's contractual particulars, printed from their contract page.
+class BenchContractsSource final : public ContractsSource
+{
+public:
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+void printHold_contract(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchContractsSource source;
+    EmployeeModel::Fields f;
+    f.id = u"e1"_s;
+    f.name = u"Amelia Hughes"_s;
+    f.role = u"Senior Carer"_s;
+    f.startDate = QDateTime(QDate(2019, 4, 1), QTime(0, 0));
+    f.employmentType = u"permanent"_s;
+    f.hourlyRate = 13.25;
+    f.overtimeThresholdHours = 40;
+    f.overtimeMultiplier = 1.5;
+    f.annualLeaveEntitlement = 28;
+    f.email = u"amelia.hughes@example.org"_s;
+    f.phone = u"+44 7700 900123"_s;
+    f.address = u"12 Mill Lane, Leeds LS1 4AB"_s;
+    f.holidays = {QDateTime(QDate(2026, 5, 4), QTime(0, 0))};
+    ContractManager page(EmployeeModel(f), source);
+    page.resize(1280, 900);
+    page.show();
+    benchhold::holdsOf(state, capture, [&] { page.printAction()->trigger(); });
+}
+BENCHMARK(printHold_contract)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// A live-in worker's agreements over years: 80 of them, each with its note.
+class BenchLiveInSource final : public DataProtectionSource
+{
+public:
+    QCoro::Task<DpiaFacts> dpiaFacts() override { co_return DpiaFacts{}; }
+    QCoro::Task<QList<PolicyDocument>> policyHistory() override { co_return QList<PolicyDocument>(); }
+    QCoro::Task<CareRecordDisposalReport> careRecordDisposals() override { co_return CareRecordDisposalReport{}; }
+    QCoro::Task<PolicyDraft> policyDraft() override { co_return PolicyDraft{}; }
+    QCoro::Task<PolicyDocument> adoptPolicyDocument(QString, QString, QString) override { co_return PolicyDocument{}; }
+    QCoro::Task<RetentionSchedule> retentionSchedule() override { co_return RetentionSchedule{}; }
+    QCoro::Task<OrgLegalHold> organisationHold() override { co_return OrgLegalHold{}; }
+    QCoro::Task<OrgLegalHold> setOrganisationHold(bool, std::optional<QString>) override { co_return OrgLegalHold{}; }
+    QCoro::Task<QList<LiveInAgreement>> liveInAgreements(QString) override
+    {
+        QList<LiveInAgreement> all;
+        for (int i = 0; i < 80; ++i) {
+            LiveInAgreement a;
+            a.id = u"a"_s + QString::number(i);
+            a.agreedDailyMinutes = 420 + 15 * (i % 6);
+            a.effectiveFrom = QDate(2020, 1, 1).addDays(30 * i);
+            a.agreedOn = a.effectiveFrom.addDays(-7);
+            if (i < 79)
+                a.effectiveTo = a.effectiveFrom.addDays(29);
+            a.notes = u"Reviewed with the worker and the client's family; breaks agreed as in the care plan"_s;
+            all << a;
+        }
+        co_return all;
+    }
+    QCoro::Task<LiveInAgreement> createLiveInAgreement(QString, qint64, QDate, QDate, std::optional<QDate>,
+                                                       std::optional<QString>) override
+    {
+        co_return LiveInAgreement{};
+    }
+    QCoro::Task<LiveInAgreement> endLiveInAgreement(QString, QDate) override { co_return LiveInAgreement{}; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+void printHold_liveInAgreements(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchLiveInSource source;
+    LiveInAgreementsScreen screen(u"srv-e1"_s, u"Amelia Hughes"_s, nullptr, &source);
+    screen.resize(1280, 900);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return screen.agreements().has_value(); }))
+        throw std::runtime_error("the agreements did not load");
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_liveInAgreements)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
