@@ -121,6 +121,7 @@ public:
     {
         closePreview();
         m_bytes = bytes;
+        m_name = documentName;
         auto *dialog = new PrintPreviewDialog(std::move(bytes), std::move(documentName), PrintPreviewChoices{});
         dialog->show();
         m_preview = dialog;
@@ -142,11 +143,13 @@ public:
         return view && view->document();
     }
     const QByteArray &bytes() const { return m_bytes; }
+    const QString &documentName() const { return m_name; }
     int pages() const { return m_preview ? m_preview->pageCount() : 0; }
 
 private:
     QPointer<PrintPreviewDialog> m_preview;
     QByteArray m_bytes;
+    QString m_name;
     int m_printed = 0;
 };
 
@@ -251,6 +254,14 @@ inline void holdsOf(benchmark::State &state, PrintCapture &capture, const std::f
     }
     if (capture.share().shared() > 0)
         state.counters["file_kB"] = double(capture.share().bytes()) / 1024.0;
+    // With TAVRIN_PRINT_HOLD_DUMP naming a folder, the last document is kept there under its own name
+    // (to compare what prints before and after a change, e.g. with pdftotext).
+    const QString dumpFolder = qEnvironmentVariable("TAVRIN_PRINT_HOLD_DUMP");
+    if (!dumpFolder.isEmpty() && capture.printer().printed() > 0) {
+        QFile dump(dumpFolder + u'/' + capture.printer().documentName().section(u'/', -1));
+        if (dump.open(QIODevice::WriteOnly))
+            dump.write(capture.printer().bytes());
+    }
 }
 
 } // namespace benchhold
