@@ -2,7 +2,8 @@
 // items compared with the last (what the stream does every 12 seconds; equal lists emit nothing, so
 // nothing repaints), 500 checklist completions of 30 items shown in the completions list (items are laid
 // out only when a card is opened), and the 500-section "Checklist Completions" print laid out to bytes
-// (the work the layout worker does off the window's thread). Aims: 5 ms, 150 ms and 4 s.
+// (the work the layout worker does off the window's thread). Aims: 5 ms, 150 ms and 4 s. The prints of the
+// completions and of the checklists themselves, the application's whole way, with the window's longest hold.
 #include "app/models/care_notes/task_checklist_models.h"
 #include "app/services/core/reports/task_checklist_report_rows.h"
 #include "app/services/reports/pdf_report_renderer.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <stdexcept>
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +141,29 @@ void printHold_checklistCompletions(benchmark::State &state)
     benchhold::holdsOf(state, capture, [&] { screen->printButton()->click(); });
 }
 BENCHMARK(printHold_checklistCompletions)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The checklists tab's print of 200 checklists of 20 items, each assigned to 24 of 240 clients (4,800
+/// assignments counted per checklist), the application's whole way.
+void printHold_checklistTemplates(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    PrintingTasksSource source;
+    source.checklists = templates(200, 20);
+    for (int a = 0; a < 4800; ++a)
+        source.checklistAssignments.append(
+            {u"asg-%1"_s.arg(a), u"tpl-%1"_s.arg(a % 200), std::nullopt, u"srv-c%1"_s.arg(a % 240)});
+    QWidget window;
+    window.resize(1280, 720);
+    auto *screen = new ChecklistsScreen(source, &window);
+    screen->resize(1280, 720);
+    window.show();
+    if (!benchhold::waitUntil([&] {
+            return screen->templatesPane()->model()->rowCount() == 200 && screen->assignments().size() == 4800;
+        }))
+        throw std::runtime_error("the checklists did not load");
+    benchhold::holdsOf(state, capture, [&] { screen->printButton()->click(); });
+}
+BENCHMARK(printHold_checklistTemplates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,0 +1,267 @@
+// The prints and exports of registers that have no bench of their own, each the application's whole way
+// (the rows, the layout, the preview opened; the file written and shared), with the longest the window's
+// thread was held (bench/run_print_hold.sh lists every print's): the data protection policy's 12 versions
+// with the log of 5,000 care records disposed of (two documents, one after the other), the retention
+// schedule, and the workforce data set's completeness list of 2,000 workers and its staff file download.
+// Aim: no hold over 50 ms.
+#include "app/models/care_notes/document_records.h"
+#include "app/models/compliance/data_protection_models.h"
+#include "app/models/rota/live_in_agreement.h"
+#include "app/models/worker_checks/asc_wds_export_records.h"
+#include "app/services/reports/csv_export_service.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_documents.h"
+#include "app/ui/screens/compliance/data_protection_screen.h"
+#include "app/ui/screens/compliance/data_protection_source.h"
+#include "app/ui/screens/compliance/retention_screen.h"
+#include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
+#include "tests/support/fake_org_directory.h"
+
+#include "bench/support/window_hold.h"
+
+#include <QAction>
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class BenchDataProtectionSource final : public DataProtectionSource
+{
+public:
+    QCoro::Task<DpiaFacts> dpiaFacts() override
+    {
+        DpiaFacts facts;
+        facts.organisationName = u"North House Care"_s;
+        facts.asOf = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
+        facts.policyDocumentInPlace = true;
+        co_return facts;
+    }
+    QCoro::Task<QList<PolicyDocument>> policyHistory() override
+    {
+        QList<PolicyDocument> history;
+        for (int v = 12; v >= 1; --v) {
+            PolicyDocument p;
+            p.version = v;
+            p.templateVersion = 3;
+            p.content = u"Policy text version "_s + QString::number(v);
+            p.contentSha256 = QString(64, u'a');
+            p.adoptedAt = QDateTime(QDate(2015 + v, 4, 1), QTime(10, 0));
+            p.adoptedByName = u"Registered Manager"_s;
+            p.adoptedByRole = u"Manager"_s;
+            p.reviewDueOn = QDate(2016 + v, 4, 1);
+            if (v < 12)
+                p.supersededAt = QDateTime(QDate(2016 + v, 4, 1), QTime(10, 0));
+            history << p;
+        }
+        co_return history;
+    }
+    QCoro::Task<CareRecordDisposalReport> careRecordDisposals() override
+    {
+        static const QStringList kinds{u"handover_note"_s, u"duty_of_candour_record"_s, u"regulatory_notification"_s};
+        CareRecordDisposalReport report;
+        for (int i = 0; i < 5000; ++i) {
+            CareRecordDisposal d;
+            d.recordType = kinds.at(i % kinds.size());
+            d.recordId = u"rec-"_s + QString::number(100000 + i);
+            d.recordDated = QDate(2018, 1, 1).addDays(i % 900);
+            d.disposedAt = QDateTime(QDate(2026, 2, 1).addDays(i % 28), QTime(2, 0));
+            d.disposalReason = u"retention_period_ended"_s;
+            if (i % 5 == 0)
+                d.note = u"Past the retention period; no hold on the client's records"_s;
+            report.rows << d;
+        }
+        report.total = report.rows.size();
+        co_return report;
+    }
+    QCoro::Task<PolicyDraft> policyDraft() override { co_return PolicyDraft{}; }
+    QCoro::Task<PolicyDocument> adoptPolicyDocument(QString, QString, QString) override { co_return PolicyDocument{}; }
+    QCoro::Task<RetentionSchedule> retentionSchedule() override
+    {
+        RetentionSchedule schedule;
+        schedule.asOf = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
+        schedule.horizonDays = 90;
+        for (int r = 0; r < 40; ++r) {
+            RetentionRuleSummary rule;
+            rule.rule = u"rule_"_s + QString::number(r);
+            rule.label = u"Personnel file, kept six years after employment ends ("_s + QString::number(r) + u")"_s;
+            rule.basis = r % 2 ? u"statute"_s : u"guidance"_s;
+            rule.documentCount = 100 * r;
+            rule.dueWithinHorizon = r;
+            schedule.rules << rule;
+            schedule.totalDocuments += rule.documentCount;
+        }
+        co_return schedule;
+    }
+    QCoro::Task<OrgLegalHold> organisationHold() override { co_return OrgLegalHold{}; }
+    QCoro::Task<OrgLegalHold> setOrganisationHold(bool, std::optional<QString>) override { co_return OrgLegalHold{}; }
+    QCoro::Task<QList<LiveInAgreement>> liveInAgreements(QString) override { co_return QList<LiveInAgreement>(); }
+    QCoro::Task<LiveInAgreement> createLiveInAgreement(QString, qint64, QDate, QDate, std::optional<QDate>,
+                                                       std::optional<QString>) override
+    {
+        co_return LiveInAgreement{};
+    }
+    QCoro::Task<LiveInAgreement> endLiveInAgreement(QString, QDate) override { co_return LiveInAgreement{}; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+/// The policy history, then the disposals log on the same letterhead: both documents reach the preview.
+void printHold_dataProtection(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchDataProtectionSource source;
+    DataProtectionScreen screen(nullptr, &source);
+    screen.resize(1280, 900);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return screen.hasLoaded() && screen.printAction()->isEnabled(); }))
+        throw std::runtime_error("the records did not load");
+    benchhold::drain(100);
+    qint64 longest = 0;
+    double longestCpu = 0;
+    for (auto _ : state) {
+        const int printed = capture.printer().printed();
+        const benchhold::Hold held = benchhold::measureHold(
+            [&] { screen.printAction()->trigger(); },
+            [&] { return capture.printer().printed() >= printed + 2 && capture.printer().previewShown(); });
+        if (held.wallMs < 0) {
+            state.SkipWithError("the two documents did not reach the printer");
+            return;
+        }
+        longest = std::max(longest, held.wallMs);
+        longestCpu = std::max(longestCpu, held.cpuMs);
+    }
+    state.counters["longest_hold_ms"] = double(longest);
+    state.counters["longest_hold_cpu_ms"] = longestCpu;
+    state.counters["pdf_kB"] = double(capture.printer().bytes().size()) / 1024.0;
+    state.counters["pages"] = double(capture.printer().pages());
+}
+BENCHMARK(printHold_dataProtection)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void printHold_retentionSchedule(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchDataProtectionSource source;
+    RetentionScreen screen(nullptr, &source);
+    screen.resize(1280, 900);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return screen.printAction()->isEnabled(); }))
+        throw std::runtime_error("the schedule did not load");
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_retentionSchedule)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The workforce data set: 2,000 workers, every third with fields missing; one export whose staff file
+/// (2,000 rows of the data set's 40 columns) downloads through the share step.
+class BenchAscWdsSource final : public AscWdsExportSource
+{
+public:
+    QCoro::Task<AscWdsCompleteness> completeness() override
+    {
+        AscWdsCompleteness report;
+        report.asAt = QDate(2026, 3, 1);
+        for (int w = 0; w < 2000; ++w) {
+            AscWdsWorkerCompleteness worker{u"srv-e"_s + QString::number(w), u"Worker "_s + QString::number(w), {}, {}};
+            if (w % 3 == 0)
+                worker.missingFields = {u"National Insurance number"_s, u"Main job role"_s, u"Contract type"_s};
+            if (w % 7 == 0)
+                worker.warnings = {u"Start date is after the export's as-at date"_s};
+            report.completeCount += worker.isComplete() ? 1 : 0;
+            report.workers << worker;
+        }
+        report.workerCount = report.workers.size();
+        report.specVersion = u"v5.1"_s;
+        report.specLabel = u"ASC-WDS bulk upload"_s;
+        co_return report;
+    }
+    QCoro::Task<QList<AscWdsExport>> exports() override
+    {
+        AscWdsExport e;
+        e.id = u"exp-1"_s;
+        e.generatedAt = u"2026-03-01T09:00:00Z"_s;
+        e.rowCount = 2000;
+        e.specVersion = u"v5.1"_s;
+        co_return QList<AscWdsExport>{e};
+    }
+    QCoro::Task<void> createExport(QString, QString, QString) override { co_return; }
+    QCoro::Task<QByteArray> download(QString, AscWdsExportFile) override
+    {
+        QByteArray csv;
+        for (int c = 0; c < 40; ++c)
+            csv += "COLUMN" + QByteArray::number(c) + (c < 39 ? "," : "\r\n");
+        for (int w = 0; w < 2000; ++w)
+            for (int c = 0; c < 40; ++c)
+                csv += "value " + QByteArray::number(w) + "-" + QByteArray::number(c) + (c < 39 ? "," : "\r\n");
+        co_return csv;
+    }
+    QCoro::Task<void> share(QByteArray bytes, QString fileName, QString subject) override
+    {
+        co_await CsvExportService::shareRawFile(std::move(bytes), std::move(fileName), std::move(subject));
+    }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+/// The screen over the bench's data set, loaded.
+struct AscWdsOpen
+{
+    AscWdsOpen()
+    {
+        AscWdsExportSource::holder().install(std::make_unique<BenchAscWdsSource>());
+        screen = std::make_unique<AscWdsExportScreen>();
+        screen->resize(1280, 900);
+        screen->show();
+        if (!benchhold::waitUntil([&] { return screen->printAction()->isEnabled(); }))
+            throw std::runtime_error("the data set did not load");
+        benchhold::drain(100);
+    }
+    ~AscWdsOpen()
+    {
+        screen.reset();
+        AscWdsExportSource::holder().reset();
+    }
+    AscWdsOpen(const AscWdsOpen &) = delete;
+    AscWdsOpen &operator=(const AscWdsOpen &) = delete;
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    std::unique_ptr<AscWdsExportScreen> screen;
+};
+
+void printHold_ascWdsCompleteness(benchmark::State &state)
+{
+    AscWdsOpen open;
+    benchhold::holdsOf(state, open.capture, [&] { open.screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_ascWdsCompleteness)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void printHold_ascWdsStaffFile(benchmark::State &state)
+{
+    AscWdsOpen open;
+    benchhold::holdsOf(state, open.capture, [&] { open.screen->download(u"exp-1"_s, AscWdsExportFile::staff); });
+}
+BENCHMARK(printHold_ascWdsStaffFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
