@@ -144,6 +144,7 @@ void printHold_dataProtection(benchmark::State &state)
     state.counters["longest_hold_cpu_ms"] = longestCpu;
     state.counters["pdf_kB"] = double(capture.printer().bytes().size()) / 1024.0;
     state.counters["pages"] = double(capture.printer().pages());
+    benchhold::keepLastDocument(capture);
 }
 BENCHMARK(printHold_dataProtection)->Unit(benchmark::kMillisecond)->Iterations(3);
 

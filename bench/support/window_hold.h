@@ -224,6 +224,18 @@ inline Hold measureHold(const std::function<void()> &start, const std::function<
     return {wall, meter.longestCpu()};
 }
 
+/// With TAVRIN_PRINT_HOLD_DUMP naming a folder, the last document printed is kept there under its own name
+/// (to compare what prints before and after a change, e.g. with pdftotext).
+inline void keepLastDocument(PrintCapture &capture)
+{
+    const QString dumpFolder = qEnvironmentVariable("TAVRIN_PRINT_HOLD_DUMP");
+    if (dumpFolder.isEmpty() || capture.printer().printed() == 0)
+        return;
+    QFile dump(dumpFolder + u'/' + capture.printer().documentName().section(u'/', -1));
+    if (dump.open(QIODevice::WriteOnly))
+        dump.write(capture.printer().bytes());
+}
+
 /// The iterations of one print or export's bench: each `start`s it and waits for its document or file;
 /// the counters are the longest hold over them ("longest_hold_ms", and "longest_hold_cpu_ms" in the window
 /// thread's CPU time) and the last document's or file's size.
@@ -254,14 +266,7 @@ inline void holdsOf(benchmark::State &state, PrintCapture &capture, const std::f
     }
     if (capture.share().shared() > 0)
         state.counters["file_kB"] = double(capture.share().bytes()) / 1024.0;
-    // With TAVRIN_PRINT_HOLD_DUMP naming a folder, the last document is kept there under its own name
-    // (to compare what prints before and after a change, e.g. with pdftotext).
-    const QString dumpFolder = qEnvironmentVariable("TAVRIN_PRINT_HOLD_DUMP");
-    if (!dumpFolder.isEmpty() && capture.printer().printed() > 0) {
-        QFile dump(dumpFolder + u'/' + capture.printer().documentName().section(u'/', -1));
-        if (dump.open(QIODevice::WriteOnly))
-            dump.write(capture.printer().bytes());
-    }
+    keepLastDocument(capture);
 }
 
 } // namespace benchhold
