@@ -2,18 +2,33 @@
 // (the rows, the layout, the preview opened; the file written and shared), with the longest the window's
 // thread was held (bench/run_print_hold.sh lists every print's): the data protection policy's 12 versions
 // with the log of 5,000 care records disposed of (two documents, one after the other), the retention
-// schedule, and the workforce data set's completeness list of 2,000 workers and its staff file download.
+// schedule, the workforce data set's completeness list of 2,000 workers and its staff file download, the
+// regulatory changes tracked, 300 sites, a catalogue of 60 note types and the scheduler's rules.
 // Aim: no hold over 50 ms.
+#include "app/models/care_notes/care_note_records.h"
 #include "app/models/care_notes/document_records.h"
+#include "app/models/organisation/organisation_settings.h"
+#include "app/models/priority_config.h"
 #include "app/models/compliance/data_protection_models.h"
 #include "app/models/rota/live_in_agreement.h"
+#include "app/models/site_model.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/services/reports/csv_export_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_documents.h"
+#include "app/services/rota_api/rota_api_sites.h"
+#include "app/ui/screens/admin/note_types_screen.h"
 #include "app/ui/screens/compliance/data_protection_screen.h"
 #include "app/ui/screens/compliance/data_protection_source.h"
+#include "app/ui/screens/compliance/regulatory_updates_screen.h"
 #include "app/ui/screens/compliance/retention_screen.h"
+#include "app/ui/screens/rota/priority_settings_rules.h"
+#include "app/ui/widgets/busy_action.h"
+#include "app/ui/screens/rota/priority_settings_screen.h"
+#include "app/ui/screens/rota/priority_settings_source.h"
+#include "app/ui/screens/staff_sites/site_card_delegate.h"
+#include "app/ui/screens/staff_sites/sites_screen.h"
+#include "app/ui/screens/staff_sites/sites_source.h"
 #include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
 #include "tests/support/fake_org_directory.h"
 
@@ -253,6 +268,149 @@ void printHold_ascWdsStaffFile(benchmark::State &state)
     benchhold::holdsOf(state, open.capture, [&] { open.screen->download(u"exp-1"_s, AscWdsExportFile::staff); });
 }
 BENCHMARK(printHold_ascWdsStaffFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The regulatory changes the application tracks, as the screen prints them.
+void printHold_regulatoryUpdates(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchDataProtectionSource source;
+    RegulatoryUpdatesScreen screen(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), nullptr, &source);
+    screen.resize(1280, 900);
+    screen.show();
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_regulatoryUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// 300 sites, each with its address, position, geofence and sector.
+class BenchSitesSource final : public SitesSource
+{
+public:
+    QCoro::Task<QList<SiteModel>> getSites() override
+    {
+        QList<SiteModel> sites;
+        for (int i = 0; i < 300; ++i)
+            sites << SiteModel({.id = u"site"_s + QString::number(i),
+                                .name = u"Branch "_s + QString::number(i),
+                                .address = QString::number(i + 1) + u" Mill Lane, Leeds LS1 4AB"_s,
+                                .timezone = u"Europe/London"_s,
+                                .latitude = 53.79 + i * 0.001,
+                                .longitude = -1.54 - i * 0.001,
+                                .geofenceRadiusMeters = 150,
+                                .sector = u"domiciliary"_s,
+                                .addressSet = true,
+                                .coordinatesSet = true});
+        co_return sites;
+    }
+    QCoro::Task<SiteModel> createSite(QString, QString, QString, double, double, std::optional<int>,
+                                      std::optional<QString>) override
+    {
+        co_return SiteModel({});
+    }
+    QCoro::Task<SiteModel> updateSite(QString, SiteChange) override { co_return SiteModel({}); }
+    QCoro::Task<void> deleteSite(QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+void printHold_sites(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchSitesSource source;
+    SitesScreen screen(nullptr, &source);
+    screen.resize(1280, 900);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return screen.model()->rowCount() == 300; }))
+        throw std::runtime_error("the sites did not load");
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_sites)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// A catalogue of 60 note types, half of them the organisation's own with six fields each.
+class BenchNoteTypesSource final : public NoteTypesSource
+{
+public:
+    QCoro::Task<QList<NoteTypeOption>> noteTypes() override
+    {
+        QList<NoteTypeOption> types;
+        for (int i = 0; i < 60; ++i) {
+            NoteTypeOption t;
+            t.key = u"type_"_s + QString::number(i);
+            t.label = u"Care record type "_s + QString::number(i);
+            t.description = u"What the carer writes at each visit: the care given, what was seen and what was said"_s;
+            t.basis = u"Regulation 17: good governance (records)"_s;
+            t.isBuiltin = i % 2 == 0;
+            t.isOptedIn = i % 3 != 0;
+            t.hasBespokeSchema = !t.isBuiltin;
+            if (!t.isBuiltin)
+                for (int f = 0; f < 6; ++f)
+                    t.fields.append({u"field_"_s + QString::number(f), u"Field "_s + QString::number(f)});
+            types << t;
+        }
+        co_return types;
+    }
+    QCoro::Task<void> saveNoteType(QString, std::optional<QString>, std::optional<QString>, QList<NoteTypeField>,
+                                   bool) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> refreshOrganisation() override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+void printHold_noteTypes(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    NoteTypesSource::holder().install(std::make_unique<BenchNoteTypesSource>());
+    {
+        NoteTypesScreen screen;
+        screen.resize(1280, 900);
+        screen.show();
+        if (!benchhold::waitUntil([&] { return screen.types().has_value() && !screen.isBusy(); }))
+            throw std::runtime_error("the note types did not load");
+        benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    }
+    NoteTypesSource::holder().reset();
+}
+BENCHMARK(printHold_noteTypes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The scheduler's rules as the organisation starts with them, printed from the priorities screen.
+class BenchPrioritiesSource final : public PrioritySettingsSource
+{
+public:
+    QCoro::Task<QList<PriorityConfig>> fetchPriorityConfigs() override
+    {
+        co_return prioritysettings::buildDefaultPriorityConfigs();
+    }
+    QCoro::Task<void> saveRuleOrder(QList<PriorityConfig>) override { co_return; }
+    QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override { co_return OrgFeatureToggles{}; }
+    QCoro::Task<OrgFeatureToggles> updateOrgFeatureToggles(OrgFeatureToggles toggles) override { co_return toggles; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+void printHold_rotaPriorities(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchPrioritiesSource source;
+    PrioritySettingsScreen screen(nullptr, &source);
+    screen.resize(1280, 900);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return !screen.isLoading(); }))
+        throw std::runtime_error("the priorities did not load");
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_rotaPriorities)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
