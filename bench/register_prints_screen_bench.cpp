@@ -3,10 +3,13 @@
 // thread was held (bench/run_print_hold.sh lists every print's): the data protection policy's 12 versions
 // with the log of 5,000 care records disposed of (two documents, one after the other), the retention
 // schedule, the workforce data set's completeness list of 2,000 workers and its staff file download, the
-// regulatory changes tracked, 300 sites, a catalogue of 60 note types and the scheduler's rules.
+// regulatory changes tracked, 300 sites, a catalogue of 60 note types, the scheduler's rules, and five
+// years of statutory notifications (600) with their 150 duty-of-candour records (two documents).
 // Aim: no hold over 50 ms.
 #include "app/models/care_notes/care_note_records.h"
 #include "app/models/care_notes/document_records.h"
+#include "app/models/care_notes/handover_note_models.h"
+#include "app/models/compliance/statutory_notification_records.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/priority_config.h"
 #include "app/models/compliance/data_protection_models.h"
@@ -16,8 +19,11 @@
 #include "app/services/reports/csv_export_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_documents.h"
+#include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/ui/screens/admin/note_types_screen.h"
+#include "app/ui/screens/compliance_registers/notifications_register_source.h"
+#include "app/ui/screens/compliance_registers/regulatory_notifications_screen.h"
 #include "app/ui/screens/compliance/data_protection_screen.h"
 #include "app/ui/screens/compliance/data_protection_source.h"
 #include "app/ui/screens/compliance/regulatory_updates_screen.h"
@@ -41,11 +47,35 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+/// As benchhold::holdsOf for a print that hands two documents to the printer, one after the other.
+void twoDocumentHolds(benchmark::State &state, benchhold::PrintCapture &capture, const std::function<void()> &start)
+{
+    qint64 longest = 0;
+    double longestCpu = 0;
+    for (auto _ : state) {
+        const int printed = capture.printer().printed();
+        const benchhold::Hold held = benchhold::measureHold(
+            start, [&] { return capture.printer().printed() >= printed + 2 && capture.printer().previewShown(); });
+        if (held.wallMs < 0) {
+            state.SkipWithError("the two documents did not reach the printer");
+            return;
+        }
+        longest = std::max(longest, held.wallMs);
+        longestCpu = std::max(longestCpu, held.cpuMs);
+    }
+    state.counters["longest_hold_ms"] = double(longest);
+    state.counters["longest_hold_cpu_ms"] = longestCpu;
+    state.counters["pdf_kB"] = double(capture.printer().bytes().size()) / 1024.0;
+    state.counters["pages"] = double(capture.printer().pages());
+    benchhold::keepLastDocument(capture);
+}
 
 class BenchDataProtectionSource final : public DataProtectionSource
 {
@@ -141,25 +171,7 @@ void printHold_dataProtection(benchmark::State &state)
     if (!benchhold::waitUntil([&] { return screen.hasLoaded() && screen.printAction()->isEnabled(); }))
         throw std::runtime_error("the records did not load");
     benchhold::drain(100);
-    qint64 longest = 0;
-    double longestCpu = 0;
-    for (auto _ : state) {
-        const int printed = capture.printer().printed();
-        const benchhold::Hold held = benchhold::measureHold(
-            [&] { screen.printAction()->trigger(); },
-            [&] { return capture.printer().printed() >= printed + 2 && capture.printer().previewShown(); });
-        if (held.wallMs < 0) {
-            state.SkipWithError("the two documents did not reach the printer");
-            return;
-        }
-        longest = std::max(longest, held.wallMs);
-        longestCpu = std::max(longestCpu, held.cpuMs);
-    }
-    state.counters["longest_hold_ms"] = double(longest);
-    state.counters["longest_hold_cpu_ms"] = longestCpu;
-    state.counters["pdf_kB"] = double(capture.printer().bytes().size()) / 1024.0;
-    state.counters["pages"] = double(capture.printer().pages());
-    benchhold::keepLastDocument(capture);
+    twoDocumentHolds(state, capture, [&] { screen.printAction()->trigger(); });
 }
 BENCHMARK(printHold_dataProtection)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -411,6 +423,93 @@ void printHold_rotaPriorities(benchmark::State &state)
     benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
 }
 BENCHMARK(printHold_rotaPriorities)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// Five years of statutory notifications (600) and 150 duty-of-candour records.
+class BenchNotificationsSource final : public NotificationsRegisterSource
+{
+public:
+    QCoro::Task<NotificationDueBoard> dueBoard() override { co_return NotificationDueBoard{}; }
+    QCoro::Task<QList<RegulatoryNotification>> notifications() override
+    {
+        static const QStringList kinds{u"death"_s, u"serious_injury"_s, u"abuse_allegation"_s, u"police_incident"_s};
+        QList<RegulatoryNotification> all;
+        for (int i = 0; i < 600; ++i) {
+            RegulatoryNotification n;
+            n.id = u"n"_s + QString::number(i);
+            n.authority = i % 3 ? u"cqc"_s : u"local_authority"_s;
+            n.notificationType = kinds.at(i % kinds.size());
+            n.label = u"Notification of a serious injury to a person using the service"_s;
+            const QDate day = QDate(2021, 1, 1).addDays(3 * i);
+            n.eventAt = UkWallClock::at(day, QTime(14, 30));
+            n.identifiedAt = UkWallClock::at(day, QTime(15, 0));
+            n.deadlineAt = UkWallClock::at(day.addDays(1), QTime(15, 0));
+            n.status = i % 10 ? u"submitted"_s : u"draft"_s;
+            if (i % 10) {
+                n.submittedAt = UkWallClock::at(day, QTime(17, 0));
+                n.submissionChannel = u"portal"_s;
+                n.externalReference = u"CQC-"_s + QString::number(100000 + i);
+            }
+            n.retainUntil = day.addYears(8);
+            all << n;
+        }
+        co_return all;
+    }
+    QCoro::Task<DutyOfCandourBoard> outstandingCandour() override
+    {
+        DutyOfCandourBoard board;
+        board.asAt = QDate(2026, 3, 1);
+        for (int i = 0; i < 150; ++i) {
+            DutyOfCandourRecord r;
+            r.id = u"d"_s + QString::number(i);
+            r.notifiableSafetyIncident = true;
+            const QDate day = QDate(2021, 2, 1).addDays(12 * i);
+            r.identifiedAt = UkWallClock::at(day, QTime(10, 0));
+            r.relevantPerson = u"Margaret Ellis"_s;
+            r.relevantPersonRelationship = u"Daughter"_s;
+            r.notifiedAt = UkWallClock::at(day.addDays(1), QTime(11, 0));
+            r.notificationMethod = u"in_person"_s;
+            r.apologyGivenAt = r.notifiedAt;
+            r.accountProvidedAt = UkWallClock::at(day.addDays(3), QTime(11, 0));
+            r.enquiriesOffered = true;
+            r.notes = u"Met with the family at the client's home; the written account followed by post"_s;
+            board.records << r;
+        }
+        co_return board;
+    }
+    QCoro::Task<QList<HandoverNoteModel>> recentNotes(int) override { co_return QList<HandoverNoteModel>(); }
+    QCoro::Task<NotificationSuggestions> suggestionsForNote(QString) override { co_return NotificationSuggestions{}; }
+    QCoro::Task<PrefilledNotificationForm> form(QString) override { co_return PrefilledNotificationForm{}; }
+    QCoro::Task<void> markDue(QString) override { co_return; }
+    QCoro::Task<void> recordSubmission(QString, QString, QDateTime, QString) override { co_return; }
+    QCoro::Task<void> markNotReportable(QString, QString) override { co_return; }
+    QCoro::Task<void> recordAcknowledgement(QString, QString) override { co_return; }
+    QCoro::Task<void> create(RegulatoryNotificationDraft) override { co_return; }
+    QCoro::Task<void> createFromNote(QString, RegulatoryNotificationDraft) override { co_return; }
+    QCoro::Task<QList<DutyOfCandourRecord>> allCandourRecords() override { co_return QList<DutyOfCandourRecord>(); }
+    QCoro::Task<void> createCandourRecord(DutyOfCandourDraft) override { co_return; }
+    QCoro::Task<void> updateCandourRecord(QString, CandourStepUpdate) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+/// The notifications register, then the duty-of-candour records on the same letterhead: both reach the
+/// preview.
+void printHold_statutoryNotifications(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchNotificationsSource source;
+    RegulatoryNotificationsScreen screen(source);
+    screen.resize(1280, 900);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return screen.printAction()->isEnabled(); }))
+        throw std::runtime_error("the register did not load");
+    benchhold::drain(100);
+    twoDocumentHolds(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_statutoryNotifications)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
