@@ -21,6 +21,7 @@
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_sites.h"
+#include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/screens/admin/note_types_screen.h"
 #include "app/ui/screens/compliance_registers/notifications_register_source.h"
 #include "app/ui/screens/compliance_registers/regulatory_notifications_screen.h"
@@ -42,6 +43,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
@@ -510,6 +512,44 @@ void printHold_statutoryNotifications(benchmark::State &state)
     twoDocumentHolds(state, capture, [&] { screen.printAction()->trigger(); });
 }
 BENCHMARK(printHold_statutoryNotifications)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// What the register's first print holds apart from the print: the page (a card of widgets for each of the
+/// 750 records) hosted as the application hosts it, in the app bar's scope, and its print action switched
+/// off and on again once loaded, which lays the whole page out again ("first_change_cpu_ms"); then the print
+/// ("print_cpu_ms", the first of them after that change).
+void statutoryNotificationsFirstChange(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchNotificationsSource source;
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *controller = new ShellAppBarController(&host);
+    auto *scope = new ShellAppBarScope(controller, &host);
+    layout->addWidget(scope);
+    host.resize(1280, 900);
+    auto *screen = new RegulatoryNotificationsScreen(source);
+    scope->setScreen(screen);
+    host.show();
+    if (!benchhold::waitUntil([&] { return screen->printAction()->isEnabled(); }))
+        throw std::runtime_error("the register did not load");
+    benchhold::drain(300);
+    for (auto _ : state) {
+        const benchhold::Hold change = benchhold::measureHold(
+            [&] {
+                screen->printAction()->setEnabled(false);
+                screen->printAction()->setEnabled(true);
+            },
+            [] { return true; });
+        const int printed = capture.printer().printed();
+        const benchhold::Hold print = benchhold::measureHold(
+            [&] { screen->printAction()->trigger(); },
+            [&] { return capture.printer().printed() >= printed + 2 && capture.printer().previewShown(); });
+        state.counters["first_change_cpu_ms"] = change.cpuMs;
+        state.counters["print_cpu_ms"] = print.cpuMs;
+    }
+}
+BENCHMARK(statutoryNotificationsFirstChange)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
