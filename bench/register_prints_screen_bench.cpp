@@ -516,7 +516,8 @@ BENCHMARK(printHold_statutoryNotifications)->Unit(benchmark::kMillisecond)->Iter
 /// What the register's first print holds apart from the print: the page (a card of widgets for each of the
 /// 750 records) hosted as the application hosts it, in the app bar's scope, and its print action switched
 /// off and on again once loaded, which lays the whole page out again ("first_change_cpu_ms"); then the print
-/// ("print_cpu_ms", the first of them after that change).
+/// ("print_cpu_ms", the first of them after that change), and the same change after a reload
+/// ("change_after_reload_cpu_ms").
 void statutoryNotificationsFirstChange(benchmark::State &state)
 {
     testsupport::FakeOrgDirectory::Installed directory;
@@ -547,6 +548,19 @@ void statutoryNotificationsFirstChange(benchmark::State &state)
             [&] { return capture.printer().printed() >= printed + 2 && capture.printer().previewShown(); });
         state.counters["first_change_cpu_ms"] = change.cpuMs;
         state.counters["print_cpu_ms"] = print.cpuMs;
+        // A reload builds the page afresh: its first change after it lays everything out again.
+        capture.printer().closePreview();
+        screen->reload();
+        if (!benchhold::waitUntil([&] { return !screen->isLoading(); }))
+            throw std::runtime_error("the register did not reload");
+        benchhold::drain(300);
+        const benchhold::Hold again = benchhold::measureHold(
+            [&] {
+                screen->printAction()->setEnabled(false);
+                screen->printAction()->setEnabled(true);
+            },
+            [] { return true; });
+        state.counters["change_after_reload_cpu_ms"] = again.cpuMs;
     }
 }
 BENCHMARK(statutoryNotificationsFirstChange)->Unit(benchmark::kMillisecond)->Iterations(1);
