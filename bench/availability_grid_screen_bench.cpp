@@ -1,10 +1,12 @@
 // Availability at organisation size: the all-staff month of 700 staff with 28 days of 12 patterns read
 // from the wire and counted; copy forward of a 24-pattern month over twelve months; the grid of 24
 // patterns painted on a compact window after Select All and while scrolling (one model and delegate); and the
-// screen's print of that month, the application's whole way, with the longest the window's thread was held.
+// screen's print of that month and the all-staff overview's print, each the application's whole way, with the
+// longest the window's thread was held.
 #include "app/models/availability/availability_records.h"
 #include "app/models/employee_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/ui/screens/leave_availability/availability_dialogs.h"
 #include "app/ui/screens/leave_availability/availability_grid_model.h"
 #include "app/ui/screens/leave_availability/availability_grid_screen.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QListView>
+#include <QPushButton>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTableView>
@@ -186,6 +190,36 @@ void printHold_availabilityGrid(benchmark::State &state)
     benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
 }
 BENCHMARK(printHold_availabilityGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The month overview of 700 staff, each with the month of 12 patterns answered: printed from the dialog.
+void printHold_availabilityOverview(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    PrintingAvailabilitySource source;
+    source.directory->employees.clear();
+    const QDate month(2026, 3, 1);
+    for (int s = 0; s < kStaff; ++s) {
+        EmployeeModel::Fields f;
+        f.id = u"staff"_s + QString::number(s);
+        f.name = u"Staff "_s + QString::number(s);
+        f.role = s % 4 ? u"Care Assistant"_s : u"Senior Carer"_s;
+        source.directory->employees << EmployeeModel(f);
+        if (s % 5)
+            source.stored[f.id].insert(monthKey(month), fullMonth(month, 12));
+    }
+    QWidget window;
+    window.resize(1280, 900);
+    window.show();
+    AvailabilityOverviewDialog dialog(
+        source, [](const EmployeeModel &) {}, &window, QDate(2026, 3, 10));
+    dialog.show();
+    auto *print = dialog.findChild<QPushButton *>(u"availabilityOverviewPrint"_s);
+    if (!print || !benchhold::waitUntil([&] { return dialog.rows()->model()->rowCount() == kStaff; }))
+        throw std::runtime_error("the overview did not load");
+    benchhold::drain(100);
+    benchhold::holdsOf(state, capture, [&] { print->click(); });
+}
+BENCHMARK(printHold_availabilityOverview)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

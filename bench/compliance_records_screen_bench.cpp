@@ -1,7 +1,7 @@
 // The compliance records register with 20,000 records of 2,000 staff: the first list of a new screen from
 // the moment the answers are in to the rows shown; a poll that changes one record (the row updated in
 // place, nothing reset); and the register's print laid out on the layout worker, with the window's thread
-// measured apart from the whole.
+// measured apart from the whole. The training register's print of 832 sessions.
 //
 //   compliance_records_screen_bench [Google Benchmark flags]
 #include "app/models/compliance/compliance_record_model.h"
@@ -14,6 +14,7 @@
 #include "app/services/rota_api/poll_timer.h"
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
 #include "app/ui/screens/compliance_registers/compliance_screen.h"
+#include "app/ui/screens/compliance_registers/training_management_screen.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_load.h"
 #include "platform/stores/memory_preference_store.h"
@@ -39,6 +40,7 @@ class BenchRegistersSource final : public ComplianceRegistersSource
 {
 public:
     QList<ComplianceRecordModel> records;
+    QList<TrainingModel> sessions;
 
     QCoro::Task<QList<CredentialTypeOption>> credentialTypes() override { co_return {}; }
     QCoro::Task<QList<ComplianceRecordModel>> complianceRecords(bool) override
@@ -48,7 +50,7 @@ public:
     QCoro::Task<void> createComplianceRecord(ComplianceRecordModel) override { co_return; }
     QCoro::Task<void> updateComplianceRecord(ComplianceRecordModel, QString) override { co_return; }
     QCoro::Task<void> withdrawComplianceRecord(QString, QString) override { co_return; }
-    QCoro::Task<QList<TrainingModel>> trainings() override { co_return {}; }
+    QCoro::Task<QList<TrainingModel>> trainings() override { co_return QList<TrainingModel>(sessions); }
     QCoro::Task<void> createTraining(TrainingModel) override { co_return; }
     QCoro::Task<void> updateTraining(TrainingModel) override { co_return; }
     QCoro::Task<void> deleteTraining(QString) override { co_return; }
@@ -198,6 +200,35 @@ void printHold_complianceRecords(benchmark::State &state)
     benchhold::holdsOf(state, capture, [&] { bench.screen->printAction()->trigger(); });
 }
 BENCHMARK(printHold_complianceRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The training register's print of two years of weekly sessions at 8 places (832), each with 40 staff
+/// assigned: the longest the window's thread was held.
+void printHold_training(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchRegistersSource source;
+    for (int n = 0; n < 832; ++n) {
+        TrainingModel::Fields f;
+        f.id = QStringLiteral("t%1").arg(n);
+        f.name = QStringLiteral("Moving and handling refresher %1").arg(n % 12);
+        f.date = QDate(2025, 1, 6).addDays(7 * (n / 8)).startOfDay();
+        if (n % 3 == 0)
+            f.endDate = f.date.addDays(1);
+        f.location = QStringLiteral("Training room %1, North House").arg(n % 8);
+        for (int s = 0; s < 40; ++s)
+            f.assignedStaffIds << QStringLiteral("e%1").arg((n * 40 + s) % kStaff);
+        source.sessions << TrainingModel(f);
+    }
+    std::function<void()> tick;
+    TrainingManagementScreen screen(source, [&tick] { return std::make_unique<SteppedTimer>(&tick); });
+    screen.resize(1200, 900);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return screen.isLoaded(); }))
+        throw std::runtime_error("the sessions did not load");
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_training)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

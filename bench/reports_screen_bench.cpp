@@ -12,6 +12,7 @@
 #include "app/services/reports/csv_export_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/screens/reports/adjustment_breaches_tab.h"
 #include "app/ui/screens/reports/hours_worked_tab.h"
 #include "app/ui/screens/reports/leave_balances_tab.h"
 #include "app/ui/screens/reports/reports_screen.h"
@@ -143,9 +144,10 @@ public:
         co_return QList<TimesheetPeriod>();
     }
     bool timesheetsTruncated() const override { return false; }
+    QList<AdjustmentBreach> breaches;
     QCoro::Task<QList<AdjustmentBreach>> adjustmentBreaches(QDate, QDate) override
     {
-        co_return QList<AdjustmentBreach>();
+        co_return QList<AdjustmentBreach>(breaches);
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
@@ -226,7 +228,7 @@ BENCHMARK(BM_LeaveBalanceChanges)->Unit(benchmark::kMillisecond)->Iterations(50)
 
 /// The Reports screen's prints and CSV exports, the application's whole way (the PDF to the preview, the
 /// CSV written and shared): the longest the window's thread was held. The leave balances of 2,000 staff; the
-/// hours worked of 500 staff over the month's 111,600 filled slots.
+/// hours worked of 500 staff over the month's 111,600 filled slots; a month's 5,000 adjustment breaches.
 void printHold_reports(benchmark::State &state, int tab, bool csv)
 {
     benchhold::PrintCapture capture;
@@ -241,6 +243,26 @@ void printHold_reports(benchmark::State &state, int tab, bool csv)
         rows = [leave] { return qsizetype(leave->rows().size()); };
         start = csv ? std::function<void()>([leave] { leave->exportCsv(); })
                     : std::function<void()>([leave] { leave->print(); });
+    } else if (tab == 2) {
+        for (int i = 0; i < 5000; ++i) {
+            AdjustmentBreach b;
+            b.id = u"b"_s + QString::number(i);
+            b.staffId = staff[i % kStaff].id();
+            b.staffName = staff[i % kStaff].name();
+            b.constraintType = i % 3 ? u"max_hours_per_day"_s : u"no_nights"_s;
+            b.detectedAt = QDateTime(QDate(2026, 3, 1 + i % 28), QTime(8 + i % 12, 0));
+            b.breachType = i % 2 ? u"assigned"_s : u"published"_s;
+            b.wasOverridden = i % 4 == 0;
+            if (b.wasOverridden)
+                b.overrideReason = u"Agreed with the worker for the bank holiday cover"_s;
+            window.source.breaches << b;
+        }
+        window.screen->tabs()->setCurrentIndex(2);
+        auto *breaches = qobject_cast<AdjustmentBreachesTab *>(window.screen->currentTab());
+        benchhold::waitUntil([breaches] { return breaches->breaches().size() == 5000; });
+        rows = [breaches] { return qsizetype(breaches->model()->rowCount()); };
+        start = csv ? std::function<void()>([breaches] { breaches->exportCsv(); })
+                    : std::function<void()>([breaches] { breaches->print(); });
     } else {
         window.source.directory->employees = staff;
         window.source.patterns = benchPatterns();
@@ -264,6 +286,8 @@ BENCHMARK_CAPTURE(printHold_reports, leaveBalancesPrint, 0, false)->Unit(benchma
 BENCHMARK_CAPTURE(printHold_reports, leaveBalancesCsv, 0, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(printHold_reports, hoursWorkedPrint, 1, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(printHold_reports, hoursWorkedCsv, 1, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(printHold_reports, adjustmentBreachesPrint, 2, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(printHold_reports, adjustmentBreachesCsv, 2, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -13,7 +13,8 @@ benches=(handover_notes_bench reports_screen_bench right_to_work_register_screen
   team_leaders_screen_bench clients_list_screen_bench attendance_screen_bench workplace_adjustments_bench
   compliance_records_screen_bench compliance_evidence_screen_bench compliance_centre_screen_bench
   extended_liability_bench leave_calendar_screen_bench leave_manager_screen_bench tasks_checklists_screen_bench
-  rota_actions_screen_bench availability_grid_screen_bench
+  rota_actions_screen_bench availability_grid_screen_bench record_prints_screen_bench staff_register_bench
+  register_prints_screen_bench
   print_hold_bench)
 for bench in "${benches[@]}"; do
   program="$build/bench/$bench"

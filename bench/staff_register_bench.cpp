@@ -6,14 +6,20 @@
 #include "app/ui/screens/staff_sites/employees_screen.h"
 #include "app/ui/screens/staff_sites/staff_records_source.h"
 #include "app/ui/widgets/staff_list_widget.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/window_hold.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
@@ -118,6 +124,57 @@ void pickerDialogOpen(benchmark::State &state)
     }
 }
 BENCHMARK(pickerDialogOpen)->Unit(benchmark::kMillisecond);
+
+/// The register's source whose print goes the application's way, with 30 sites and every person's site
+/// held, so the print names each one's site.
+class PrintingStaffSource final : public StaffRecordsSource
+{
+public:
+    QList<EmployeeModel> staff = benchStaff(2000);
+    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>, bool) override { co_return; }
+    LiveValue<QList<EmployeeModel>> *employees(QObject *owner) override
+    {
+        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
+        live->set(staff);
+        return live;
+    }
+    QCoro::Task<WhatsAppDeliveryLog> deliveryLog() override { co_return WhatsAppDeliveryLog{}; }
+    QCoro::Task<QList<SiteModel>> sites() override
+    {
+        QList<SiteModel> all;
+        for (int s = 0; s < 30; ++s)
+            all << SiteModel({.id = u"site"_s + QString::number(s), .name = u"Branch "_s + QString::number(s)});
+        co_return all;
+    }
+    QHash<QString, QString> staffBranchIds() override
+    {
+        QHash<QString, QString> branches;
+        for (int n = 0; n < staff.size(); ++n)
+            branches.insert(staff[n].id(), u"site"_s + QString::number(n % 30));
+        return branches;
+    }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+/// The register's print of its 2,000 staff, the application's whole way (sites named, rows, layout, the
+/// preview opened): the longest the window's thread was held.
+void printHold_staffRegister(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    PrintingStaffSource source;
+    EmployeesScreen screen(std::nullopt, nullptr, &source);
+    screen.resize(1200, 900);
+    screen.show();
+    auto *print = screen.findChild<QAction *>(u"printStaffDetails"_s);
+    if (!print || !benchhold::waitUntil([&] { return screen.listView()->model()->rowCount() == 2000; }))
+        throw std::runtime_error("the register did not load");
+    benchhold::holdsOf(state, capture, [&] { print->trigger(); });
+}
+BENCHMARK(printHold_staffRegister)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

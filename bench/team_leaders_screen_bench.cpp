@@ -1,6 +1,8 @@
 // The team leaders screen's client tab over 300 clients and 2,000 staff: how long the tab takes from the
 // two lists arriving to a painted list, and how long one client's new team leader takes to show (one
-// card changes; every drop-down shares the one staff list). The lists come from an in-memory source.
+// card changes; every drop-down shares the one staff list). The lists come from an in-memory source. The
+// prints of the team leaders, the groups (300 clients of 30 members), 60 shift patterns and the shift type
+// allowances, each the application's whole way, with the window's longest hold.
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
 #include "app/models/service_user_model.h"
@@ -12,9 +14,13 @@
 #include "app/services/staff_records/client_staffing.h"
 #include "app/services/staff_records/staff_records_service.h"
 #include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/screens/staff_sites/groups_screen.h"
+#include "app/ui/screens/staff_sites/shift_settings_screen.h"
+#include "app/ui/screens/staff_sites/shift_type_allowances_screen.h"
 #include "app/ui/screens/staff_sites/team_leader_tabs.h"
 #include "app/ui/screens/staff_sites/team_leaders_screen.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
@@ -31,6 +37,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -71,11 +78,16 @@ public:
     QCoro::Task<void> updateShiftPatternBreak(QString, std::optional<int>) override { co_return; }
     QCoro::Task<void> updateGroupMembership(QString, QStringList, QList<GroupMemberGroups>) override { co_return; }
     StaffRecordsService &records() override { return m_records; }
-    QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return QList<ShiftPattern>(); }
+    QList<ShiftPattern> patterns;
+    QList<ShiftTypeAllowance> allowances;
+    QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return QList<ShiftPattern>(patterns); }
     QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern p) override { co_return p; }
     QCoro::Task<ShiftPattern> updateShiftPattern(ShiftPattern p) override { co_return p; }
     QCoro::Task<void> deleteShiftPattern(QString) override { co_return; }
-    QCoro::Task<QList<ShiftTypeAllowance>> getShiftTypeAllowances() override { co_return QList<ShiftTypeAllowance>(); }
+    QCoro::Task<QList<ShiftTypeAllowance>> getShiftTypeAllowances() override
+    {
+        co_return QList<ShiftTypeAllowance>(allowances);
+    }
     QCoro::Task<void> setShiftTypeAllowance(QString, qint64, QDate) override { co_return; }
     QCoro::Task<void> clearShiftTypeAllowance(QString) override { co_return; }
     QCoro::Task<QList<ShiftTypeBehaviourRow>> getShiftTypeBehaviours() override
@@ -196,6 +208,84 @@ void printHold_teamLeaders(benchmark::State &state)
     benchhold::holdsOf(state, capture, [&] { window.screen->printReport(); });
 }
 BENCHMARK(printHold_teamLeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The groups' print: each of the 300 clients with its 30 members named, the application's whole way.
+void printHold_groups(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchTeamsSource source;
+    const QList<EmployeeModel> staff = benchStaff();
+    source.directory->employees = staff;
+    QList<ServiceUserModel> clients;
+    for (int i = 0; i < kClients; ++i) {
+        ServiceUserModel::Fields f;
+        f.id = u"client%1"_s.arg(i, 4, 10, QLatin1Char('0'));
+        f.name = u"Client %1"_s.arg(i);
+        for (int m = 0; m < 30; ++m)
+            f.assignedStaffIds << staff[(i * 30 + m) % kStaff].id();
+        clients.append(ServiceUserModel(f));
+    }
+    QWidget host;
+    host.resize(1280, 800);
+    auto *screen = new GroupsScreen(&host, &source);
+    screen->resize(1280, 800);
+    host.show();
+    benchhold::drain(100);
+    if (!source.clients())
+        throw std::runtime_error("the groups asked for no clients");
+    source.clients()->set(clients);
+    if (!benchhold::waitUntil([&] { return screen->printAction()->isEnabled(); }))
+        throw std::runtime_error("the groups did not load");
+    benchhold::drain(100);
+    benchhold::holdsOf(state, capture, [&] { screen->printAction()->trigger(); });
+}
+BENCHMARK(printHold_groups)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The shift settings' print of 60 patterns.
+void printHold_shiftPatterns(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchTeamsSource source;
+    for (int p = 0; p < 60; ++p)
+        source.patterns << ShiftPattern({.id = u"p"_s + QString::number(p),
+                                         .name = u"Pattern "_s + QString::number(p),
+                                         .startTime = u"07:00"_s,
+                                         .endTime = u"14:30"_s});
+    ShiftSettingsScreen screen(nullptr, &source);
+    screen.resize(1280, 800);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return !screen.isLoading(); }))
+        throw std::runtime_error("the patterns did not load");
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_shiftPatterns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The shift type allowances' print: eight types, each with ten years of rates.
+void printHold_shiftTypeAllowances(benchmark::State &state)
+{
+    benchhold::PrintCapture capture;
+    BenchTeamsSource source;
+    for (int t = 0; t < 8; ++t) {
+        ShiftTypeAllowance a;
+        a.shiftType = u"type_"_s + QString::number(t);
+        a.label = u"Shift type "_s + QString::number(t);
+        a.description = u"Paid on top of the hourly rate for each shift of this type"_s;
+        a.allowancePence = 1500 + 100 * t;
+        a.allowanceExpected = true;
+        a.effectiveFrom = QDateTime(QDate(2026, 4, 1), QTime(0, 0));
+        for (int y = 0; y < 10; ++y)
+            a.history.append({QDateTime(QDate(2017 + y, 4, 1), QTime(0, 0)), 1000 + 50 * y, y == 9});
+        source.allowances << a;
+    }
+    ShiftTypeAllowancesScreen screen(nullptr, &source);
+    screen.resize(1280, 800);
+    screen.show();
+    if (!benchhold::waitUntil([&] { return screen.printAction()->isEnabled(); }))
+        throw std::runtime_error("the allowances did not load");
+    benchhold::drain(100);
+    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+}
+BENCHMARK(printHold_shiftTypeAllowances)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -121,6 +121,7 @@ public:
     {
         closePreview();
         m_bytes = bytes;
+        m_name = documentName;
         auto *dialog = new PrintPreviewDialog(std::move(bytes), std::move(documentName), PrintPreviewChoices{});
         dialog->show();
         m_preview = dialog;
@@ -142,11 +143,13 @@ public:
         return view && view->document();
     }
     const QByteArray &bytes() const { return m_bytes; }
+    const QString &documentName() const { return m_name; }
     int pages() const { return m_preview ? m_preview->pageCount() : 0; }
 
 private:
     QPointer<PrintPreviewDialog> m_preview;
     QByteArray m_bytes;
+    QString m_name;
     int m_printed = 0;
 };
 
@@ -221,6 +224,18 @@ inline Hold measureHold(const std::function<void()> &start, const std::function<
     return {wall, meter.longestCpu()};
 }
 
+/// With TAVRIN_PRINT_HOLD_DUMP naming a folder, the last document printed is kept there under its own name
+/// (to compare what prints before and after a change, e.g. with pdftotext).
+inline void keepLastDocument(PrintCapture &capture)
+{
+    const QString dumpFolder = qEnvironmentVariable("TAVRIN_PRINT_HOLD_DUMP");
+    if (dumpFolder.isEmpty() || capture.printer().printed() == 0)
+        return;
+    QFile dump(dumpFolder + u'/' + capture.printer().documentName().section(u'/', -1));
+    if (dump.open(QIODevice::WriteOnly))
+        dump.write(capture.printer().bytes());
+}
+
 /// The iterations of one print or export's bench: each `start`s it and waits for its document or file;
 /// the counters are the longest hold over them ("longest_hold_ms", and "longest_hold_cpu_ms" in the window
 /// thread's CPU time) and the last document's or file's size.
@@ -251,6 +266,7 @@ inline void holdsOf(benchmark::State &state, PrintCapture &capture, const std::f
     }
     if (capture.share().shared() > 0)
         state.counters["file_kB"] = double(capture.share().bytes()) / 1024.0;
+    keepLastDocument(capture);
 }
 
 } // namespace benchhold

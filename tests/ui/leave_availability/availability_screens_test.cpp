@@ -611,9 +611,12 @@ TEST_F(AvailabilityScreensTest, TheOverviewCountsSubmissionsAndUnavailableSlots)
     settle();
     EXPECT_EQ(shown->index(2, 0).data().toString(), u"Cara Day\nFully available"_s);
 
+    // The report is made on a worker: Print stays unavailable until it has reached the printer.
+    auto *printButton = dialog->findChild<QPushButton *>(u"availabilityOverviewPrint"_s);
+    ASSERT_NE(printButton, nullptr);
     dialog->print();
-    settle();
-    ASSERT_EQ(source.printed.size(), 1);
+    EXPECT_FALSE(printButton->isEnabled());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.printed.size() == 1 && printButton->isEnabled(); }));
     EXPECT_EQ(source.printed[0].fileName, u"Availability_Overview_202512.pdf"_s);
     EXPECT_EQ(source.printed[0].request.subtitle, u"December 2025 · 1 of 3 staff submitted"_s);
     EXPECT_EQ(source.printed[0].request.sections[0].rows,

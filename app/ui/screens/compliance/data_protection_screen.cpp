@@ -12,6 +12,7 @@
 #include "app/ui/screens/compliance/policy_document_editor.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/built_report_print.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/screen_action.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -72,16 +74,24 @@ QCoro::Task<void> printWithDisposals(DataProtectionSource *source, QPointer<QWid
     co_await source->printReport(std::move(policies), std::move(fileName));
     if (!screen || !disposals || disposals->rows.isEmpty())
         co_return;
-    const qint64 count = disposals->destroyedCount();
-    PdfReportRequest log;
-    log.title = u"Care Record Disposals"_s;
-    log.subtitle = QString::number(count) + (count == 1 ? u" record"_s : u" records"_s) + u" disposed of"_s;
-    log.headers = {u"Disposed"_s, u"Record type"_s, u"Record dated"_s, u"Reason"_s, u"Note"_s, u"Record id"_s};
-    log.sections = {PdfReportSection{
-        QString(), reportrows::buildCareRecordDisposalRows(disposals->rows, DateText::pattern(DateText::Day))}};
-    log.organization = organisation;
-    log.landscape = true;
-    log.emptyMessage = u"No care records have been disposed of."_s;
+    // The log's rows (every record disposed of, over the years) are made on a worker from a copy.
+    const CareRecordDisposalReport report = *disposals;
+    const screenprint::RequestBuilder build = [report, organisation] {
+        const qint64 count = report.destroyedCount();
+        PdfReportRequest made;
+        made.title = u"Care Record Disposals"_s;
+        made.subtitle = QString::number(count) + (count == 1 ? u" record"_s : u" records"_s) + u" disposed of"_s;
+        made.headers = {u"Disposed"_s, u"Record type"_s, u"Record dated"_s, u"Reason"_s, u"Note"_s, u"Record id"_s};
+        made.sections = {PdfReportSection{
+            QString(), reportrows::buildCareRecordDisposalRows(report.rows, DateText::pattern(DateText::Day))}};
+        made.organization = organisation;
+        made.landscape = true;
+        made.emptyMessage = u"No care records have been disposed of."_s;
+        return made;
+    };
+    PdfReportRequest log = co_await screenprint::reportOnWorker(build);
+    if (!screen)
+        co_return;
     co_await source->printReport(log, u"care-record-disposals-"_s + day + u".pdf"_s);
 }
 

@@ -12,6 +12,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/built_report_print.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
@@ -265,22 +267,43 @@ AvailabilityOverviewDialog::AvailabilityOverviewDialog(AvailabilitySource &sourc
 
 AvailabilityOverviewDialog::~AvailabilityOverviewDialog() = default;
 
-int AvailabilityOverviewDialog::submittedCount() const
+// Named (not anonymous): the print's coroutine frame holds what it awaits.
+namespace availabilityoverviewprint {
+
+int submittedAmong(const QList<EmployeeModel> &staff, const QHash<QString, AvailabilityStaffSummary> &summaries)
 {
     int n = 0;
-    if (m_staff)
-        for (const EmployeeModel &e : *m_staff) {
-            const auto it = m_summaries.constFind(e.id());
-            n += it != m_summaries.cend() && it->month && !it->month->isEmpty();
-        }
+    for (const EmployeeModel &e : staff) {
+        const auto it = summaries.constFind(e.id());
+        n += it != summaries.cend() && it->month && !it->month->isEmpty();
+    }
     return n;
 }
 
-void AvailabilityOverviewDialog::refresh()
+/// The report made on a worker, then handed to the source's printer.
+QCoro::Task<void> printOnWorker(AvailabilitySource *source, screenprint::RequestBuilder build, QString fileName)
+{
+    PdfReportRequest request = co_await screenprint::reportOnWorker(std::move(build));
+    co_await source->printReport(std::move(request), std::move(fileName));
+}
+
+} // namespace availabilityoverviewprint
+
+int AvailabilityOverviewDialog::submittedCount() const
+{
+    return m_staff ? availabilityoverviewprint::submittedAmong(*m_staff, m_summaries) : 0;
+}
+
+void AvailabilityOverviewDialog::refreshButtons()
 {
     const bool shown = m_load->state() == ScreenLoad::State::content;
     m_sync->setEnabled(!m_loading);
     m_print->setEnabled(!m_loading && shown && !m_printing);
+}
+
+void AvailabilityOverviewDialog::refresh()
+{
+    refreshButtons();
     const QSignalBlocker blocker(m_month);
     m_month->setCurrentIndex(m_selected);
     if (m_loading || !m_staff)
@@ -362,24 +385,34 @@ QCoro::Task<void> AvailabilityOverviewDialog::print()
         co_return;
     QPointer<AvailabilityOverviewDialog> self(this);
     m_printing = true;
-    refresh();
-    PdfReportRequest request;
-    request.title = u"Availability Overview"_s;
-    request.subtitle = monthLabel(selectedMonth()) + u" · "_s + QString::number(submittedCount()) + u" of "_s
-                       + QString::number(m_staff->size()) + u" staff submitted"_s;
-    request.headers = {u"Name"_s, u"Role"_s, u"Submitted"_s, u"Available Slots"_s, u"Unavailable Slots"_s};
-    request.sections = {PdfReportSection{QString(), reportrows::buildAvailabilitySummaryRows(*m_staff, m_summaries)}};
-    request.organization = m_organisation;
-    request.emptyMessage = u"No staff on record."_s;
+    refreshButtons();
+    // Copies of what the dialog shows: the report's rows (a month's cells counted for every staff member)
+    // are made on a worker.
+    const QList<EmployeeModel> staff = *m_staff;
+    const QHash<QString, AvailabilityStaffSummary> summaries = m_summaries;
+    const QString month = monthLabel(selectedMonth());
+    const std::optional<OrganizationModel> organisation = m_organisation;
+    const screenprint::RequestBuilder build = [staff, summaries, month, organisation] {
+        PdfReportRequest request;
+        request.title = u"Availability Overview"_s;
+        request.subtitle = month + u" · "_s
+                           + QString::number(availabilityoverviewprint::submittedAmong(staff, summaries)) + u" of "_s
+                           + QString::number(staff.size()) + u" staff submitted"_s;
+        request.headers = {u"Name"_s, u"Role"_s, u"Submitted"_s, u"Available Slots"_s, u"Unavailable Slots"_s};
+        request.sections = {PdfReportSection{QString(), reportrows::buildAvailabilitySummaryRows(staff, summaries)}};
+        request.organization = organisation;
+        request.emptyMessage = u"No staff on record."_s;
+        return request;
+    };
     AvailabilitySource *source = &m_source;
     const QString file =
         u"Availability_Overview_"_s + DateText::format(selectedMonth(), DateText::CompactMonth) + u".pdf"_s;
-    const std::function<QCoro::Task<void>()> print = [source, request, file] {
-        return source->printReport(request, file);
+    const std::function<QCoro::Task<void>()> print = [source, build, file] {
+        return availabilityoverviewprint::printOnWorker(source, build, file);
     };
     co_await ScreenAction::run(this, print, u"Error generating PDF"_s);
     if (self) {
         m_printing = false;
-        refresh();
+        refreshButtons();
     }
 }

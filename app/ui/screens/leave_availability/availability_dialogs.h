@@ -101,6 +101,9 @@ public:
     int submittedCount() const;
 
 private:
+    /// The buttons' states alone (a print starting or ending changes nothing else).
+    void refreshButtons();
+    /// The buttons, the month, the line and the rows.
     void refresh();
 
     AvailabilitySource &m_source;
