@@ -9,9 +9,9 @@
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
-#include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/widget_bench_main.h"
 #include "bench/support/window_hold.h"
 
 #include <QApplication>
@@ -110,12 +110,5 @@ BENCHMARK(printHold_teamLeaveCalendar)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PreferenceStore::install(nullptr);
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }
