@@ -7,11 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-ShellStyle::ShellStyle(bool dark)
-    : QProxyStyle(QStyleFactory::create(u"Fusion"_s))
-    , m_dark(dark)
-{
-}
+ShellStyle::ShellStyle(bool dark) : QProxyStyle(QStyleFactory::create(u"Fusion"_s)), m_dark(dark) {}
 
 void ShellStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                const QWidget *widget) const
