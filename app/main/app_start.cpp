@@ -221,6 +221,7 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     windowfit::fitOnScreenWhenShown(window);
     markStartupPhase("window");
     QCoro::waitFor(std::move(lockLoaded));
+    // The local back end is made once the first frame is drawn (a request before then makes it at once).
     // A newer release is offered in the window; the check is not awaited and starts once the first frame
     // is drawn (its network set-up and lookups have no part in that frame).
     UpdateService::setAnnounce([&window](const AppcastRelease &release) {
@@ -229,7 +230,11 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
                            + release.pageUrl.toDisplayString() + u"."_s,
                        SnackBar::Kind::neutral, 10000);
     });
-    new AfterFirstPaint(&window, [] { UpdateService::initialize(); });
+    new AfterFirstPaint(&window, [local = running->m_local.get()] {
+        if (local)
+            local->proceed();
+        UpdateService::initialize();
+    });
     if (!grab.isEmpty())
         scheduleGrab(&window, grab);
     return running;
