@@ -1,6 +1,6 @@
 #include "app/base/system_library.h"
 
-#include <dlfcn.h>
+#include <QString>
 
 #include <string>
 
@@ -27,22 +27,19 @@ const SystemLibrary &SystemLibrary::zip()
 
 SystemLibrary::SystemLibrary(const char *loadName)
     : m_loadName(loadName)
-    , m_handle(dlopen(loadName, RTLD_NOW | RTLD_LOCAL))
+    , m_library(std::make_unique<QLibrary>(QString::fromUtf8(loadName)))
 {
-    if (!m_handle) {
-        const char *why = dlerror();
-        throw SystemLibraryError(std::string("cannot open ") + loadName + ": " + (why ? why : "unknown error"));
-    }
+    if (!m_library->load())
+        throw SystemLibraryError(std::string("cannot open ") + loadName + ": "
+                                 + m_library->errorString().toStdString());
 }
 
-void *SystemLibrary::symbol(const char *name) const
+QFunctionPointer SystemLibrary::symbol(const char *name) const
 {
-    dlerror();
-    void *address = dlsym(m_handle, name);
-    if (!address) {
-        const char *why = dlerror();
-        throw SystemLibraryError(std::string("no ") + name + " in " + m_loadName
-                                 + (why ? std::string(": ") + why : ""));
-    }
+    const std::lock_guard lock(m_mutex);
+    const QFunctionPointer address = m_library->resolve(name);
+    if (!address)
+        throw SystemLibraryError(std::string("no ") + name + " in " + m_loadName + ": "
+                                 + m_library->errorString().toStdString());
     return address;
 }

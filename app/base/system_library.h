@@ -3,6 +3,10 @@
 // then not loaded, bound and relocated before the first window.
 #pragma once
 
+#include <QLibrary>
+
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 /// Thrown when a library or one of its functions cannot be found.
@@ -35,10 +39,11 @@ public:
     }
 
 private:
-    void *symbol(const char *name) const;
+    QFunctionPointer symbol(const char *name) const;
 
     const char *m_loadName;
-    void *m_handle;
+    std::unique_ptr<QLibrary> m_library; ///< never unloaded
+    mutable std::mutex m_mutex;          ///< tables on different threads may look up names at once
 };
 
 /// In a table of a library's functions, a member named as the function it holds, found in `library`:
