@@ -34,7 +34,7 @@ set(rules
   # Screens read records and typed errors only: no wire JSON, whether Qt's or the document store's values.
   "app/ui/screens/*   | app/base/ app/models/ -app/models/doc_value.h app/services/ app/ui/theme/ app/ui/widgets/ app/ui/layout/ app/ui/dialogs/ app/ui/reports/ | * -QJson* | std qcoro/ QCoro"
   "app/ui/screens/sections | app/ui/screens/ app/ui/layout/ app/services/ app/base/ | * -QJson* | std"
-  "app/main           | app/base/ app/models/ app/services/ app/ui/theme/ app/ui/widgets/ app/ui/layout/ app/ui/reports/ app/ui/screens/sections/ app/ui/screens/auth/ app/ui/screens/lock/ platform/ server/ host/core/ | * | std qcoro/ QCoro"
+  "app/main           | app/base/ app/models/ app/services/ app/ui/theme/ app/ui/widgets/ app/ui/layout/ app/ui/reports/ app/ui/screens/sections/ app/ui/screens/auth/ app/ui/screens/lock/ platform/ server/ host/core/ | * | std qcoro/ QCoro fontconfig/"
 )
 
 # Crossings that are known and on their way out (file, then the header it may still include until then). A

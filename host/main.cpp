@@ -11,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    RunningApplication::readFontConfigAhead();
     QApplication app(argc, argv);
     QString error;
     const std::unique_ptr<RunningApplication> running =

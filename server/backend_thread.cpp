@@ -5,8 +5,11 @@
 #include <QDebug>
 #include <QMetaObject>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QThread>
+
+#include <utility>
 
 namespace backend {
 
@@ -44,23 +47,49 @@ bool BackendThread::start(QString *error, const std::function<void()> &meanwhile
     ahead->moveToThread(m_thread.get());
     m_thread->start();
     // Made, used and destroyed on the thread; requests that come before its database is open wait for it.
-    QMetaObject::invokeMethod(m_anchor, [this, server = ahead.release()] {
-        std::unique_ptr<QTcpServer> own(server); // closes the port if the back end cannot take it
-        QString failure;
-        try {
-            m_backend = new LocalBackend(m_options);
-            m_rota = new rota::RotaServer(*m_backend, m_options.passwordIterations);
-            if (m_backend->listen(std::move(own), &failure))
-                m_backend->open(&failure);
-        } catch (const std::exception &e) {
-            failure = QString::fromUtf8(e.what());
+    QMetaObject::invokeMethod(m_anchor, [this, server = ahead.release(), onDemand = m_onDemand] {
+        m_waiting = server;
+        if (!onDemand) {
+            make();
+            return;
         }
-        if (!failure.isEmpty())
-            qWarning().noquote() << u"The local back end could not start: " + failure;
+        // A connection waiting at the paused port makes the back end at once.
+        m_knock = new QSocketNotifier(server->socketDescriptor(), QSocketNotifier::Read, m_anchor);
+        QObject::connect(m_knock, &QSocketNotifier::activated, m_anchor, [this] { make(); });
     });
     if (meanwhile)
         meanwhile();
     return true;
+}
+
+void BackendThread::make()
+{
+    if (m_knock) { // may be the caller: it goes once its signal is handled
+        m_knock->setEnabled(false);
+        m_knock->deleteLater();
+        m_knock = nullptr;
+    }
+    if (!m_waiting)
+        return; // made already
+    std::unique_ptr<QTcpServer> own(
+        std::exchange(m_waiting, nullptr)); // closes the port if the back end cannot take it
+    QString failure;
+    try {
+        m_backend = new LocalBackend(m_options);
+        m_rota = new rota::RotaServer(*m_backend, m_options.passwordIterations);
+        if (m_backend->listen(std::move(own), &failure))
+            m_backend->open(&failure);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty())
+        qWarning().noquote() << u"The local back end could not start: " + failure;
+}
+
+void BackendThread::proceed()
+{
+    if (m_anchor)
+        QMetaObject::invokeMethod(m_anchor, [this] { make(); });
 }
 
 void BackendThread::stop()
@@ -71,6 +100,10 @@ void BackendThread::stop()
         QMetaObject::invokeMethod(
             m_anchor,
             [this] {
+                delete m_knock;
+                m_knock = nullptr;
+                delete m_waiting;
+                m_waiting = nullptr;
                 if (m_backend)
                     m_backend->stop(); // waits for running handlers; nothing calls into the rota routes after
                 delete m_rota;

@@ -12,6 +12,8 @@
 #include <memory>
 
 class QObject;
+class QSocketNotifier;
+class QTcpServer;
 class QThread;
 
 namespace backend {
@@ -37,6 +39,14 @@ public:
     /// goes on alongside it. False with the reason in `error` when the data folder or the port cannot be
     /// used; a database that fails to open later is reported in the log and in every request's 503.
     bool start(QString *error = nullptr, const std::function<void()> &meanwhile = {});
+    /// Before start(): the back end itself (its frame, which loads the TLS libraries, and its database) is
+    /// made only once proceed() is called or a first connection waits at the port, whichever comes first, so
+    /// a start that asks nothing of it for a while (the window up to its first frame) has the processor and
+    /// the loader meanwhile. The port is open from start() on either way, and a request made early is
+    /// answered as soon as without the wait.
+    void setMadeOnDemand(bool onDemand) { m_onDemand = onDemand; }
+    /// Makes the back end now when start() left it to be made on demand; nothing otherwise.
+    void proceed();
     /// Stops the back end and ends the thread; start() may be called again.
     void stop();
     bool isRunning() const { return m_port != 0; }
@@ -48,10 +58,15 @@ public:
     QString defaultBucket() const { return m_options.projectId + QStringLiteral(".appspot.com"); }
 
 private:
+    void make(); ///< on the thread
+
     BackendOptions m_options;
     std::unique_ptr<QThread> m_thread;
-    QObject *m_anchor = nullptr;       ///< lives on the thread; the back end's work is queued to it
-    LocalBackend *m_backend = nullptr; ///< made, used and destroyed on the thread
+    QObject *m_anchor = nullptr;        ///< lives on the thread; the back end's work is queued to it
+    LocalBackend *m_backend = nullptr;  ///< made, used and destroyed on the thread
+    QTcpServer *m_waiting = nullptr;    ///< on the thread: the port until the back end that takes it is made
+    QSocketNotifier *m_knock = nullptr; ///< on the thread: a first connection at the waiting port
+    bool m_onDemand = false;
     rota::RotaServer *m_rota = nullptr;
     quint16 m_port = 0;
 };

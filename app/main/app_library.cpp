@@ -101,6 +101,7 @@ TavrinAppView *createView(const TavrinAppViewOptions *options)
     view->argv.push_back(nullptr);
     view->argc = static_cast<int>(view->argumentStorage.size());
     markStartupPhase("library");
+    RunningApplication::readFontConfigAhead();
     view->application = std::make_unique<QApplication>(view->argc, view->argv.data());
     markStartupPhase("application");
     // Qt's plugins sit in the program's data folder beside this library.

@@ -25,8 +25,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
+
+#if defined(TAVRIN_HAS_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -75,12 +81,48 @@ private:
     std::function<void()> m_then;
 };
 
+// The thread that reads the font configuration ahead of the application (readFontConfigAhead); joined by
+// the fonts' gathering, or at the process's end when the start went no further.
+class FontConfigAheadThread
+{
+public:
+    ~FontConfigAheadThread() { join(); }
+
+    void start(std::function<void()> work)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_started) {
+            m_started = true;
+            m_thread = std::thread(std::move(work));
+        }
+    }
+    void join()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::thread m_thread;
+    bool m_started = false;
+};
+
+FontConfigAheadThread &fontConfigAhead()
+{
+    static FontConfigAheadThread thread;
+    return thread;
+}
+
 // Fills the font database and opens the application font's file on a thread of its own (the font
 // database is thread-safe and shares what it found and opened), so the first text on the window's thread
-// finds it done.
+// finds it done. The font configuration read ahead is waited for first: reading it twice at once would
+// read it twice over.
 std::unique_ptr<QThread> gatherFonts()
 {
     std::unique_ptr<QThread> thread(QThread::create([] {
+        fontConfigAhead().join();
         QFontDatabase::families();
         QFontMetrics(QGuiApplication::font()).horizontalAdvance(u"Tavrin"_s);
         markStartupPhase("fonts");
@@ -105,6 +147,13 @@ void scheduleGrab(QWidget *window, const QString &delayAndFile)
     });
 }
 } // namespace
+
+void RunningApplication::readFontConfigAhead()
+{
+#if defined(TAVRIN_HAS_FONTCONFIG)
+    fontConfigAhead().start([] { FcInit(); });
+#endif
+}
 
 QString RunningApplication::windowTitle()
 {
@@ -172,6 +221,7 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     windowfit::fitOnScreenWhenShown(window);
     markStartupPhase("window");
     QCoro::waitFor(std::move(lockLoaded));
+    // The local back end is made once the first frame is drawn (a request before then makes it at once).
     // A newer release is offered in the window; the check is not awaited and starts once the first frame
     // is drawn (its network set-up and lookups have no part in that frame).
     UpdateService::setAnnounce([&window](const AppcastRelease &release) {
@@ -180,7 +230,11 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
                            + release.pageUrl.toDisplayString() + u"."_s,
                        SnackBar::Kind::neutral, 10000);
     });
-    new AfterFirstPaint(&window, [] { UpdateService::initialize(); });
+    new AfterFirstPaint(&window, [local = running->m_local.get()] {
+        if (local)
+            local->proceed();
+        UpdateService::initialize();
+    });
     if (!grab.isEmpty())
         scheduleGrab(&window, grab);
     return running;

@@ -25,6 +25,12 @@ public:
     /// The title of the program's window.
     static QString windowTitle();
 
+    /// Reads the system's font configuration (its files and the caches of the fonts they name) on a thread
+    /// of its own, from before the QApplication is made: it is most of the filling of the font database that
+    /// the start's first text waits for, and needs no application. Called once, before the QApplication;
+    /// start() gathers the fonts once it is read. Nothing where fonts are not found through fontconfig.
+    static void readFontConfigAhead();
+
     /// Starts the application in the running QApplication with its entry-point arguments (without
     /// the program's path). The root window is made but not shown: the caller shows or embeds it.
     /// Gives none, with `error` set, when the back ends cannot start.

@@ -52,6 +52,9 @@ std::unique_ptr<backend::BackendThread> Startup::connectBackEnds(const StartupOp
     backendOptions.dataDir = options.dataDir;
     // Its own thread, event loop and database connections; the window only reaches it over HTTP.
     auto local = std::make_unique<backend::BackendThread>(backendOptions);
+    // Nothing before the window's first frame asks the back end anything: it is made once the caller says
+    // so after that frame (RunningApplication::start), or at once when a request comes first.
+    local->setMadeOnDemand(true);
     QString error;
     if (!local->start(&error, meanwhile))
         throw std::runtime_error("The local back end could not start: " + error.toStdString());

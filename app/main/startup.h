@@ -28,7 +28,9 @@ class Startup
 public:
     /// Points the cloud clients and the rota-server client at the configured back ends, or starts
     /// the local back end on a thread of its own on a loopback port over `dataDir` when none is
-    /// configured. Its port is open on return; its database opens on its own thread meanwhile. Returns
+    /// configured. Its port is open on return; the back end itself is made on its own thread when the
+    /// caller calls its proceed() (once the window's first frame is drawn) or a first request comes,
+    /// whichever is first, and opens its database there. Returns
     /// the local back end it started (none when a cloud project is configured); destroying it stops
     /// the back end. Throws std::runtime_error when the local back end cannot start. `meanwhile`, when
     /// given, runs once while the local back end starts (at once when there is none to start).

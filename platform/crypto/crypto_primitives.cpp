@@ -1,5 +1,7 @@
 #include "platform/crypto/crypto_primitives.h"
 
+#include "app/base/system_library.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -9,11 +11,55 @@ namespace crypto {
 
 namespace {
 
+// The cipher library's functions, found when first wanted (see app/base/system_library.h).
+struct CryptoPrimitiveCalls
+{
+    explicit CryptoPrimitiveCalls(const SystemLibrary &library)
+        : TAVRIN_LIBRARY_FUNCTION(library, EVP_CIPHER_CTX_new)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_CIPHER_CTX_free)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_CIPHER_CTX_ctrl)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_aes_128_gcm)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_aes_192_gcm)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_aes_256_gcm)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_EncryptInit_ex)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_DecryptInit_ex)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_EncryptUpdate)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_DecryptUpdate)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_EncryptFinal_ex)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_DecryptFinal_ex)
+        , TAVRIN_LIBRARY_FUNCTION(library, PKCS5_PBKDF2_HMAC)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_sha256)
+        , TAVRIN_LIBRARY_FUNCTION(library, RAND_bytes)
+    {
+    }
+    decltype(&::EVP_CIPHER_CTX_new) EVP_CIPHER_CTX_new;
+    decltype(&::EVP_CIPHER_CTX_free) EVP_CIPHER_CTX_free;
+    decltype(&::EVP_CIPHER_CTX_ctrl) EVP_CIPHER_CTX_ctrl;
+    decltype(&::EVP_aes_128_gcm) EVP_aes_128_gcm;
+    decltype(&::EVP_aes_192_gcm) EVP_aes_192_gcm;
+    decltype(&::EVP_aes_256_gcm) EVP_aes_256_gcm;
+    decltype(&::EVP_EncryptInit_ex) EVP_EncryptInit_ex;
+    decltype(&::EVP_DecryptInit_ex) EVP_DecryptInit_ex;
+    decltype(&::EVP_EncryptUpdate) EVP_EncryptUpdate;
+    decltype(&::EVP_DecryptUpdate) EVP_DecryptUpdate;
+    decltype(&::EVP_EncryptFinal_ex) EVP_EncryptFinal_ex;
+    decltype(&::EVP_DecryptFinal_ex) EVP_DecryptFinal_ex;
+    decltype(&::PKCS5_PBKDF2_HMAC) PKCS5_PBKDF2_HMAC;
+    decltype(&::EVP_sha256) EVP_sha256;
+    decltype(&::RAND_bytes) RAND_bytes;
+};
+
+const CryptoPrimitiveCalls &cryptoCalls()
+{
+    static const CryptoPrimitiveCalls calls(SystemLibrary::crypto());
+    return calls;
+}
+
 constexpr int cryptoGcmTagLength = 16;
 
 struct CryptoCipherFree
 {
-    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX *ctx) const { cryptoCalls().EVP_CIPHER_CTX_free(ctx); }
 };
 using CryptoCipherPtr = std::unique_ptr<EVP_CIPHER_CTX, CryptoCipherFree>;
 
@@ -21,11 +67,11 @@ const EVP_CIPHER *cryptoGcmCipherFor(qsizetype keyLength)
 {
     switch (keyLength) {
     case 16:
-        return EVP_aes_128_gcm();
+        return cryptoCalls().EVP_aes_128_gcm();
     case 24:
-        return EVP_aes_192_gcm();
+        return cryptoCalls().EVP_aes_192_gcm();
     case 32:
-        return EVP_aes_256_gcm();
+        return cryptoCalls().EVP_aes_256_gcm();
     default:
         return nullptr;
     }
@@ -48,24 +94,27 @@ CryptoCipherPtr cryptoGcmContext(const QByteArray &key, const QByteArray &nonce,
     const EVP_CIPHER *cipher = cryptoGcmCipherFor(key.size());
     if (!cipher || nonce.isEmpty())
         return nullptr;
-    CryptoCipherPtr ctx(EVP_CIPHER_CTX_new());
+    CryptoCipherPtr ctx(cryptoCalls().EVP_CIPHER_CTX_new());
     if (!ctx)
         throw CryptoError("could not allocate a cipher context");
-    const int init = encrypt ? EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr)
-                             : EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr);
+    const int init = encrypt ? cryptoCalls().EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr)
+                             : cryptoCalls().EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr);
     if (init != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1)
+        || cryptoCalls().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr)
+               != 1)
         return nullptr;
-    const int keyed = encrypt ? EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, cryptoBytes(key), cryptoBytes(nonce))
-                              : EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, cryptoBytes(key), cryptoBytes(nonce));
+    const int keyed =
+        encrypt ? cryptoCalls().EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, cryptoBytes(key), cryptoBytes(nonce))
+                : cryptoCalls().EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, cryptoBytes(key), cryptoBytes(nonce));
     if (keyed != 1)
         return nullptr;
     int ignored = 0;
     if (!associatedData.isEmpty()) {
-        const int aad = encrypt ? EVP_EncryptUpdate(ctx.get(), nullptr, &ignored, cryptoBytes(associatedData),
-                                                    static_cast<int>(associatedData.size()))
-                                : EVP_DecryptUpdate(ctx.get(), nullptr, &ignored, cryptoBytes(associatedData),
-                                                    static_cast<int>(associatedData.size()));
+        const int aad = encrypt
+                            ? cryptoCalls().EVP_EncryptUpdate(ctx.get(), nullptr, &ignored, cryptoBytes(associatedData),
+                                                              static_cast<int>(associatedData.size()))
+                            : cryptoCalls().EVP_DecryptUpdate(ctx.get(), nullptr, &ignored, cryptoBytes(associatedData),
+                                                              static_cast<int>(associatedData.size()));
         if (aad != 1)
             return nullptr;
     }
@@ -79,8 +128,9 @@ QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, 
     if (iterations <= 0 || length <= 0)
         throw CryptoError("PBKDF2 needs a positive iteration count and length");
     QByteArray out(length, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()), cryptoBytes(salt),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(), length, cryptoBytes(out))
+    if (cryptoCalls().PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()), cryptoBytes(salt),
+                                        static_cast<int>(salt.size()), iterations, cryptoCalls().EVP_sha256(), length,
+                                        cryptoBytes(out))
         != 1)
         throw CryptoError("PBKDF2-HMAC-SHA256 failed");
     return out;
@@ -89,7 +139,7 @@ QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, 
 QByteArray secureRandomBytes(int count)
 {
     QByteArray out(count, Qt::Uninitialized);
-    if (count > 0 && RAND_bytes(cryptoBytes(out), count) != 1)
+    if (count > 0 && cryptoCalls().RAND_bytes(cryptoBytes(out), count) != 1)
         throw CryptoError("the secure random generator failed");
     return out;
 }
@@ -103,12 +153,12 @@ QByteArray aesGcmSeal(const QByteArray &key, const QByteArray &nonce, const QByt
     QByteArray out(plaintext.size() + cryptoGcmTagLength, Qt::Uninitialized);
     int written = 0;
     int finalWritten = 0;
-    if (EVP_EncryptUpdate(ctx.get(), cryptoBytes(out), &written, cryptoBytes(plaintext),
-                          static_cast<int>(plaintext.size()))
+    if (cryptoCalls().EVP_EncryptUpdate(ctx.get(), cryptoBytes(out), &written, cryptoBytes(plaintext),
+                                        static_cast<int>(plaintext.size()))
             != 1
-        || EVP_EncryptFinal_ex(ctx.get(), cryptoBytes(out) + written, &finalWritten) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, cryptoGcmTagLength,
-                               cryptoBytes(out) + written + finalWritten)
+        || cryptoCalls().EVP_EncryptFinal_ex(ctx.get(), cryptoBytes(out) + written, &finalWritten) != 1
+        || cryptoCalls().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, cryptoGcmTagLength,
+                                             cryptoBytes(out) + written + finalWritten)
                != 1)
         throw CryptoError("AES-GCM encryption failed");
     out.resize(written + finalWritten + cryptoGcmTagLength);
@@ -128,11 +178,11 @@ std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const QByteArray &no
     QByteArray out(cipherLength, Qt::Uninitialized);
     int written = 0;
     int finalWritten = 0;
-    if (EVP_DecryptUpdate(ctx.get(), cryptoBytes(out), &written, cryptoBytes(ciphertextWithTag),
-                          static_cast<int>(cipherLength))
+    if (cryptoCalls().EVP_DecryptUpdate(ctx.get(), cryptoBytes(out), &written, cryptoBytes(ciphertextWithTag),
+                                        static_cast<int>(cipherLength))
             != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, cryptoGcmTagLength, cryptoBytes(tag)) != 1
-        || EVP_DecryptFinal_ex(ctx.get(), cryptoBytes(out) + written, &finalWritten) != 1)
+        || cryptoCalls().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, cryptoGcmTagLength, cryptoBytes(tag)) != 1
+        || cryptoCalls().EVP_DecryptFinal_ex(ctx.get(), cryptoBytes(out) + written, &finalWritten) != 1)
         return std::nullopt;
     out.resize(written + finalWritten);
     return out;

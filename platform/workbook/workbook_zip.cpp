@@ -1,11 +1,55 @@
 #include "platform/workbook/workbook_zip.h"
 
+#include "app/base/system_library.h"
+
 #include <zip.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace zip_reader_detail {
+
+// The zip library's functions, found when first wanted (see app/base/system_library.h).
+struct ZipCalls
+{
+    explicit ZipCalls(const SystemLibrary &library)
+        : TAVRIN_LIBRARY_FUNCTION(library, zip_fclose)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_discard)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_error_init)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_source_buffer_create)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_open_from_source)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_source_free)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_error_fini)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_get_num_entries)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_stat_init)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_stat_index)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_fopen_index)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_fread)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_error_code_zip)
+        , TAVRIN_LIBRARY_FUNCTION(library, zip_file_get_error)
+    {
+    }
+    decltype(&::zip_fclose) zip_fclose;
+    decltype(&::zip_discard) zip_discard;
+    decltype(&::zip_error_init) zip_error_init;
+    decltype(&::zip_source_buffer_create) zip_source_buffer_create;
+    decltype(&::zip_open_from_source) zip_open_from_source;
+    decltype(&::zip_source_free) zip_source_free;
+    decltype(&::zip_error_fini) zip_error_fini;
+    decltype(&::zip_get_num_entries) zip_get_num_entries;
+    decltype(&::zip_stat_init) zip_stat_init;
+    decltype(&::zip_stat_index) zip_stat_index;
+    decltype(&::zip_fopen_index) zip_fopen_index;
+    decltype(&::zip_fread) zip_fread;
+    decltype(&::zip_error_code_zip) zip_error_code_zip;
+    decltype(&::zip_file_get_error) zip_file_get_error;
+};
+
+const ZipCalls &zipCalls()
+{
+    static const ZipCalls calls(SystemLibrary::zip());
+    return calls;
+}
 
 constexpr std::int64_t kMegabyte = 1024 * 1024;
 constexpr std::uint32_t kEndRecord = 0x06054b50;
@@ -58,7 +102,7 @@ private:
 
 struct ZipFileCloser
 {
-    void operator()(zip_file_t *f) const { zip_fclose(f); }
+    void operator()(zip_file_t *f) const { zip_reader_detail::zipCalls().zip_fclose(f); }
 };
 
 /// The end record: where the central directory lies and how many records it has.
@@ -122,7 +166,7 @@ QString workbookSizeText(std::int64_t bytes)
 
 void WorkbookZip::Closer::operator()(zip *archive) const
 {
-    zip_discard(archive);
+    zip_reader_detail::zipCalls().zip_discard(archive);
 }
 
 WorkbookZip::WorkbookZip(const QByteArray &bytes, const WorkbookLimits &limits) : m_bytes(bytes), m_limits(limits)
@@ -130,12 +174,13 @@ WorkbookZip::WorkbookZip(const QByteArray &bytes, const WorkbookLimits &limits) 
     using namespace zip_reader_detail;
     walkCentralDirectory();
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_reader_detail::zipCalls().zip_error_init(&error);
+    zip_source_t *source = zip_reader_detail::zipCalls().zip_source_buffer_create(
+        bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t *archive = source ? zip_reader_detail::zipCalls().zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (source && !archive)
-        zip_source_free(source);
-    zip_error_fini(&error);
+        zip_reader_detail::zipCalls().zip_source_free(source);
+    zip_reader_detail::zipCalls().zip_error_fini(&error);
     if (!archive)
         damaged(QStringLiteral("its zip container could not be opened"));
     m_archive.reset(archive);
@@ -239,13 +284,13 @@ void WorkbookZip::walkCentralDirectory()
 void WorkbookZip::crossCheckLibzip()
 {
     using namespace zip_reader_detail;
-    const zip_int64_t count = zip_get_num_entries(m_archive.get(), 0);
+    const zip_int64_t count = zip_reader_detail::zipCalls().zip_get_num_entries(m_archive.get(), 0);
     if (count < 0 || std::uint64_t(count) != m_entries.size())
         damaged(QStringLiteral("its zip container's directory does not add up"));
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(m_archive.get(), zip_uint64_t(i), 0, &st) != 0)
+        zip_reader_detail::zipCalls().zip_stat_init(&st);
+        if (zip_reader_detail::zipCalls().zip_stat_index(m_archive.get(), zip_uint64_t(i), 0, &st) != 0)
             damaged(QStringLiteral("an entry of its zip container is unreadable"));
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             encrypted(m_entries[i].name);
@@ -269,15 +314,18 @@ void WorkbookZip::read(int index, const std::function<void(const char *, std::si
     using namespace zip_reader_detail;
     Entry &entry = m_entries[std::size_t(index)];
     entry.read = true;
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_archive.get(), zip_uint64_t(index), 0));
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(
+        zip_reader_detail::zipCalls().zip_fopen_index(m_archive.get(), zip_uint64_t(index), 0));
     if (!file)
         damaged(QStringLiteral("the part '%1' could not be unpacked").arg(entry.name));
     char chunk[64 * 1024];
     std::uint64_t got = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
+        const zip_int64_t n = zip_reader_detail::zipCalls().zip_fread(file.get(), chunk, sizeof chunk);
         if (n < 0) {
-            if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC)
+            if (zip_reader_detail::zipCalls().zip_error_code_zip(
+                    zip_reader_detail::zipCalls().zip_file_get_error(file.get()))
+                == ZIP_ER_CRC)
                 damaged(QStringLiteral("the part '%1' fails its checksum").arg(entry.name));
             damaged(QStringLiteral("the part '%1' could not be unpacked").arg(entry.name));
         }

@@ -1,5 +1,7 @@
 #include "server/core/crypto.h"
 
+#include "app/base/system_library.h"
+
 #include <QStringList>
 #include <QThread>
 
@@ -17,6 +19,32 @@
 namespace backend::crypto {
 
 namespace {
+
+// The cipher library's functions, found when first wanted (see app/base/system_library.h).
+struct BackendCryptoCalls
+{
+    explicit BackendCryptoCalls(const SystemLibrary &library)
+        : TAVRIN_LIBRARY_FUNCTION(library, PKCS5_PBKDF2_HMAC)
+        , TAVRIN_LIBRARY_FUNCTION(library, EVP_sha256)
+        , TAVRIN_LIBRARY_FUNCTION(library, RAND_bytes)
+        , TAVRIN_LIBRARY_FUNCTION(library, SHA256)
+        , TAVRIN_LIBRARY_FUNCTION(library, HMAC)
+        , TAVRIN_LIBRARY_FUNCTION(library, CRYPTO_memcmp)
+    {
+    }
+    decltype(&::PKCS5_PBKDF2_HMAC) PKCS5_PBKDF2_HMAC;
+    decltype(&::EVP_sha256) EVP_sha256;
+    decltype(&::RAND_bytes) RAND_bytes;
+    decltype(&::SHA256) SHA256;
+    decltype(&::HMAC) HMAC;
+    decltype(&::CRYPTO_memcmp) CRYPTO_memcmp;
+};
+
+const BackendCryptoCalls &backendCryptoCalls()
+{
+    static const BackendCryptoCalls calls(SystemLibrary::crypto());
+    return calls;
+}
 
 // At most a quarter of the cores hash passwords at once: a flood of sign-ins then waits for its turn
 // instead of taking every core from the other requests.
@@ -39,9 +67,10 @@ QByteArray cryptoPbkdf2(const QByteArray &password, const QByteArray &salt, int 
 {
     const CryptoHashLane lane;
     QByteArray out(32, '\0');
-    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
-                          EVP_sha256(), int(out.size()), reinterpret_cast<unsigned char *>(out.data()))
+    if (backendCryptoCalls().PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                                               reinterpret_cast<const unsigned char *>(salt.constData()),
+                                               int(salt.size()), iterations, backendCryptoCalls().EVP_sha256(),
+                                               int(out.size()), reinterpret_cast<unsigned char *>(out.data()))
         != 1)
         throw std::runtime_error("PBKDF2 failed");
     return out;
@@ -52,7 +81,7 @@ QByteArray cryptoPbkdf2(const QByteArray &password, const QByteArray &salt, int 
 QByteArray randomBytes(int count)
 {
     QByteArray out(count, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
+    if (backendCryptoCalls().RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
         throw std::runtime_error("the secure random source failed");
     return out;
 }
@@ -60,8 +89,8 @@ QByteArray randomBytes(int count)
 QByteArray sha256(const QByteArray &data)
 {
     QByteArray out(SHA256_DIGEST_LENGTH, '\0');
-    SHA256(reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()),
-           reinterpret_cast<unsigned char *>(out.data()));
+    backendCryptoCalls().SHA256(reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()),
+                                reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }
 
@@ -69,8 +98,9 @@ QByteArray hmacSha256(const QByteArray &key, const QByteArray &data)
 {
     QByteArray out(EVP_MAX_MD_SIZE, '\0');
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(data.constData()),
-              size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), &length))
+    if (!backendCryptoCalls().HMAC(backendCryptoCalls().EVP_sha256(), key.constData(), int(key.size()),
+                                   reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()),
+                                   reinterpret_cast<unsigned char *>(out.data()), &length))
         throw std::runtime_error("HMAC failed");
     out.resize(int(length));
     return out;
@@ -80,7 +110,7 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
         return false;
-    return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    return backendCryptoCalls().CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 QByteArray base64Url(const QByteArray &data)

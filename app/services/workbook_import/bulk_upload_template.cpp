@@ -1,5 +1,7 @@
 #include "app/services/workbook_import/bulk_upload_template.h"
 
+#include "app/base/system_library.h"
+
 #include "app/base/app_clock.h"
 #include "app/models/leave/annual_leave_record.h"
 #include "app/models/organization_model.h"
@@ -65,6 +67,30 @@ const TemplateSheet *BulkUploadTemplateWorkbook::sheet(const QString &name) cons
 }
 
 namespace {
+
+// The workbook writer's functions, found when first wanted (see app/base/system_library.h).
+struct TemplateWriterCalls
+{
+    explicit TemplateWriterCalls(const SystemLibrary &library)
+        : TAVRIN_LIBRARY_FUNCTION(library, workbook_new_opt)
+        , TAVRIN_LIBRARY_FUNCTION(library, workbook_add_worksheet)
+        , TAVRIN_LIBRARY_FUNCTION(library, workbook_close)
+        , TAVRIN_LIBRARY_FUNCTION(library, worksheet_write_string)
+        , TAVRIN_LIBRARY_FUNCTION(library, worksheet_write_number)
+    {
+    }
+    decltype(&::workbook_new_opt) workbook_new_opt;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet;
+    decltype(&::workbook_close) workbook_close;
+    decltype(&::worksheet_write_string) worksheet_write_string;
+    decltype(&::worksheet_write_number) worksheet_write_number;
+};
+
+const TemplateWriterCalls &templateWriterCalls()
+{
+    static const TemplateWriterCalls calls(SystemLibrary::xlsxWriter());
+    return calls;
+}
 
 using Cells = QHash<QString, TemplateCell>; ///< column key -> cell
 
@@ -522,14 +548,14 @@ QByteArray ExcelService::writeBulkUploadTemplate(const BulkUploadTemplateWorkboo
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     options.tmpdir = const_cast<char *>(scratch.constData());
-    lxw_workbook *book = workbook_new_opt(path.constData(), &options);
+    lxw_workbook *book = templateWriterCalls().workbook_new_opt(path.constData(), &options);
     if (!book)
         return {};
     for (const TemplateSheet &s : workbook.sheets) {
         const QByteArray name = s.name.toUtf8();
-        lxw_worksheet *sheet = workbook_add_worksheet(book, name.constData());
+        lxw_worksheet *sheet = templateWriterCalls().workbook_add_worksheet(book, name.constData());
         if (!sheet) {
-            workbook_close(book);
+            templateWriterCalls().workbook_close(book);
             return {};
         }
         for (int r = 0; r < s.rows.size(); ++r) {
@@ -537,13 +563,15 @@ QByteArray ExcelService::writeBulkUploadTemplate(const BulkUploadTemplateWorkboo
             for (int c = 0; c < row.size(); ++c) {
                 const TemplateCell &cell = row.at(c);
                 if (cell.kind == TemplateCell::Kind::text)
-                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.toUtf8().constData(), nullptr);
+                    templateWriterCalls().worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                                                 cell.text.toUtf8().constData(), nullptr);
                 else if (cell.kind == TemplateCell::Kind::number)
-                    worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.number, nullptr);
+                    templateWriterCalls().worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.number,
+                                                                 nullptr);
             }
         }
     }
-    if (workbook_close(book) != LXW_NO_ERROR)
+    if (templateWriterCalls().workbook_close(book) != LXW_NO_ERROR)
         return {};
     QFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::ReadOnly))

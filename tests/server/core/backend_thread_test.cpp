@@ -7,6 +7,7 @@
 #include "server/local_backend.h"
 
 #include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -180,6 +181,56 @@ TEST_F(BackendThreadTest, StoppingBeforeTheDatabaseIsOpenReleasesWaitingRequests
     backend.reset();
     EXPECT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }, 10000));
     reply->deleteLater();
+}
+
+// Made on demand (as the window's start makes it), the back end waits for proceed() or for a first request,
+// whichever comes first; a request sent before either is answered as without the wait.
+TEST_F(BackendThreadTest, MadeOnDemandTheBackEndWaitsForProceedOrForAFirstRequest)
+{
+    for (const bool byRequest : {false, true}) {
+        SCOPED_TRACE(byRequest ? "a first request" : "proceed()");
+        QTemporaryDir fresh;
+        ASSERT_TRUE(fresh.isValid());
+        backend::BackendOptions options = m_options;
+        options.dataDir = fresh.filePath(QStringLiteral("data"));
+        const QString database = options.dataDir + QStringLiteral("/backend.sqlite");
+        backend::BackendThread thread(options);
+        thread.setMadeOnDemand(true);
+        ASSERT_TRUE(thread.start());
+        ASSERT_NE(thread.port(), 0);
+        QTest::qWait(100);
+        EXPECT_FALSE(QFile::exists(database)) << "made before it was wanted";
+
+        QNetworkReply *reply = nullptr;
+        if (byRequest)
+            reply = m_net.get(QNetworkRequest(QUrl(thread.baseUrl().toString() + QStringLiteral("/nowhere"))));
+        else
+            thread.proceed();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(database); }, 10000));
+        if (reply) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }, 10000));
+            EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+            reply->deleteLater();
+        }
+        thread.proceed(); // made already: nothing more
+    }
+}
+
+// A back end left to be made on demand stops cleanly without ever being made, and gives its port back.
+TEST_F(BackendThreadTest, MadeOnDemandAndNeverWantedItStopsAndFreesItsPort)
+{
+    quint16 port = 0;
+    {
+        backend::BackendThread thread(m_options);
+        thread.setMadeOnDemand(true);
+        ASSERT_TRUE(thread.start());
+        port = thread.port();
+    }
+    backend::BackendOptions same = m_options;
+    same.port = port;
+    backend::BackendThread again(same);
+    QString error;
+    EXPECT_TRUE(again.start(&error)) << error.toStdString();
 }
 
 } // namespace TAVRIN_UNIT
