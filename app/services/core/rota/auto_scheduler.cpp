@@ -446,44 +446,56 @@ private:
     void setHolder(const SchedulerSlot &slot, int row)
     {
         int &holder = m_holderRow[size_t(slot.index)];
-        // Their rankings change on the slot's day and pattern, and wherever a refusal kept under the version of
-        // their shifts that ends here left them out.
-        const auto touched = [&](int r) {
-            return [this, &slot, r](const RankedList &list) {
-                return list.ruleKey == slot.ruleKey || keptRefusalUnder(list.ruleKey, r, m_shiftVersion[size_t(r)]);
-            };
-        };
-        if (holder >= 0)
-            rerank(holder, touched(holder), [&] {
-                m_shiftVersion[size_t(holder)] = ++m_versionClock;
-                if (slot.ruleKey >= 0)
-                    --m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
-            });
+        // The one who loses the slot: their rankings change on the slot's day and pattern, and wherever a
+        // refusal found since their shifts last lost one left them out (it may not hold without this one).
+        if (holder >= 0) {
+            const int r = holder;
+            const int epoch = m_refusalEpoch[size_t(r)];
+            rerank(
+                r,
+                [this, &slot, r, epoch](const RankedList &list) {
+                    return list.ruleKey == slot.ruleKey || refusedUnder(list.ruleKey, r, epoch);
+                },
+                [&] {
+                    m_shiftVersion[size_t(r)] = ++m_versionClock;
+                    m_refusalEpoch[size_t(r)] = ++m_versionClock;
+                    if (slot.ruleKey >= 0)
+                        --m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(r)];
+                });
+        }
         holder = row;
+        // The one who gains it: every refusal that left them out still holds, so only the slot's day and
+        // pattern change.
         if (holder >= 0)
-            rerank(holder, touched(holder), [&] {
-                m_shiftVersion[size_t(holder)] = ++m_versionClock;
-                if (slot.ruleKey >= 0)
-                    ++m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
-            });
+            rerank(
+                holder, [&slot](const RankedList &list) { return list.ruleKey == slot.ruleKey; },
+                [&] {
+                    m_shiftVersion[size_t(holder)] = ++m_versionClock;
+                    if (slot.ruleKey >= 0)
+                        ++m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
+                });
     }
-    /// A refusal of the rules that read the rota is kept for hours row `row` on day and pattern `ruleKey` under
-    /// version `version` of their shifts.
-    bool keptRefusalUnder(int ruleKey, int row, int version) const
+    /// A refusal of the rules that read the rota is kept for hours row `row` on day and pattern `ruleKey`, found
+    /// under refusal epoch `epoch` of their shifts (see m_refusalEpoch).
+    bool refusedUnder(int ruleKey, int row, int epoch) const
     {
         const RotaVerdict &kept = m_rotaVerdicts[size_t(ruleKey) * m_hoursRows + size_t(row)];
-        return kept.reason >= 0 && kept.version == version;
+        return kept.reason >= 0 && kept.epoch == epoch;
     }
-    /// Gives hours row `row` the version of its shifts `version` again, as a tried move is taken back.
-    void restoreVersion(int row, int version)
+    /// Gives hours row `row` the version `version` and refusal epoch `epoch` of its shifts again, as a tried
+    /// move is taken back.
+    void restoreVersion(int row, int version, int epoch)
     {
-        const int now = m_shiftVersion[size_t(row)];
+        const int now = m_refusalEpoch[size_t(row)];
         rerank(
             row,
             [&](const RankedList &list) {
-                return keptRefusalUnder(list.ruleKey, row, now) || keptRefusalUnder(list.ruleKey, row, version);
+                return refusedUnder(list.ruleKey, row, now) || refusedUnder(list.ruleKey, row, epoch);
             },
-            [&] { m_shiftVersion[size_t(row)] = version; });
+            [&] {
+                m_shiftVersion[size_t(row)] = version;
+                m_refusalEpoch[size_t(row)] = epoch;
+            });
     }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
@@ -672,11 +684,19 @@ private:
     {
         int version = -1; ///< of the staff member's shifts when worked out; -1 for never
         int reason = -1;  ///< the refusal as an index into m_fixedTexts; -1 when they pass
+        int epoch = -1;   ///< their refusal epoch when worked out
     };
     mutable std::vector<RotaVerdict> m_rotaVerdicts; ///< by day-and-pattern number and hours row
     /// By hours row: a number never used before whenever their shifts change, so that a swap tried and taken
     /// back can give the staff member their earlier number and the answers kept under it again.
     std::vector<int> m_shiftVersion;
+    /// By hours row: a number never used before whenever one of their shifts is taken away (given back with
+    /// their version when a tried move is taken back). Each rule that reads the rota refuses for something
+    /// among the worker's other shifts (one on the same day and pattern or overlapping, too little rest, too
+    /// long a run of days, too many hours for an under-18), which more shifts can only add to: a refusal found
+    /// under an epoch holds while the epoch lasts, whatever shifts were added since. Only the reason it is
+    /// counted under may change, so counted refusals are read under the version alone.
+    std::vector<int> m_refusalEpoch;
     int m_versionClock = 0;
 
     QMap<QString, EmployeeModel> m_proposals;
@@ -999,11 +1019,17 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
         // Every slot of the day and pattern that they do not hold gets the same answer.
         RotaVerdict &kept = m_rotaVerdicts[ruleCell(staff, slot)];
         const int version = m_shiftVersion[size_t(staff.hoursRow)];
+        const int epoch = m_refusalEpoch[size_t(staff.hoursRow)];
         if (kept.version != version) {
+            // Still refused, as only shifts were added since; which rule refuses now is read only when counted.
+            if (!refusals && kept.reason >= 0 && kept.epoch == epoch)
+                return false;
             const std::optional<QString> block = m_validation.rotaRulesBlock(
                 *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
+            Q_ASSERT(!(kept.reason >= 0 && kept.epoch == epoch) || block);
             kept.reason = blockText(block);
             kept.version = version;
+            kept.epoch = epoch;
             if (kept.reason >= 0)
                 m_keptRefusals.emplace_back(staff.hoursRow, slot.ruleKey);
         }
@@ -1074,7 +1100,7 @@ std::optional<SchedulerRun::RankEntry> SchedulerRun::rankEntry(const RankedList 
         return std::nullopt;
     if (staff.rotaVerdictKept) {
         const RotaVerdict &kept = m_rotaVerdicts[cell];
-        if (kept.version == m_shiftVersion[size_t(staff.hoursRow)] && kept.reason >= 0)
+        if (kept.epoch == m_refusalEpoch[size_t(staff.hoursRow)] && kept.reason >= 0)
             return std::nullopt;
     }
     return RankEntry{hoursPointsOf(staff, minutes).total, before, position};
@@ -1721,6 +1747,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_busy.assign(size_t(ruleKeys.size()) * m_hoursRows, 0);
         m_rotaVerdicts.assign(m_busy.size(), {});
         m_shiftVersion.assign(m_hoursRows, 0);
+        m_refusalEpoch.assign(m_hoursRows, 0);
         m_holderRow.assign(size_t(m_slots.size()), -1);
         m_fillOrder.assign(size_t(m_slots.size()), -1);
         m_replacementCache.assign(size_t(m_slots.size()), {});
@@ -1846,7 +1873,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 // that version, as it is for every unfilled slot of that day and pattern. Nothing else of
                 // evaluate can refuse X then: their hours, site and fixed blocks were checked above.
                 const int versionX = m_shiftVersion[size_t(staffX.hoursRow)];
-                const auto takeBack = [&] { restoreVersion(staffX.hoursRow, versionX); };
+                const int epochX = m_refusalEpoch[size_t(staffX.hoursRow)];
+                const auto takeBack = [&] { restoreVersion(staffX.hoursRow, versionX, epochX); };
                 const bool verdictKept =
                     u.sameDayForValidation && u.checked && staffX.rotaVerdictKept && u.ruleKey >= 0 && m_holdersKnown;
                 const SchedulerTrial trial{versionX, s.index, u.ruleKey};
