@@ -396,16 +396,17 @@ private:
         }
         return points;
     }
-    /// The staff member holds a slot of `u`'s day and pattern other than `s`, so that the double-booking rule
-    /// refuses them for `u` once `s` is taken from them, whatever else the rules say.
-    bool busyElsewhereWithout(const SchedulerStaff &staff, const SchedulerSlot &u, const SchedulerSlot &s) const
+    /// The staff member holds a slot of `u`'s day and pattern other than the slot S (its index `sIndex`, its
+    /// day and pattern `sRuleKey`), so that the double-booking rule refuses them for `u` once S is taken from
+    /// them, whatever else the rules say.
+    bool busyElsewhereWithout(const SchedulerStaff &staff, const SchedulerSlot &u, int sRuleKey, int sIndex) const
     {
         if (!m_holdersKnown || !m_doubleBookingOn || u.ruleKey < 0)
             return false;
         int held = m_busy[ruleCell(staff, u)];
         if (m_holderRow[size_t(u.index)] == staff.hoursRow)
             --held;
-        if (s.ruleKey == u.ruleKey && m_holderRow[size_t(s.index)] == staff.hoursRow)
+        if (sRuleKey == u.ruleKey && m_holderRow[size_t(sIndex)] == staff.hoursRow)
             --held;
         return held > 0;
     }
@@ -499,18 +500,30 @@ private:
     }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
+    /// One of the slots this run gave a staff member, with what the swap pass reads of it before anything else,
+    /// so that its scan of every candidate's slots reads them in a row rather than each slot's whole record.
+    struct RunSlot
+    {
+        int slot = -1; ///< its index
+        int fill = 0;  ///< its number in the fill order
+        int bucket = 0;
+        int ruleKey = -1;
+        double hours = 0; ///< for staff without live-in minutes
+    };
     /// Gives run slot `slot` to staff position `staff`, keeping their run slots in fill order.
     void addRunSlot(int staff, int slot)
     {
-        std::vector<int> &own = m_runSlots[size_t(staff)];
-        own.insert(std::upper_bound(own.begin(), own.end(), slot,
-                                    [&](int a, int b) { return m_fillOrder[size_t(a)] < m_fillOrder[size_t(b)]; }),
-                   slot);
+        const SchedulerSlot &s = *m_slotAt[size_t(slot)];
+        const RunSlot entry{slot, m_fillOrder[size_t(slot)], s.bucket, s.ruleKey, s.hours};
+        std::vector<RunSlot> &own = m_runSlots[size_t(staff)];
+        own.insert(std::upper_bound(own.begin(), own.end(), entry,
+                                    [](const RunSlot &a, const RunSlot &b) { return a.fill < b.fill; }),
+                   entry);
     }
     void removeRunSlot(int staff, int slot)
     {
-        std::vector<int> &own = m_runSlots[size_t(staff)];
-        own.erase(std::find(own.begin(), own.end(), slot));
+        std::vector<RunSlot> &own = m_runSlots[size_t(staff)];
+        own.erase(std::find_if(own.begin(), own.end(), [slot](const RunSlot &r) { return r.slot == slot; }));
     }
     KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
     /// The kept replacement for run slot `slot` is known to be nobody acceptable, and nobody's shifts changed
@@ -702,7 +715,7 @@ private:
     QMap<QString, EmployeeModel> m_proposals;
     std::vector<int> m_fillOrder; ///< by slot index: its number in the order this run filled slots; -1 for none
     int m_nextFill = 0;
-    std::vector<std::vector<int>> m_runSlots;    ///< by staff position: the slots this run gave them, in fill order
+    std::vector<std::vector<RunSlot>> m_runSlots; ///< by staff position: the slots this run gave them, in fill order
     std::vector<const SchedulerSlot *> m_slotAt; ///< by slot index
     // The swap pass asks the same questions for every unfilled slot, and the answers change only with a
     // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
@@ -1855,19 +1868,25 @@ std::optional<ScheduleResult> SchedulerRun::run()
             const SchedulerStaff &staffX = m_staff[xi];
             if (refusedWhateverTheRota(u, x))
                 continue;
-            // In fill order; only a swap changes them, after which the scan of X stops.
-            const std::vector<int> &given = m_runSlots[xi];
+            // In fill order; only a swap changes them, after which the scan of X stops. Tried moves that are
+            // taken back leave X's hours as they were.
+            const std::vector<RunSlot> &given = m_runSlots[xi];
+            const double withU = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX);
             for (size_t g = 0; g < given.size(); ++g) {
+                const RunSlot &held = given[g];
                 // Nobody would take S over (see below), whatever else the checks of X say.
-                if (m_uniqueStaffIds && knownWithoutReplacement(given[g]))
+                if (m_uniqueStaffIds && knownWithoutReplacement(held.slot))
                     continue;
-                const SchedulerSlot &s = *m_slotAt[size_t(given[g])];
-                const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
-                                          - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
+                const double projectedX =
+                    withU
+                    - (held.bucket == u.bucket
+                           ? (staffX.liveInRow < 0 ? held.hours : slotHoursFor(*m_slotAt[size_t(held.slot)], staffX))
+                           : 0.0);
                 if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projectedX) > staffX.maxMinutes)
                     continue; // refused for their hours whatever S holds
-                if (busyElsewhereWithout(staffX, u, s))
+                if (busyElsewhereWithout(staffX, u, held.ruleKey, held.slot))
                     continue; // still on another slot of U's day and pattern without S
+                const SchedulerSlot &s = *m_slotAt[size_t(held.slot)];
                 // Taking a tried move back leaves X's shifts exactly as they were, under their earlier version;
                 // the answer of the rules that read the rota for X without S on U's day and pattern is kept under
                 // that version, as it is for every unfilled slot of that day and pattern. Nothing else of
