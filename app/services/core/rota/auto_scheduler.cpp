@@ -547,7 +547,7 @@ private:
     }
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
     /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
-    std::optional<Found> keptReplacement(const SchedulerSlot &s, size_t holder);
+    std::optional<Found> keptReplacement(int slotIndex, size_t holder);
     /// Forgets what the swap pass keeps between unfilled slots that a swap changed: `x` moved out of `sId`,
     /// which `r` took over. Only their own shifts and hours changed, so a kept best replacement stays the best
     /// of everybody else and is only compared with theirs again, unless it was one of them. The swap is
@@ -1496,20 +1496,22 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
     ownShifts(m_staff[size_t(staff)].member->id()).remove(slotId, m_in.shiftPatterns);
 }
 
-std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const SchedulerSlot &s, size_t holder)
+std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(int slotIndex, size_t holder)
 {
-    KeptReplacement *kept = &keptAt(s.index);
+    // The slot's record is read only when something is worked out for it.
+    const SchedulerSlot &s = *m_slotAt[size_t(slotIndex)];
+    KeptReplacement *kept = &keptAt(slotIndex);
     const size_t swaps = m_swaps.size();
     // A swap since that moved the kept best themselves makes it worth nothing: it is found again.
     if (kept->present && kept->best)
         for (size_t w = kept->seenSwaps; w < swaps; ++w)
             if (m_swaps[w].first == kept->best->staff || m_swaps[w].second == kept->best->staff) {
-                forgetKept(s.index);
+                forgetKept(slotIndex);
                 break;
             }
     if (!kept->present) {
         std::optional<Found> best = bestCandidate(s, holder, nullptr, nullptr);
-        kept = &keptAt(s.index);
+        kept = &keptAt(slotIndex);
         kept->present = true;
         kept->best = best;
         kept->holder = int(holder);
@@ -1534,7 +1536,7 @@ std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const Scheduler
             }
         kept->seenSwaps = swaps;
     }
-    noteKept(s.index);
+    noteKept(slotIndex);
     if (!kept->best || !acceptsPoints(kept->best->points))
         return std::nullopt;
     return kept->best;
@@ -1886,7 +1888,6 @@ std::optional<ScheduleResult> SchedulerRun::run()
                     continue; // refused for their hours whatever S holds
                 if (busyElsewhereWithout(staffX, u, held.ruleKey, held.slot))
                     continue; // still on another slot of U's day and pattern without S
-                const SchedulerSlot &s = *m_slotAt[size_t(held.slot)];
                 // Taking a tried move back leaves X's shifts exactly as they were, under their earlier version;
                 // the answer of the rules that read the rota for X without S on U's day and pattern is kept under
                 // that version, as it is for every unfilled slot of that day and pattern. Nothing else of
@@ -1896,15 +1897,16 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 const auto takeBack = [&] { restoreVersion(staffX.hoursRow, versionX, epochX); };
                 const bool verdictKept =
                     u.sameDayForValidation && u.checked && staffX.rotaVerdictKept && u.ruleKey >= 0 && m_holdersKnown;
-                const SchedulerTrial trial{versionX, s.index, u.ruleKey};
+                const SchedulerTrial trial{versionX, held.slot, u.ruleKey};
                 if (verdictKept)
                     if (const auto known = m_trialVerdicts.constFind(trial);
                         known != m_trialVerdicts.constEnd() && !known.value())
                         continue;
                 // Who would take S over reads only the other staff, not where X is: when nobody would, nothing
                 // moves whatever X scores for U.
-                if (m_uniqueStaffIds && !keptReplacement(s, xi))
+                if (m_uniqueStaffIds && !keptReplacement(held.slot, xi))
                     continue;
+                const SchedulerSlot &s = *m_slotAt[size_t(held.slot)];
                 unassign(s.id, x);
                 const std::optional<SchedulerPoints> pointsX = evaluate(staffX, x, u, projectedX, nullptr);
                 if (verdictKept)
@@ -1918,7 +1920,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 assign(u.id, x);
                 std::optional<SchedulerCandidate> best;
                 if (m_uniqueStaffIds) {
-                    if (const std::optional<Found> found = keptReplacement(s, xi)) {
+                    if (const std::optional<Found> found = keptReplacement(s.index, xi)) {
                         const SchedulerStaff &staffR = m_staff[size_t(found->staff)];
                         best = SchedulerCandidate{found->staff,
                                                   fullScore(staffR, s, found->before + slotHoursFor(s, staffR))};
