@@ -508,13 +508,14 @@ private:
         int fill = 0;  ///< its number in the fill order
         int bucket = 0;
         int ruleKey = -1;
+        int listKey = -1; ///< the key of its candidatesFor list; -1 for none
         double hours = 0; ///< for staff without live-in minutes
     };
     /// Gives run slot `slot` to staff position `staff`, keeping their run slots in fill order.
     void addRunSlot(int staff, int slot)
     {
         const SchedulerSlot &s = *m_slotAt[size_t(slot)];
-        const RunSlot entry{slot, m_fillOrder[size_t(slot)], s.bucket, s.ruleKey, s.hours};
+        const RunSlot entry{slot, m_fillOrder[size_t(slot)], s.bucket, s.ruleKey, listKeyOf(s), s.hours};
         std::vector<RunSlot> &own = m_runSlots[size_t(staff)];
         own.insert(std::upper_bound(own.begin(), own.end(), entry,
                                     [](const RunSlot &a, const RunSlot &b) { return a.fill < b.fill; }),
@@ -526,9 +527,31 @@ private:
         own.erase(std::find_if(own.begin(), own.end(), [slot](const RunSlot &r) { return r.slot == slot; }));
     }
     KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
-    /// The kept replacement for run slot `slot` is known to be nobody acceptable, and nobody's shifts changed
-    /// since: keptReplacement would answer none without reading anything.
-    bool knownWithoutReplacement(int slot) const { return m_withoutReplacement[size_t(slot)] == m_swaps.size() + 1; }
+    /// The kept replacement for run slot `slot` (`listKey` the key of its candidatesFor list, -1 for none) is
+    /// known to be nobody acceptable, and every swap since moved only staff that its list leaves out (whom
+    /// evaluate refuses for it whatever their shifts and hours): keptReplacement would answer none without
+    /// reading anything.
+    bool knownWithoutReplacement(int slot, int listKey) const
+    {
+        const size_t noted = m_withoutReplacement[size_t(slot)];
+        if (noted == 0)
+            return false;
+        if (noted == m_swaps.size() + 1)
+            return true;
+        return listKey >= 0 && m_lastSwapFor[size_t(listKey)] + 1 < qsizetype(noted);
+    }
+    /// Swap `w` moved somebody whom list `listKey` does not leave out (see forgetSwapState).
+    bool swapReaches(size_t w, int listKey) const
+    {
+        return listKey < 0 || (m_swapLists[w * m_swapListWords + size_t(listKey) / 64] >> (size_t(listKey) % 64)) & 1u;
+    }
+    /// The key of `slot`'s candidatesFor list; -1 when it has none.
+    int listKeyOf(const SchedulerSlot &slot) const
+    {
+        if (!slot.sameDayForValidation || !slot.checked)
+            return -1;
+        return slot.dayPattern * m_siteKeys + (m_siteMatchOn ? slot.branch + 1 : 0);
+    }
     /// Keeps knownWithoutReplacement's answer for `slot` beside its kept replacement, as the number of swaps
     /// it holds for (plus one; 0 for no such answer): the swap pass asks it for every run slot of every
     /// candidate, and a later swap makes it stale without touching it.
@@ -553,10 +576,22 @@ private:
     /// of everybody else and is only compared with theirs again, unless it was one of them. The swap is
     /// written down once; each kept replacement reads the swaps since its own the next time it is asked for
     /// (keptReplacement), rather than every kept one being told of every swap.
+    /// Each swap also writes down the candidatesFor lists that do not leave out `x` or `r` (and every list
+    /// not built yet): only a kept replacement on one of those can change with it.
     void forgetSwapState(int x, int r, int sIndex)
     {
         forgetKept(sIndex);
+        const size_t w = m_swaps.size();
         m_swaps.emplace_back(x, r);
+        m_swapLists.resize((w + 1) * m_swapListWords, 0);
+        for (size_t key = 0; key < m_candidates.size(); ++key) {
+            const std::vector<int> &list = m_candidates[key];
+            if (m_candidatesBuilt[key] && !std::binary_search(list.cbegin(), list.cend(), x)
+                && !std::binary_search(list.cbegin(), list.cend(), r))
+                continue;
+            m_swapLists[w * m_swapListWords + key / 64] |= quint64(1) << (key % 64);
+            m_lastSwapFor[key] = qsizetype(w);
+        }
     }
     bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
     void report(double fraction) const
@@ -723,6 +758,10 @@ private:
     std::vector<KeptReplacement> m_replacementCache; ///< by slot index
     std::vector<size_t> m_withoutReplacement;        ///< by slot index: see noteKept
     std::vector<std::pair<int, int>> m_swaps;        ///< the staff each swap moved out and in, in order
+    /// By swap, a bit for each candidatesFor list key: the swap moved somebody the list does not leave out.
+    std::vector<quint64> m_swapLists;
+    size_t m_swapListWords = 1;
+    std::vector<qsizetype> m_lastSwapFor; ///< by list key: the last such swap; -1 for none
     /// Whether the rules that read the rota let a staff member in on a day and pattern once one of their run
     /// slots is taken from them, by the version of their shifts before, that slot and the day and pattern.
     QHash<SchedulerTrial, bool> m_trialVerdicts;
@@ -1517,9 +1556,13 @@ std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(int slotIndex, 
         kept->holder = int(holder);
         kept->seenSwaps = swaps;
     } else if (kept->seenSwaps < swaps) {
-        // The staff of each swap since, in the order of the swaps, out before in.
+        // The staff of each swap since, in the order of the swaps, out before in; evaluate refuses both of a
+        // swap that the slot's list leaves out.
+        const int listKey = listKeyOf(s);
         for (size_t w = kept->seenSwaps; w < swaps; ++w)
             for (const int d : {m_swaps[w].first, m_swaps[w].second}) {
+                if (!swapReaches(w, listKey))
+                    break;
                 if (d == kept->holder)
                     continue;
                 const SchedulerStaff &staff = m_staff[size_t(d)];
@@ -1767,6 +1810,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_fillOrder.assign(size_t(m_slots.size()), -1);
         m_replacementCache.assign(size_t(m_slots.size()), {});
         m_withoutReplacement.assign(size_t(m_slots.size()), 0);
+        m_swapListWords = std::max<size_t>(1, (m_candidates.size() + 63) / 64);
+        m_lastSwapFor.assign(m_candidates.size(), -1);
         m_runSlots.assign(m_staff.size(), {});
         m_slotAt.assign(size_t(m_slots.size()), nullptr);
         for (const SchedulerSlot &slot : m_slots)
@@ -1877,7 +1922,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             for (size_t g = 0; g < given.size(); ++g) {
                 const RunSlot &held = given[g];
                 // Nobody would take S over (see below), whatever else the checks of X say.
-                if (m_uniqueStaffIds && knownWithoutReplacement(held.slot))
+                if (m_uniqueStaffIds && knownWithoutReplacement(held.slot, held.listKey))
                     continue;
                 const double projectedX =
                     withU
