@@ -277,10 +277,13 @@ private:
     /// they hold another slot of the list's day and pattern, or the rules that read the rota are known to
     /// refuse them then.
     std::optional<RankEntry> rankEntry(const RankedList &list, int position) const;
-    /// Takes the staff of hours row `row` out of the ranked lists `which` accepts, runs `change`, and puts back
-    /// those who belong there then: everything an entry's place and presence read changes this way.
+    /// Marks the entries of the staff of hours row `row` in the ranked lists `which` accepts as stale and runs
+    /// `change`; syncRanked puts them back where they belong, or out, before the list is next read. Everything
+    /// an entry's place and presence read changes this way.
     template<typename Which, typename Change>
     void rerank(int row, const Which &which, const Change &change);
+    /// Puts the stale entries of `list` in their places (see rerank).
+    void syncRanked(RankedList &list);
     /// Takes out of the ranked lists those whose refusal by the rules that read the rota was kept since the
     /// last call.
     void rankKeptRefusals();
@@ -649,14 +652,6 @@ private:
     std::vector<std::vector<int>> m_rowStaff;                 ///< by hours row: the staff positions that share it
     std::vector<int> m_profileIndex;                          ///< rankedList's working table, by profile
     std::vector<MergeHead> m_merge;                           ///< rankedBest's working heap
-    /// rerank's working list: an entry list that may hold a staff member, and their entry there before.
-    struct Rerank
-    {
-        const RankedList *list = nullptr;
-        std::vector<RankEntry> *entries = nullptr;
-        RankEntry before;
-    };
-    std::vector<Rerank> m_rerank;
     /// Hours rows and day-and-pattern numbers of the rota rules' refusals kept since rankedBest last read them.
     mutable std::vector<std::pair<int, int>> m_keptRefusals;
     std::vector<OpenCandidates> m_open; ///< by the same key
@@ -1161,18 +1156,35 @@ std::optional<SchedulerRun::RankEntry> SchedulerRun::rankEntry(const RankedList 
 template<typename Which, typename Change>
 void SchedulerRun::rerank(int row, const Which &which, const Change &change)
 {
-    // Each entry's key before the change finds it afterwards: the change moves no entry.
-    std::vector<Rerank> &touched = m_rerank;
-    touched.clear();
-    for (const int position : m_rowStaff[size_t(row)])
-        for (const RankedMembership &m : m_memberships[size_t(position)]) {
+    // Each entry's key before the change finds it when the list is next read (syncRanked): no entry moves
+    // until then. An entry already stale keeps the key it was found stale under, which is where it stands.
+    for (const int position : m_rowStaff[size_t(row)]) {
+        std::vector<RankedMembership> &memberships = m_memberships[size_t(position)];
+        for (size_t j = 0; j < memberships.size(); ++j) {
+            RankedMembership &m = memberships[j];
+            if (m.profile < 0 || m.stale)
+                continue;
             RankedList &list = m_ranked[size_t(m.key)];
-            if (m.profile >= 0 && which(list))
-                touched.push_back(Rerank{&list, &list.profiles[size_t(m.profile)].entries, rankKey(list, position)});
+            if (!which(list))
+                continue;
+            m.stale = true;
+            list.stale.push_back(
+                CandidateRanking::StaleEntry{position, int(j), m.profile, rankKey(list, position)});
         }
+    }
     change();
-    for (const Rerank &t : touched)
-        CandidateRanking::replaceEntry(*t.entries, t.before, rankEntry(*t.list, t.before.staff));
+}
+
+void SchedulerRun::syncRanked(RankedList &list)
+{
+    // Every other entry stands at its own key (the stale ones at the key they were found stale under), so each
+    // is found and moved in turn.
+    for (const CandidateRanking::StaleEntry &e : list.stale) {
+        CandidateRanking::replaceEntry(list.profiles[size_t(e.profile)].entries, e.before,
+                                       rankEntry(list, e.position));
+        m_memberships[size_t(e.position)][size_t(e.membership)].stale = false;
+    }
+    list.stale.clear();
 }
 
 void SchedulerRun::rankKeptRefusals()
@@ -1226,6 +1238,7 @@ std::optional<std::optional<SchedulerRun::Found>> SchedulerRun::rankedBest(const
     if (list.hours != slot.hours || list.bucket != slot.bucket || list.ruleKey != slot.ruleKey)
         return std::nullopt;
     rankKeptRefusals();
+    syncRanked(list);
     markSpecials(slot.shift);
     // bestAmong's order: the highest total, then the fewest hours before the slot, then the earliest in staff
     // order. Within a profile the totals follow the hours points, so the profiles' heads merge in that order.
