@@ -580,21 +580,24 @@ private:
     /// written down once; each kept replacement reads the swaps since its own the next time it is asked for
     /// (keptReplacement), rather than every kept one being told of every swap.
     /// Each swap also writes down the candidatesFor lists that do not leave out `x` or `r` (and every list
-    /// not built yet): only a kept replacement on one of those can change with it.
+    /// not ranked yet): only a kept replacement on one of those can change with it.
     void forgetSwapState(int x, int r, int sIndex)
     {
         forgetKept(sIndex);
         const size_t w = m_swaps.size();
         m_swaps.emplace_back(x, r);
         m_swapLists.resize((w + 1) * m_swapListWords, 0);
-        for (size_t key = 0; key < m_candidates.size(); ++key) {
-            const std::vector<int> &list = m_candidates[key];
-            if (m_candidatesBuilt[key] && !std::binary_search(list.cbegin(), list.cend(), x)
-                && !std::binary_search(list.cbegin(), list.cend(), r))
-                continue;
+        const auto reaches = [&](size_t key) {
             m_swapLists[w * m_swapListWords + key / 64] |= quint64(1) << (key % 64);
             m_lastSwapFor[key] = qsizetype(w);
-        }
+        };
+        // A ranked list's members are its candidatesFor list; a list not ranked yet is taken as reached.
+        for (size_t key = 0; key < m_ranked.size(); ++key)
+            if (!m_ranked[key].built)
+                reaches(key);
+        for (const int moved : {x, r})
+            for (const RankedMembership &m : m_memberships[size_t(moved)])
+                reaches(size_t(m.key));
     }
     bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
     void report(double fraction) const
