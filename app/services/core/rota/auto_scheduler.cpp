@@ -573,7 +573,8 @@ private:
     }
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
     /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
-    std::optional<Found> keptReplacement(int slotIndex, size_t holder);
+    /// `listKey` is listKeyOf the slot.
+    std::optional<Found> keptReplacement(int slotIndex, int listKey, size_t holder);
     /// Forgets what the swap pass keeps between unfilled slots that a swap changed: `x` moved out of `sId`,
     /// which `r` took over. Only their own shifts and hours changed, so a kept best replacement stays the best
     /// of everybody else and is only compared with theirs again, unless it was one of them. The swap is
@@ -1551,7 +1552,7 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
     ownShifts(m_staff[size_t(staff)].member->id()).remove(slotId, m_in.shiftPatterns);
 }
 
-std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(int slotIndex, size_t holder)
+std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(int slotIndex, int listKey, size_t holder)
 {
     // The slot's record is read only when something is worked out for it.
     const SchedulerSlot &s = *m_slotAt[size_t(slotIndex)];
@@ -1573,13 +1574,17 @@ std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(int slotIndex, 
         kept->seenSwaps = swaps;
     } else if (kept->seenSwaps < swaps) {
         // The staff of each swap since, in the order of the swaps, out before in; evaluate refuses both of a
-        // swap that the slot's list leaves out.
-        const int listKey = listKeyOf(s);
+        // swap that the slot's list leaves out. On a slot with a list, the one a swap moved in only gained a
+        // slot, and with it hours and shifts: their hours points can only fall, their hours before the slot
+        // only rise, and each rule that reads the rota refuses for something among their shifts (see
+        // m_refusalEpoch), so they rank no higher than before and cannot overtake the kept best (who, had they
+        // been moved, was forgotten above). Whoever a later swap moved out is read there.
+        Q_ASSERT(listKey == listKeyOf(s));
         for (size_t w = kept->seenSwaps; w < swaps; ++w)
             for (const int d : {m_swaps[w].first, m_swaps[w].second}) {
                 if (!swapReaches(w, listKey))
                     break;
-                if (d == kept->holder)
+                if (d == kept->holder || (listKey >= 0 && d == m_swaps[w].second && d != m_swaps[w].first))
                     continue;
                 const SchedulerStaff &staff = m_staff[size_t(d)];
                 const double before = hoursIn(staff, s.bucket);
@@ -1965,7 +1970,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                         continue;
                 // Who would take S over reads only the other staff, not where X is: when nobody would, nothing
                 // moves whatever X scores for U.
-                if (m_uniqueStaffIds && !keptReplacement(held.slot, xi))
+                if (m_uniqueStaffIds && !keptReplacement(held.slot, held.listKey, xi))
                     continue;
                 const SchedulerSlot &s = *m_slotAt[size_t(held.slot)];
                 unassign(s.id, x);
@@ -1981,7 +1986,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 assign(u.id, x);
                 std::optional<SchedulerCandidate> best;
                 if (m_uniqueStaffIds) {
-                    if (const std::optional<Found> found = keptReplacement(s.index, xi)) {
+                    if (const std::optional<Found> found = keptReplacement(s.index, held.listKey, xi)) {
                         const SchedulerStaff &staffR = m_staff[size_t(found->staff)];
                         best = SchedulerCandidate{found->staff,
                                                   fullScore(staffR, s, found->before + slotHoursFor(s, staffR))};
