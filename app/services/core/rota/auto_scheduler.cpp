@@ -969,8 +969,18 @@ inline void SchedulerRun::markSpecials(int shiftNumber) const
 inline SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
                                                    const SchedulerSlot &slot) const
 {
-    markSpecials(slot.shift);
-    const SchedulerPoints points = fixedPointsWith(staff, slot, m_specialFlags[size_t(staffIndex)]);
+    // One staff member's flags are read from the shift's few special staff directly, rather than every flag
+    // of another shift being cleared and this one's set: a run of single reads rarely stays on one shift.
+    quint8 flags = 0;
+    if (m_flagsShift == slot.shift) {
+        flags = m_specialFlags[size_t(staffIndex)];
+    } else {
+        const SchedulerShift &shift = m_shifts[size_t(slot.shift)];
+        for (int e = shift.specialFrom; e < shift.specialTo; ++e)
+            if (m_special[size_t(e)].staff == staffIndex)
+                flags = m_special[size_t(e)].flags; // the last, as markSpecials leaves it
+    }
+    const SchedulerPoints points = fixedPointsWith(staff, slot, flags);
     Q_ASSERT([&] {
         const SchedulerPoints read =
             m_scorer.fixedPoints(*staff.member, staff.branchId, scorerSlot(slot), m_shifts[size_t(slot.shift)].facts);
