@@ -750,7 +750,7 @@ private:
     std::vector<int> m_fillOrder; ///< by slot index: its number in the order this run filled slots; -1 for none
     int m_nextFill = 0;
     std::vector<std::vector<RunSlot>> m_runSlots; ///< by staff position: the slots this run gave them, in fill order
-    std::vector<const SchedulerSlot *> m_slotAt; ///< by slot index
+    std::vector<const SchedulerSlot *> m_slotAt;  ///< by slot index
     // The swap pass asks the same questions for every unfilled slot, and the answers change only with a
     // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
     // other staff, so not on where the holder goes).
@@ -1182,8 +1182,7 @@ void SchedulerRun::rerank(int row, const Which &which, const Change &change)
             if (!which(list))
                 continue;
             m.stale = true;
-            list.stale.push_back(
-                CandidateRanking::StaleEntry{position, int(j), m.profile, rankKey(list, position)});
+            list.stale.push_back(CandidateRanking::StaleEntry{position, int(j), m.profile, rankKey(list, position)});
         }
     }
     change();
@@ -1194,8 +1193,7 @@ void SchedulerRun::syncRanked(RankedList &list)
     // Every other entry stands at its own key (the stale ones at the key they were found stale under), so each
     // is found and moved in turn.
     for (const CandidateRanking::StaleEntry &e : list.stale) {
-        CandidateRanking::replaceEntry(list.profiles[size_t(e.profile)].entries, e.before,
-                                       rankEntry(list, e.position));
+        CandidateRanking::replaceEntry(list.profiles[size_t(e.profile)].entries, e.before, rankEntry(list, e.position));
         m_memberships[size_t(e.position)][size_t(e.membership)].stale = false;
     }
     list.stale.clear();
