@@ -454,6 +454,34 @@ TEST(AutoScheduler, MatchesTheLiteralReadingWhenSwapsCompete)
     EXPECT_GE(swaps, 8) << "the cases should make the swap pass move somebody, several times in one run";
 }
 
+// Two weeks of several sites, understaffed: the swap pass swaps many times, takes shifts away from staff whose
+// refusals were kept while they only gained shifts, and asks again for kept replacements on lists of other days
+// and weeks that a swap may or may not reach; the ranked lists of both weeks are read long after their staff's
+// hours changed.
+TEST(AutoScheduler, MatchesTheLiteralReadingOverTwoWeeksOfSwaps)
+{
+    struct Case
+    {
+        int clients;
+        int staff;
+        unsigned seed;
+    };
+    const Case cases[] = {{3, 8, 5}, {3, 8, 6}, {4, 10, 3}};
+    int swaps = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        SchedulerInstanceSize size{c.clients, c.staff, {{u"Early"_s, 2}, {u"Late"_s, 1}, {u"Night"_s, 1}},
+                                   14,        0.1,     c.seed};
+        const AutoScheduler::Inputs in = makeSchedulerInstance(size);
+        const ScheduleResult fast = AutoScheduler::generateSchedule(in);
+        ASSERT_FALSE(fast.warnings.isEmpty()) << "the rota should leave slots for the swap pass";
+        schedExpectSame(fast, literalGenerateSchedule(in));
+        for (const QString &reason : fast.reasons)
+            swaps += reason.contains(u"Swapped in"_s) ? 1 : 0;
+    }
+    EXPECT_GE(swaps, 8) << "the cases should make the swap pass move somebody, several times in one run";
+}
+
 // Staff who read alike to the score (one role and group, no site, place of service or team leaders) are told
 // apart by their hours and their place in the list alone: long runs of equal points, many ties, and the few a
 // client names (regulars, key workers, nominated staff) ranked apart from the rest.

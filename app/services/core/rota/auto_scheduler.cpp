@@ -277,10 +277,13 @@ private:
     /// they hold another slot of the list's day and pattern, or the rules that read the rota are known to
     /// refuse them then.
     std::optional<RankEntry> rankEntry(const RankedList &list, int position) const;
-    /// Takes the staff of hours row `row` out of the ranked lists `which` accepts, runs `change`, and puts back
-    /// those who belong there then: everything an entry's place and presence read changes this way.
+    /// Marks the entries of the staff of hours row `row` in the ranked lists `which` accepts as stale and runs
+    /// `change`; syncRanked puts them back where they belong, or out, before the list is next read. Everything
+    /// an entry's place and presence read changes this way.
     template<typename Which, typename Change>
     void rerank(int row, const Which &which, const Change &change);
+    /// Puts the stale entries of `list` in their places (see rerank).
+    void syncRanked(RankedList &list);
     /// Takes out of the ranked lists those whose refusal by the rules that read the rota was kept since the
     /// last call.
     void rankKeptRefusals();
@@ -396,16 +399,17 @@ private:
         }
         return points;
     }
-    /// The staff member holds a slot of `u`'s day and pattern other than `s`, so that the double-booking rule
-    /// refuses them for `u` once `s` is taken from them, whatever else the rules say.
-    bool busyElsewhereWithout(const SchedulerStaff &staff, const SchedulerSlot &u, const SchedulerSlot &s) const
+    /// The staff member holds a slot of `u`'s day and pattern other than the slot S (its index `sIndex`, its
+    /// day and pattern `sRuleKey`), so that the double-booking rule refuses them for `u` once S is taken from
+    /// them, whatever else the rules say.
+    bool busyElsewhereWithout(const SchedulerStaff &staff, const SchedulerSlot &u, int sRuleKey, int sIndex) const
     {
         if (!m_holdersKnown || !m_doubleBookingOn || u.ruleKey < 0)
             return false;
         int held = m_busy[ruleCell(staff, u)];
         if (m_holderRow[size_t(u.index)] == staff.hoursRow)
             --held;
-        if (s.ruleKey == u.ruleKey && m_holderRow[size_t(s.index)] == staff.hoursRow)
+        if (sRuleKey == u.ruleKey && m_holderRow[size_t(sIndex)] == staff.hoursRow)
             --held;
         return held > 0;
     }
@@ -446,64 +450,111 @@ private:
     void setHolder(const SchedulerSlot &slot, int row)
     {
         int &holder = m_holderRow[size_t(slot.index)];
-        // Their rankings change on the slot's day and pattern, and wherever a refusal kept under the version of
-        // their shifts that ends here left them out.
-        const auto touched = [&](int r) {
-            return [this, &slot, r](const RankedList &list) {
-                return list.ruleKey == slot.ruleKey || keptRefusalUnder(list.ruleKey, r, m_shiftVersion[size_t(r)]);
-            };
-        };
-        if (holder >= 0)
-            rerank(holder, touched(holder), [&] {
-                m_shiftVersion[size_t(holder)] = ++m_versionClock;
-                if (slot.ruleKey >= 0)
-                    --m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
-            });
+        // The one who loses the slot: their rankings change on the slot's day and pattern, and wherever a
+        // refusal found since their shifts last lost one left them out (it may not hold without this one).
+        if (holder >= 0) {
+            const int r = holder;
+            const int epoch = m_refusalEpoch[size_t(r)];
+            rerank(
+                r,
+                [this, &slot, r, epoch](const RankedList &list) {
+                    return list.ruleKey == slot.ruleKey || refusedUnder(list.ruleKey, r, epoch);
+                },
+                [&] {
+                    m_shiftVersion[size_t(r)] = ++m_versionClock;
+                    m_refusalEpoch[size_t(r)] = ++m_versionClock;
+                    if (slot.ruleKey >= 0)
+                        --m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(r)];
+                });
+        }
         holder = row;
+        // The one who gains it: every refusal that left them out still holds, so only the slot's day and
+        // pattern change.
         if (holder >= 0)
-            rerank(holder, touched(holder), [&] {
-                m_shiftVersion[size_t(holder)] = ++m_versionClock;
-                if (slot.ruleKey >= 0)
-                    ++m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
-            });
+            rerank(
+                holder, [&slot](const RankedList &list) { return list.ruleKey == slot.ruleKey; },
+                [&] {
+                    m_shiftVersion[size_t(holder)] = ++m_versionClock;
+                    if (slot.ruleKey >= 0)
+                        ++m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
+                });
     }
-    /// A refusal of the rules that read the rota is kept for hours row `row` on day and pattern `ruleKey` under
-    /// version `version` of their shifts.
-    bool keptRefusalUnder(int ruleKey, int row, int version) const
+    /// A refusal of the rules that read the rota is kept for hours row `row` on day and pattern `ruleKey`, found
+    /// under refusal epoch `epoch` of their shifts (see m_refusalEpoch).
+    bool refusedUnder(int ruleKey, int row, int epoch) const
     {
         const RotaVerdict &kept = m_rotaVerdicts[size_t(ruleKey) * m_hoursRows + size_t(row)];
-        return kept.reason >= 0 && kept.version == version;
+        return kept.reason >= 0 && kept.epoch == epoch;
     }
-    /// Gives hours row `row` the version of its shifts `version` again, as a tried move is taken back.
-    void restoreVersion(int row, int version)
+    /// Gives hours row `row` the version `version` and refusal epoch `epoch` of its shifts again, as a tried
+    /// move is taken back.
+    void restoreVersion(int row, int version, int epoch)
     {
-        const int now = m_shiftVersion[size_t(row)];
+        const int now = m_refusalEpoch[size_t(row)];
         rerank(
             row,
             [&](const RankedList &list) {
-                return keptRefusalUnder(list.ruleKey, row, now) || keptRefusalUnder(list.ruleKey, row, version);
+                return refusedUnder(list.ruleKey, row, now) || refusedUnder(list.ruleKey, row, epoch);
             },
-            [&] { m_shiftVersion[size_t(row)] = version; });
+            [&] {
+                m_shiftVersion[size_t(row)] = version;
+                m_refusalEpoch[size_t(row)] = epoch;
+            });
     }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
+    /// One of the slots this run gave a staff member, with what the swap pass reads of it before anything else,
+    /// so that its scan of every candidate's slots reads them in a row rather than each slot's whole record.
+    struct RunSlot
+    {
+        int slot = -1; ///< its index
+        int fill = 0;  ///< its number in the fill order
+        int bucket = 0;
+        int ruleKey = -1;
+        int listKey = -1; ///< the key of its candidatesFor list; -1 for none
+        double hours = 0; ///< for staff without live-in minutes
+    };
     /// Gives run slot `slot` to staff position `staff`, keeping their run slots in fill order.
     void addRunSlot(int staff, int slot)
     {
-        std::vector<int> &own = m_runSlots[size_t(staff)];
-        own.insert(std::upper_bound(own.begin(), own.end(), slot,
-                                    [&](int a, int b) { return m_fillOrder[size_t(a)] < m_fillOrder[size_t(b)]; }),
-                   slot);
+        const SchedulerSlot &s = *m_slotAt[size_t(slot)];
+        const RunSlot entry{slot, m_fillOrder[size_t(slot)], s.bucket, s.ruleKey, listKeyOf(s), s.hours};
+        std::vector<RunSlot> &own = m_runSlots[size_t(staff)];
+        own.insert(std::upper_bound(own.begin(), own.end(), entry,
+                                    [](const RunSlot &a, const RunSlot &b) { return a.fill < b.fill; }),
+                   entry);
     }
     void removeRunSlot(int staff, int slot)
     {
-        std::vector<int> &own = m_runSlots[size_t(staff)];
-        own.erase(std::find(own.begin(), own.end(), slot));
+        std::vector<RunSlot> &own = m_runSlots[size_t(staff)];
+        own.erase(std::find_if(own.begin(), own.end(), [slot](const RunSlot &r) { return r.slot == slot; }));
     }
     KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
-    /// The kept replacement for run slot `slot` is known to be nobody acceptable, and nobody's shifts changed
-    /// since: keptReplacement would answer none without reading anything.
-    bool knownWithoutReplacement(int slot) const { return m_withoutReplacement[size_t(slot)] == m_swaps.size() + 1; }
+    /// The kept replacement for run slot `slot` (`listKey` the key of its candidatesFor list, -1 for none) is
+    /// known to be nobody acceptable, and every swap since moved only staff that its list leaves out (whom
+    /// evaluate refuses for it whatever their shifts and hours): keptReplacement would answer none without
+    /// reading anything.
+    bool knownWithoutReplacement(int slot, int listKey) const
+    {
+        const size_t noted = m_withoutReplacement[size_t(slot)];
+        if (noted == 0)
+            return false;
+        if (noted == m_swaps.size() + 1)
+            return true;
+        return listKey >= 0 && m_lastSwapFor[size_t(listKey)] + 1 < qsizetype(noted);
+    }
+    /// Swap `w` moved somebody whom list `listKey` does not leave out (see forgetSwapState).
+    bool swapReaches(size_t w, int listKey) const
+    {
+        return listKey < 0 || (m_swapLists[w * m_swapListWords + size_t(listKey) / 64] >> (size_t(listKey) % 64)) & 1u;
+    }
+    /// The key of `slot`'s candidatesFor list; -1 when it has none.
+    int listKeyOf(const SchedulerSlot &slot) const
+    {
+        if (!slot.sameDayForValidation || !slot.checked)
+            return -1;
+        return slot.dayPattern * m_siteKeys + (m_siteMatchOn ? slot.branch + 1 : 0);
+    }
     /// Keeps knownWithoutReplacement's answer for `slot` beside its kept replacement, as the number of swaps
     /// it holds for (plus one; 0 for no such answer): the swap pass asks it for every run slot of every
     /// candidate, and a later swap makes it stale without touching it.
@@ -522,16 +573,32 @@ private:
     }
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
     /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
-    std::optional<Found> keptReplacement(const SchedulerSlot &s, size_t holder);
+    /// `listKey` is listKeyOf the slot.
+    std::optional<Found> keptReplacement(int slotIndex, int listKey, size_t holder);
     /// Forgets what the swap pass keeps between unfilled slots that a swap changed: `x` moved out of `sId`,
     /// which `r` took over. Only their own shifts and hours changed, so a kept best replacement stays the best
     /// of everybody else and is only compared with theirs again, unless it was one of them. The swap is
     /// written down once; each kept replacement reads the swaps since its own the next time it is asked for
     /// (keptReplacement), rather than every kept one being told of every swap.
+    /// Each swap also writes down the candidatesFor lists that do not leave out `x` or `r` (and every list
+    /// not ranked yet): only a kept replacement on one of those can change with it.
     void forgetSwapState(int x, int r, int sIndex)
     {
         forgetKept(sIndex);
+        const size_t w = m_swaps.size();
         m_swaps.emplace_back(x, r);
+        m_swapLists.resize((w + 1) * m_swapListWords, 0);
+        const auto reaches = [&](size_t key) {
+            m_swapLists[w * m_swapListWords + key / 64] |= quint64(1) << (key % 64);
+            m_lastSwapFor[key] = qsizetype(w);
+        };
+        // A ranked list's members are its candidatesFor list; a list not ranked yet is taken as reached.
+        for (size_t key = 0; key < m_ranked.size(); ++key)
+            if (!m_ranked[key].built)
+                reaches(key);
+        for (const int moved : {x, r})
+            for (const RankedMembership &m : m_memberships[size_t(moved)])
+                reaches(size_t(m.key));
     }
     bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
     void report(double fraction) const
@@ -589,14 +656,6 @@ private:
     std::vector<std::vector<int>> m_rowStaff;                 ///< by hours row: the staff positions that share it
     std::vector<int> m_profileIndex;                          ///< rankedList's working table, by profile
     std::vector<MergeHead> m_merge;                           ///< rankedBest's working heap
-    /// rerank's working list: an entry list that may hold a staff member, and their entry there before.
-    struct Rerank
-    {
-        const RankedList *list = nullptr;
-        std::vector<RankEntry> *entries = nullptr;
-        RankEntry before;
-    };
-    std::vector<Rerank> m_rerank;
     /// Hours rows and day-and-pattern numbers of the rota rules' refusals kept since rankedBest last read them.
     mutable std::vector<std::pair<int, int>> m_keptRefusals;
     std::vector<OpenCandidates> m_open; ///< by the same key
@@ -672,24 +731,36 @@ private:
     {
         int version = -1; ///< of the staff member's shifts when worked out; -1 for never
         int reason = -1;  ///< the refusal as an index into m_fixedTexts; -1 when they pass
+        int epoch = -1;   ///< their refusal epoch when worked out
     };
     mutable std::vector<RotaVerdict> m_rotaVerdicts; ///< by day-and-pattern number and hours row
     /// By hours row: a number never used before whenever their shifts change, so that a swap tried and taken
     /// back can give the staff member their earlier number and the answers kept under it again.
     std::vector<int> m_shiftVersion;
+    /// By hours row: a number never used before whenever one of their shifts is taken away (given back with
+    /// their version when a tried move is taken back). Each rule that reads the rota refuses for something
+    /// among the worker's other shifts (one on the same day and pattern or overlapping, too little rest, too
+    /// long a run of days, too many hours for an under-18), which more shifts can only add to: a refusal found
+    /// under an epoch holds while the epoch lasts, whatever shifts were added since. Only the reason it is
+    /// counted under may change, so counted refusals are read under the version alone.
+    std::vector<int> m_refusalEpoch;
     int m_versionClock = 0;
 
     QMap<QString, EmployeeModel> m_proposals;
     std::vector<int> m_fillOrder; ///< by slot index: its number in the order this run filled slots; -1 for none
     int m_nextFill = 0;
-    std::vector<std::vector<int>> m_runSlots;    ///< by staff position: the slots this run gave them, in fill order
-    std::vector<const SchedulerSlot *> m_slotAt; ///< by slot index
+    std::vector<std::vector<RunSlot>> m_runSlots; ///< by staff position: the slots this run gave them, in fill order
+    std::vector<const SchedulerSlot *> m_slotAt;  ///< by slot index
     // The swap pass asks the same questions for every unfilled slot, and the answers change only with a
     // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
     // other staff, so not on where the holder goes).
     std::vector<KeptReplacement> m_replacementCache; ///< by slot index
     std::vector<size_t> m_withoutReplacement;        ///< by slot index: see noteKept
     std::vector<std::pair<int, int>> m_swaps;        ///< the staff each swap moved out and in, in order
+    /// By swap, a bit for each candidatesFor list key: the swap moved somebody the list does not leave out.
+    std::vector<quint64> m_swapLists;
+    size_t m_swapListWords = 1;
+    std::vector<qsizetype> m_lastSwapFor; ///< by list key: the last such swap; -1 for none
     /// Whether the rules that read the rota let a staff member in on a day and pattern once one of their run
     /// slots is taken from them, by the version of their shifts before, that slot and the day and pattern.
     QHash<SchedulerTrial, bool> m_trialVerdicts;
@@ -898,8 +969,18 @@ inline void SchedulerRun::markSpecials(int shiftNumber) const
 inline SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
                                                    const SchedulerSlot &slot) const
 {
-    markSpecials(slot.shift);
-    const SchedulerPoints points = fixedPointsWith(staff, slot, m_specialFlags[size_t(staffIndex)]);
+    // One staff member's flags are read from the shift's few special staff directly, rather than every flag
+    // of another shift being cleared and this one's set: a run of single reads rarely stays on one shift.
+    quint8 flags = 0;
+    if (m_flagsShift == slot.shift) {
+        flags = m_specialFlags[size_t(staffIndex)];
+    } else {
+        const SchedulerShift &shift = m_shifts[size_t(slot.shift)];
+        for (int e = shift.specialFrom; e < shift.specialTo; ++e)
+            if (m_special[size_t(e)].staff == staffIndex)
+                flags = m_special[size_t(e)].flags; // the last, as markSpecials leaves it
+    }
+    const SchedulerPoints points = fixedPointsWith(staff, slot, flags);
     Q_ASSERT([&] {
         const SchedulerPoints read =
             m_scorer.fixedPoints(*staff.member, staff.branchId, scorerSlot(slot), m_shifts[size_t(slot.shift)].facts);
@@ -999,11 +1080,17 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
         // Every slot of the day and pattern that they do not hold gets the same answer.
         RotaVerdict &kept = m_rotaVerdicts[ruleCell(staff, slot)];
         const int version = m_shiftVersion[size_t(staff.hoursRow)];
+        const int epoch = m_refusalEpoch[size_t(staff.hoursRow)];
         if (kept.version != version) {
+            // Still refused, as only shifts were added since; which rule refuses now is read only when counted.
+            if (!refusals && kept.reason >= 0 && kept.epoch == epoch)
+                return false;
             const std::optional<QString> block = m_validation.rotaRulesBlock(
                 *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
+            Q_ASSERT(!(kept.reason >= 0 && kept.epoch == epoch) || block);
             kept.reason = blockText(block);
             kept.version = version;
+            kept.epoch = epoch;
             if (kept.reason >= 0)
                 m_keptRefusals.emplace_back(staff.hoursRow, slot.ruleKey);
         }
@@ -1074,7 +1161,7 @@ std::optional<SchedulerRun::RankEntry> SchedulerRun::rankEntry(const RankedList 
         return std::nullopt;
     if (staff.rotaVerdictKept) {
         const RotaVerdict &kept = m_rotaVerdicts[cell];
-        if (kept.version == m_shiftVersion[size_t(staff.hoursRow)] && kept.reason >= 0)
+        if (kept.epoch == m_refusalEpoch[size_t(staff.hoursRow)] && kept.reason >= 0)
             return std::nullopt;
     }
     return RankEntry{hoursPointsOf(staff, minutes).total, before, position};
@@ -1083,18 +1170,33 @@ std::optional<SchedulerRun::RankEntry> SchedulerRun::rankEntry(const RankedList 
 template<typename Which, typename Change>
 void SchedulerRun::rerank(int row, const Which &which, const Change &change)
 {
-    // Each entry's key before the change finds it afterwards: the change moves no entry.
-    std::vector<Rerank> &touched = m_rerank;
-    touched.clear();
-    for (const int position : m_rowStaff[size_t(row)])
-        for (const RankedMembership &m : m_memberships[size_t(position)]) {
+    // Each entry's key before the change finds it when the list is next read (syncRanked): no entry moves
+    // until then. An entry already stale keeps the key it was found stale under, which is where it stands.
+    for (const int position : m_rowStaff[size_t(row)]) {
+        std::vector<RankedMembership> &memberships = m_memberships[size_t(position)];
+        for (size_t j = 0; j < memberships.size(); ++j) {
+            RankedMembership &m = memberships[j];
+            if (m.profile < 0 || m.stale)
+                continue;
             RankedList &list = m_ranked[size_t(m.key)];
-            if (m.profile >= 0 && which(list))
-                touched.push_back(Rerank{&list, &list.profiles[size_t(m.profile)].entries, rankKey(list, position)});
+            if (!which(list))
+                continue;
+            m.stale = true;
+            list.stale.push_back(CandidateRanking::StaleEntry{position, int(j), m.profile, rankKey(list, position)});
         }
+    }
     change();
-    for (const Rerank &t : touched)
-        CandidateRanking::replaceEntry(*t.entries, t.before, rankEntry(*t.list, t.before.staff));
+}
+
+void SchedulerRun::syncRanked(RankedList &list)
+{
+    // Every other entry stands at its own key (the stale ones at the key they were found stale under), so each
+    // is found and moved in turn.
+    for (const CandidateRanking::StaleEntry &e : list.stale) {
+        CandidateRanking::replaceEntry(list.profiles[size_t(e.profile)].entries, e.before, rankEntry(list, e.position));
+        m_memberships[size_t(e.position)][size_t(e.membership)].stale = false;
+    }
+    list.stale.clear();
 }
 
 void SchedulerRun::rankKeptRefusals()
@@ -1148,6 +1250,7 @@ std::optional<std::optional<SchedulerRun::Found>> SchedulerRun::rankedBest(const
     if (list.hours != slot.hours || list.bucket != slot.bucket || list.ruleKey != slot.ruleKey)
         return std::nullopt;
     rankKeptRefusals();
+    syncRanked(list);
     markSpecials(slot.shift);
     // bestAmong's order: the highest total, then the fewest hours before the slot, then the earliest in staff
     // order. Within a profile the totals follow the hours points, so the profiles' heads merge in that order.
@@ -1457,29 +1560,39 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
     ownShifts(m_staff[size_t(staff)].member->id()).remove(slotId, m_in.shiftPatterns);
 }
 
-std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const SchedulerSlot &s, size_t holder)
+std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(int slotIndex, int listKey, size_t holder)
 {
-    KeptReplacement *kept = &keptAt(s.index);
+    // The slot's record is read only when something is worked out for it.
+    const SchedulerSlot &s = *m_slotAt[size_t(slotIndex)];
+    KeptReplacement *kept = &keptAt(slotIndex);
     const size_t swaps = m_swaps.size();
     // A swap since that moved the kept best themselves makes it worth nothing: it is found again.
     if (kept->present && kept->best)
         for (size_t w = kept->seenSwaps; w < swaps; ++w)
             if (m_swaps[w].first == kept->best->staff || m_swaps[w].second == kept->best->staff) {
-                forgetKept(s.index);
+                forgetKept(slotIndex);
                 break;
             }
     if (!kept->present) {
         std::optional<Found> best = bestCandidate(s, holder, nullptr, nullptr);
-        kept = &keptAt(s.index);
+        kept = &keptAt(slotIndex);
         kept->present = true;
         kept->best = best;
         kept->holder = int(holder);
         kept->seenSwaps = swaps;
     } else if (kept->seenSwaps < swaps) {
-        // The staff of each swap since, in the order of the swaps, out before in.
+        // The staff of each swap since, in the order of the swaps, out before in; evaluate refuses both of a
+        // swap that the slot's list leaves out. On a slot with a list, the one a swap moved in only gained a
+        // slot, and with it hours and shifts: their hours points can only fall, their hours before the slot
+        // only rise, and each rule that reads the rota refuses for something among their shifts (see
+        // m_refusalEpoch), so they rank no higher than before and cannot overtake the kept best (who, had they
+        // been moved, was forgotten above). Whoever a later swap moved out is read there.
+        Q_ASSERT(listKey == listKeyOf(s));
         for (size_t w = kept->seenSwaps; w < swaps; ++w)
             for (const int d : {m_swaps[w].first, m_swaps[w].second}) {
-                if (d == kept->holder)
+                if (!swapReaches(w, listKey))
+                    break;
+                if (d == kept->holder || (listKey >= 0 && d == m_swaps[w].second && d != m_swaps[w].first))
                     continue;
                 const SchedulerStaff &staff = m_staff[size_t(d)];
                 const double before = hoursIn(staff, s.bucket);
@@ -1495,7 +1608,7 @@ std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const Scheduler
             }
         kept->seenSwaps = swaps;
     }
-    noteKept(s.index);
+    noteKept(slotIndex);
     if (!kept->best || !acceptsPoints(kept->best->points))
         return std::nullopt;
     return kept->best;
@@ -1721,10 +1834,13 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_busy.assign(size_t(ruleKeys.size()) * m_hoursRows, 0);
         m_rotaVerdicts.assign(m_busy.size(), {});
         m_shiftVersion.assign(m_hoursRows, 0);
+        m_refusalEpoch.assign(m_hoursRows, 0);
         m_holderRow.assign(size_t(m_slots.size()), -1);
         m_fillOrder.assign(size_t(m_slots.size()), -1);
         m_replacementCache.assign(size_t(m_slots.size()), {});
         m_withoutReplacement.assign(size_t(m_slots.size()), 0);
+        m_swapListWords = std::max<size_t>(1, (m_candidates.size() + 63) / 64);
+        m_lastSwapFor.assign(m_candidates.size(), -1);
         m_runSlots.assign(m_staff.size(), {});
         m_slotAt.assign(size_t(m_slots.size()), nullptr);
         for (const SchedulerSlot &slot : m_slots)
@@ -1828,36 +1944,43 @@ std::optional<ScheduleResult> SchedulerRun::run()
             const SchedulerStaff &staffX = m_staff[xi];
             if (refusedWhateverTheRota(u, x))
                 continue;
-            // In fill order; only a swap changes them, after which the scan of X stops.
-            const std::vector<int> &given = m_runSlots[xi];
+            // In fill order; only a swap changes them, after which the scan of X stops. Tried moves that are
+            // taken back leave X's hours as they were.
+            const std::vector<RunSlot> &given = m_runSlots[xi];
+            const double withU = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX);
             for (size_t g = 0; g < given.size(); ++g) {
+                const RunSlot &held = given[g];
                 // Nobody would take S over (see below), whatever else the checks of X say.
-                if (m_uniqueStaffIds && knownWithoutReplacement(given[g]))
+                if (m_uniqueStaffIds && knownWithoutReplacement(held.slot, held.listKey))
                     continue;
-                const SchedulerSlot &s = *m_slotAt[size_t(given[g])];
-                const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
-                                          - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
+                const double projectedX =
+                    withU
+                    - (held.bucket == u.bucket
+                           ? (staffX.liveInRow < 0 ? held.hours : slotHoursFor(*m_slotAt[size_t(held.slot)], staffX))
+                           : 0.0);
                 if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projectedX) > staffX.maxMinutes)
                     continue; // refused for their hours whatever S holds
-                if (busyElsewhereWithout(staffX, u, s))
+                if (busyElsewhereWithout(staffX, u, held.ruleKey, held.slot))
                     continue; // still on another slot of U's day and pattern without S
                 // Taking a tried move back leaves X's shifts exactly as they were, under their earlier version;
                 // the answer of the rules that read the rota for X without S on U's day and pattern is kept under
                 // that version, as it is for every unfilled slot of that day and pattern. Nothing else of
                 // evaluate can refuse X then: their hours, site and fixed blocks were checked above.
                 const int versionX = m_shiftVersion[size_t(staffX.hoursRow)];
-                const auto takeBack = [&] { restoreVersion(staffX.hoursRow, versionX); };
+                const int epochX = m_refusalEpoch[size_t(staffX.hoursRow)];
+                const auto takeBack = [&] { restoreVersion(staffX.hoursRow, versionX, epochX); };
                 const bool verdictKept =
                     u.sameDayForValidation && u.checked && staffX.rotaVerdictKept && u.ruleKey >= 0 && m_holdersKnown;
-                const SchedulerTrial trial{versionX, s.index, u.ruleKey};
+                const SchedulerTrial trial{versionX, held.slot, u.ruleKey};
                 if (verdictKept)
                     if (const auto known = m_trialVerdicts.constFind(trial);
                         known != m_trialVerdicts.constEnd() && !known.value())
                         continue;
                 // Who would take S over reads only the other staff, not where X is: when nobody would, nothing
                 // moves whatever X scores for U.
-                if (m_uniqueStaffIds && !keptReplacement(s, xi))
+                if (m_uniqueStaffIds && !keptReplacement(held.slot, held.listKey, xi))
                     continue;
+                const SchedulerSlot &s = *m_slotAt[size_t(held.slot)];
                 unassign(s.id, x);
                 const std::optional<SchedulerPoints> pointsX = evaluate(staffX, x, u, projectedX, nullptr);
                 if (verdictKept)
@@ -1871,7 +1994,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 assign(u.id, x);
                 std::optional<SchedulerCandidate> best;
                 if (m_uniqueStaffIds) {
-                    if (const std::optional<Found> found = keptReplacement(s, xi)) {
+                    if (const std::optional<Found> found = keptReplacement(s.index, held.listKey, xi)) {
                         const SchedulerStaff &staffR = m_staff[size_t(found->staff)];
                         best = SchedulerCandidate{found->staff,
                                                   fullScore(staffR, s, found->before + slotHoursFor(s, staffR))};

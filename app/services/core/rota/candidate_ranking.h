@@ -57,6 +57,17 @@ struct RankedProfile
 /// that follow their own hours alone, unless the shift names them (a nominated worker, team leader, regular or
 /// key worker). The best of a list for a slot is then found by merging the heads of its profiles, not by
 /// scoring everybody on it.
+/// An entry of a ranked list whose place or presence may have changed since the list was last read: the
+/// staff position, their membership's index among theirs, their profile's index in the list and the entry's
+/// key where it stands (or would stand) in the list now.
+struct StaleEntry
+{
+    int position = -1;
+    int membership = -1;
+    int profile = -1;
+    RankEntry before;
+};
+
 struct RankedList
 {
     bool built = false;
@@ -65,14 +76,18 @@ struct RankedList
     int ruleKey = -1;
     std::vector<RankedProfile> profiles;
     std::vector<int> irregular; ///< staff with live-in minutes, whose hours follow the slot: read one by one
+    /// Entries to put in their places before the list is next read, each once however often it changed:
+    /// a list of another day may see many changes of a worker's hours before it is read again.
+    std::vector<StaleEntry> stale;
 };
 
 /// A staff position's place in a ranked list: the list's key and its profile's index there (-1 when they are
-/// among its irregular staff).
+/// among its irregular staff), and whether the list holds a stale entry of theirs.
 struct RankedMembership
 {
     int key = -1;
     int profile = -1;
+    bool stale = false;
 };
 
 /// One candidate of a merge: a profile's head (`points` its fixed points) or a staff member read alone
