@@ -517,7 +517,7 @@ BENCHMARK(printHold_statutoryNotifications)->Unit(benchmark::kMillisecond)->Iter
 /// 750 records) hosted as the application hosts it, in the app bar's scope, and its print action switched
 /// off and on again once loaded, which lays the whole page out again ("first_change_cpu_ms"); then the print
 /// ("print_cpu_ms", the first of them after that change), and the same change after a reload
-/// ("change_after_reload_cpu_ms").
+/// ("change_after_reload_cpu_ms"); the longest holds of the load and of that reload beside them.
 void statutoryNotificationsFirstChange(benchmark::State &state)
 {
     testsupport::FakeOrgDirectory::Installed directory;
@@ -529,13 +529,20 @@ void statutoryNotificationsFirstChange(benchmark::State &state)
     auto *scope = new ShellAppBarScope(controller, &host);
     layout->addWidget(scope);
     host.resize(1280, 900);
-    auto *screen = new RegulatoryNotificationsScreen(source);
-    scope->setScreen(screen);
-    host.show();
-    if (!benchhold::waitUntil([&] { return screen->printAction()->isEnabled(); }))
+    RegulatoryNotificationsScreen *screen = nullptr;
+    // The load: the screen made, shown and filled, until its page is laid out ("load_hold_ms").
+    const benchhold::Hold loaded = benchhold::measureHold(
+        [&] {
+            screen = new RegulatoryNotificationsScreen(source);
+            scope->setScreen(screen);
+            host.show();
+        },
+        [&] { return screen->printAction()->isEnabled(); }, 300);
+    if (loaded.wallMs < 0)
         throw std::runtime_error("the register did not load");
-    benchhold::drain(300);
     for (auto _ : state) {
+        state.counters["load_hold_ms"] = double(loaded.wallMs);
+        state.counters["load_cpu_ms"] = loaded.cpuMs;
         const benchhold::Hold change = benchhold::measureHold(
             [&] {
                 screen->printAction()->setEnabled(false);
@@ -550,10 +557,12 @@ void statutoryNotificationsFirstChange(benchmark::State &state)
         state.counters["print_cpu_ms"] = print.cpuMs;
         // A reload builds the page afresh: its first change after it lays everything out again.
         capture.printer().closePreview();
-        screen->reload();
-        if (!benchhold::waitUntil([&] { return !screen->isLoading(); }))
+        const benchhold::Hold reloaded = benchhold::measureHold([&] { screen->reload(); },
+                                                                [&] { return !screen->isLoading(); }, 300);
+        if (reloaded.wallMs < 0)
             throw std::runtime_error("the register did not reload");
-        benchhold::drain(300);
+        state.counters["reload_hold_ms"] = double(reloaded.wallMs);
+        state.counters["reload_cpu_ms"] = reloaded.cpuMs;
         const benchhold::Hold again = benchhold::measureHold(
             [&] {
                 screen->printAction()->setEnabled(false);

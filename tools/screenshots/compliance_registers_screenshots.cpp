@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -83,6 +84,16 @@ TEST(ComplianceRegistersScreenshots, WritesPicturesWhenAsked)
             ASSERT_TRUE(testsupport::waitUntil([&] { return !notices->isLoading(); }, 8000));
             screenshots::settle(800);
             screenshots::save(layout, u"regulatory_notifications"_s + wide, suffix);
+            // A filed notification chosen in its list: its card beside the row (alone on a narrow window).
+            if (notices->settledList()->model()->rowCount() > 0) {
+                notices->openSettled(notices->settledList()->model()->at(0).id);
+                if (auto *settled = notices->page()->findChild<QWidget *>(u"regnotif-settled"_s))
+                    for (QScrollArea *scroll : notices->findChildren<QScrollArea *>())
+                        if (scroll->widget() == notices->page())
+                            scroll->ensureWidgetVisible(settled, 0, 0);
+                screenshots::settle(500);
+                screenshots::save(layout, u"regulatory_notifications_open"_s + wide, suffix);
+            }
             if (wide.isEmpty()) {
                 notices->raiseAction()->trigger();
                 ASSERT_NE(screenshots::waitForChild<RaiseNotificationDialog>(layout), nullptr);
