@@ -111,8 +111,7 @@ protected:
     static QString linesOf(RecordListPane<T> *list, const QString &id)
     {
         const int row = list->model()->rowOf(id);
-        return row < 0 ? u"<no row "_s + id + u">"_s
-                       : list->model()->index(row).data(TileRoles::subtitle).toString();
+        return row < 0 ? u"<no row "_s + id + u">"_s : list->model()->index(row).data(TileRoles::subtitle).toString();
     }
     /// The keys of a card's actions, in button order.
     static QStringList actionsOf(RegulatoryNotificationsScreen *screen, const QString &id)
@@ -175,10 +174,9 @@ TEST_F(RegulatoryNotificationsTest, EachStatusOffersOnlyTheActionsThatKeepTheRec
     EXPECT_EQ(actionsOf(screen, u"draft"_s), (QStringList{u"form"_s, u"due"_s, u"filing"_s, u"notreportable"_s}));
     // A settled notification is a row; its card, with its actions, opens when the row is chosen.
     EXPECT_EQ(part(screen, u"regnotif-card-filed"_s), nullptr);
-    const QList<std::pair<QString, QStringList>> settled{
-        {u"filed"_s, {u"form"_s, u"ack"_s}},
-        {u"acked"_s, {u"form"_s}},
-        {u"decided"_s, {u"form"_s, u"filing"_s, u"notreportable"_s}}};
+    const QList<std::pair<QString, QStringList>> settled{{u"filed"_s, {u"form"_s, u"ack"_s}},
+                                                         {u"acked"_s, {u"form"_s}},
+                                                         {u"decided"_s, {u"form"_s, u"filing"_s, u"notreportable"_s}}};
     for (const auto &[id, actions] : settled) {
         screen->openSettled(id);
         EXPECT_EQ(actionsOf(screen, id), actions) << id.toStdString();
@@ -484,7 +482,8 @@ TEST_F(RegulatoryNotificationsTest, ManySettledNotificationsAreRowsAndAnActionCh
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_LT(screen->page()->findChildren<QWidget *>().size(), 150);
     EXPECT_TRUE(screen->page()->findChildren<QWidget *>(QRegularExpression(u"^regnotif-card-"_s)).isEmpty());
-    EXPECT_EQ(linesOf(list, u"s7"_s), u"Care Quality Commission · Filed\nFiled by a person: 29 Jun 2026, 14:00 · Provider portal · "
+    EXPECT_EQ(linesOf(list, u"s7"_s),
+              u"Care Quality Commission · Filed\nFiled by a person: 29 Jun 2026, 14:00 · Provider portal · "
               u"CQC-1007"_s);
 
     // A click on a row opens its card beside the list; the keyboard moves to the next and opens that.
@@ -526,7 +525,8 @@ TEST_F(RegulatoryNotificationsTest, ManySettledNotificationsAreRowsAndAnActionCh
     for (const QList<QVariant> &change : std::as_const(changed))
         EXPECT_EQ(change.at(0).toModelIndex().row(), 3);
     EXPECT_EQ(list->model()->rowOf(u"s3"_s), 3);
-    EXPECT_TRUE(linesOf(list, u"s3"_s).startsWith(u"Care Quality Commission · Acknowledged by the authority\n"_s)) << linesOf(list, u"s3"_s).toStdString();
+    EXPECT_TRUE(linesOf(list, u"s3"_s).startsWith(u"Care Quality Commission · Acknowledged by the authority\n"_s))
+        << linesOf(list, u"s3"_s).toStdString();
     // The open card is the changed record's, with what its new status offers.
     EXPECT_EQ(actionsOf(screen, u"s3"_s), (QStringList{u"form"_s}));
     EXPECT_TRUE(list->model()->index(3).data(TileRoles::selected).toBool());

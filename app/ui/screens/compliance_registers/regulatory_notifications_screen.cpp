@@ -49,9 +49,9 @@
 // "regnotif-candour-notice", "regnotif-candour-unavailable", "regnotif-candour-empty", "regnotif-candour-showall",
 // "regnotif-candour-all-loading", "regnotif-candour-all-failed", "regnotif-candour-all-empty",
 // "regnotif-candour-all-caption", "regnotif-candour-list" and "regnotif-candour-all-list" (the rows),
-// "regnotif-candour-open" and "regnotif-candour-all-open" (the open card's place); on a card "regnotif-candour-step-" + record id + "-" + step key,
-// "regnotif-candour-enquiries-" + record id, "regnotif-candour-outstanding-" + record id. A record shown in
-// both lists and open in both carries the same keys twice, the outstanding one first.
+// "regnotif-candour-open" and "regnotif-candour-all-open" (the open card's place); on a card "regnotif-candour-step-" +
+// record id + "-" + step key, "regnotif-candour-enquiries-" + record id, "regnotif-candour-outstanding-" + record id. A
+// record shown in both lists and open in both carries the same keys twice, the outstanding one first.
 
 using namespace Qt::StringLiterals;
 
@@ -171,13 +171,11 @@ int rnfListHeight(int rows, bool open)
     return open ? qMax(tall, 440) : tall;
 }
 
-/// A settled notification's row: the card's chips, then its key fact (the filing, the decision or when the
-/// provider became aware).
+/// A settled notification's row: the card's authority and status, then its key fact (the filing, the decision
+/// or when the provider became aware); "Without delay" is the row's flag.
 QString rnfNotificationLines(const RegulatoryNotification &n)
 {
-    QStringList chips{notifications::authorityLabel(n.authority), notifications::statusLabel(n.status)};
-    if (n.dueImmediately)
-        chips << u"Without delay"_s;
+    const QStringList chips{notifications::authorityLabel(n.authority), notifications::statusLabel(n.status)};
     QString fact;
     if (n.submittedAt && n.submittedAt->isValid()) {
         fact = u"Filed by a person: "_s + dateTimeText(*n.submittedAt);
@@ -241,6 +239,7 @@ QScrollArea *rnfCardPlace(const QString &name, QWidget *&holder)
     scroll->setObjectName(name);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     holder = new QWidget(scroll);
     return scroll;
 }
@@ -751,8 +750,10 @@ QWidget *RegulatoryNotificationsScreen::notificationCard(const RegulatoryNotific
     if (n.decisionReason && !n.decisionReason->isEmpty())
         column->addWidget(factLine(u"Reason not reportable"_s, *n.decisionReason, frame));
 
-    auto *actions = new QHBoxLayout();
-    actions->setSpacing(4);
+    // The actions wrap onto a second line where the card stands narrow beside a list.
+    auto *actionRow = new QWidget(frame);
+    auto *actions = new FlowLayout(4, 4, actionRow);
+    actions->setContentsMargins(0, 0, 0, 0);
     for (const notificationregister::Action action : notificationregister::actionsFor(n.status)) {
         QPushButton *button =
             textButton(notificationregister::actionLabel(action),
@@ -780,8 +781,7 @@ QWidget *RegulatoryNotificationsScreen::notificationCard(const RegulatoryNotific
         });
         actions->addWidget(button);
     }
-    actions->addStretch(1);
-    column->addLayout(actions);
+    column->addWidget(actionRow);
     return frame;
 }
 
