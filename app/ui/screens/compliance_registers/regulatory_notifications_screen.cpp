@@ -429,7 +429,8 @@ void RegulatoryNotificationsScreen::setRows()
 
 void RegulatoryNotificationsScreen::openSettled(const QString &id)
 {
-    if (m_settledPane->model()->rowOf(id) < 0)
+    // A click also makes its row the current one: the card it opened stays.
+    if (m_settledPane->model()->rowOf(id) < 0 || (m_openSettled == id && m_settledPane->detail()))
         return;
     const std::optional<QString> was = m_openSettled;
     m_openSettled = id;
@@ -441,9 +442,9 @@ void RegulatoryNotificationsScreen::openSettled(const QString &id)
 void RegulatoryNotificationsScreen::openCandour(const QString &id, bool fromAll)
 {
     RecordListPane<DutyOfCandourRecord> *pane = fromAll ? m_allCandourPane : m_candourPane;
-    if (pane->model()->rowOf(id) < 0)
-        return;
     std::optional<QString> &open = fromAll ? m_openAllCandour : m_openCandour;
+    if (pane->model()->rowOf(id) < 0 || (open == id && pane->detail()))
+        return;
     const std::optional<QString> was = open;
     open = id;
     rnfTouchRow(pane->model(), was);
