@@ -430,7 +430,29 @@ BENCHMARK(printHold_rotaPriorities)->Unit(benchmark::kMillisecond)->Iterations(3
 class BenchNotificationsSource final : public NotificationsRegisterSource
 {
 public:
-    QCoro::Task<NotificationDueBoard> dueBoard() override { co_return NotificationDueBoard{}; }
+    /// Notifications still to be filed on the deadline board, each a card (none: the board is empty).
+    int outstanding = 0;
+
+    QCoro::Task<NotificationDueBoard> dueBoard() override
+    {
+        NotificationDueBoard board;
+        board.asAt = QDate(2026, 3, 1);
+        for (int i = 0; i < outstanding; ++i) {
+            RegulatoryNotification n;
+            n.id = u"o"_s + QString::number(i);
+            n.authority = u"cqc"_s;
+            n.notificationType = u"serious_injury"_s;
+            n.label = u"Notification of a serious injury to a person using the service"_s;
+            const QDate day = QDate(2026, 2, 1).addDays(i % 28);
+            n.eventAt = UkWallClock::at(day, QTime(14, 30));
+            n.identifiedAt = UkWallClock::at(day, QTime(15, 0));
+            n.deadlineAt = UkWallClock::at(day.addDays(1), QTime(15, 0));
+            n.deadlineBasis = u"Without delay: regulation 18(1) and (2)(a)"_s;
+            n.status = u"draft"_s;
+            board.overdue << NotificationDueEntry{n, -1 - i, u"overdue"_s};
+        }
+        co_return board;
+    }
     QCoro::Task<QList<RegulatoryNotification>> notifications() override
     {
         static const QStringList kinds{u"death"_s, u"serious_injury"_s, u"abuse_allegation"_s, u"police_incident"_s};
@@ -513,11 +535,11 @@ void printHold_statutoryNotifications(benchmark::State &state)
 }
 BENCHMARK(printHold_statutoryNotifications)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-/// What the register's first print holds apart from the print: the page (a card of widgets for each of the
-/// 750 records) hosted as the application hosts it, in the app bar's scope, and its print action switched
+/// What the register's first print holds apart from the print: the page (its lists of the 750 records, and
+/// the open card) hosted as the application hosts it, in the app bar's scope, and its print action switched
 /// off and on again once loaded, which lays the whole page out again ("first_change_cpu_ms"); then the print
 /// ("print_cpu_ms", the first of them after that change), and the same change after a reload
-/// ("change_after_reload_cpu_ms").
+/// ("change_after_reload_cpu_ms"); the longest holds of the load and of that reload beside them.
 void statutoryNotificationsFirstChange(benchmark::State &state)
 {
     testsupport::FakeOrgDirectory::Installed directory;
@@ -529,13 +551,20 @@ void statutoryNotificationsFirstChange(benchmark::State &state)
     auto *scope = new ShellAppBarScope(controller, &host);
     layout->addWidget(scope);
     host.resize(1280, 900);
-    auto *screen = new RegulatoryNotificationsScreen(source);
-    scope->setScreen(screen);
-    host.show();
-    if (!benchhold::waitUntil([&] { return screen->printAction()->isEnabled(); }))
+    RegulatoryNotificationsScreen *screen = nullptr;
+    // The load: the screen made, shown and filled, until its page is laid out ("load_hold_ms").
+    const benchhold::Hold loaded = benchhold::measureHold(
+        [&] {
+            screen = new RegulatoryNotificationsScreen(source);
+            scope->setScreen(screen);
+            host.show();
+        },
+        [&] { return screen->printAction()->isEnabled(); }, 300);
+    if (loaded.wallMs < 0)
         throw std::runtime_error("the register did not load");
-    benchhold::drain(300);
     for (auto _ : state) {
+        state.counters["load_hold_ms"] = double(loaded.wallMs);
+        state.counters["load_cpu_ms"] = loaded.cpuMs;
         const benchhold::Hold change = benchhold::measureHold(
             [&] {
                 screen->printAction()->setEnabled(false);
@@ -550,10 +579,12 @@ void statutoryNotificationsFirstChange(benchmark::State &state)
         state.counters["print_cpu_ms"] = print.cpuMs;
         // A reload builds the page afresh: its first change after it lays everything out again.
         capture.printer().closePreview();
-        screen->reload();
-        if (!benchhold::waitUntil([&] { return !screen->isLoading(); }))
+        const benchhold::Hold reloaded =
+            benchhold::measureHold([&] { screen->reload(); }, [&] { return !screen->isLoading(); }, 300);
+        if (reloaded.wallMs < 0)
             throw std::runtime_error("the register did not reload");
-        benchhold::drain(300);
+        state.counters["reload_hold_ms"] = double(reloaded.wallMs);
+        state.counters["reload_cpu_ms"] = reloaded.cpuMs;
         const benchhold::Hold again = benchhold::measureHold(
             [&] {
                 screen->printAction()->setEnabled(false);
@@ -564,6 +595,50 @@ void statutoryNotificationsFirstChange(benchmark::State &state)
     }
 }
 BENCHMARK(statutoryNotificationsFirstChange)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// The deadline board's entries stay cards (with their deadlines and actions): the longest hold of the
+/// load and of the first change with so many notifications outstanding, beside the 600 filed and the 150
+/// candour records.
+void statutoryNotificationsOutstandingCards(benchmark::State &state)
+{
+    testsupport::FakeOrgDirectory::Installed directory;
+    benchhold::PrintCapture capture;
+    BenchNotificationsSource source;
+    source.outstanding = int(state.range(0));
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *controller = new ShellAppBarController(&host);
+    auto *scope = new ShellAppBarScope(controller, &host);
+    layout->addWidget(scope);
+    host.resize(1280, 900);
+    RegulatoryNotificationsScreen *screen = nullptr;
+    const benchhold::Hold loaded = benchhold::measureHold(
+        [&] {
+            screen = new RegulatoryNotificationsScreen(source);
+            scope->setScreen(screen);
+            host.show();
+        },
+        [&] { return screen->printAction()->isEnabled(); }, 300);
+    if (loaded.wallMs < 0)
+        throw std::runtime_error("the register did not load");
+    for (auto _ : state) {
+        const benchhold::Hold change = benchhold::measureHold(
+            [&] {
+                screen->printAction()->setEnabled(false);
+                screen->printAction()->setEnabled(true);
+            },
+            [] { return true; });
+        state.counters["load_hold_ms"] = double(loaded.wallMs);
+        state.counters["load_cpu_ms"] = loaded.cpuMs;
+        state.counters["first_change_cpu_ms"] = change.cpuMs;
+    }
+}
+BENCHMARK(statutoryNotificationsOutstandingCards)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(60);
 
 } // namespace
 

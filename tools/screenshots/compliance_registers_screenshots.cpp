@@ -23,23 +23,28 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 namespace TAVRIN_UNIT {
 
-/// A raised notification from the demo's newest note, one marked due and filed, one decided not to
-/// report, and an open candour record; once per session.
+/// A raised notification from the demo's newest note, one marked due, a few filed, one decided not to
+/// report, and an open candour record; once per session (the demo's own outstanding ones aside).
 QCoro::Task<void> raiseDemoNotifications()
 {
     RotaApiNotifications &api = RotaApiNotifications::instance();
-    if (!(co_await api.getRegulatoryNotifications()).isEmpty())
+    const QList<RegulatoryNotification> held = co_await api.getRegulatoryNotifications();
+    if (std::any_of(held.cbegin(), held.cend(),
+                    [](const RegulatoryNotification &n) { return n.status != u"draft" && n.status != u"due"; }))
         co_return;
     const QList<HandoverNoteModel> notes =
         co_await RotaApiHandoverNotes::instance().getHandoverNotes(std::nullopt, std::nullopt, std::nullopt, 5);
@@ -55,6 +60,14 @@ QCoro::Task<void> raiseDemoNotifications()
         co_await api.createRegulatoryNotification({u"riddor_over_7_day"_s, std::nullopt});
     co_await api.recordNotificationSubmission(u"HSE-20417"_s, riddor.id, u"online_form"_s,
                                               AppClock::nowUtc().addDays(-1));
+    for (int i = 0; i < 6; ++i) {
+        const RegulatoryNotificationDraft draft{i % 2 ? u"reg18_serious_injury"_s : u"reg18_abuse_allegation"_s,
+                                                std::nullopt};
+        const RegulatoryNotification filed = co_await api.createRegulatoryNotification(draft);
+        const QString reference = u"CQC-"_s + QString::number(31870 + i);
+        co_await api.recordNotificationSubmission(reference, filed.id, u"online_form"_s,
+                                                  AppClock::nowUtc().addDays(-3 - 9 * i));
+    }
     const RegulatoryNotification police =
         co_await api.createRegulatoryNotification({u"reg18_police_involvement"_s, std::nullopt});
     co_await api.markNotificationNotReportable(
@@ -83,6 +96,16 @@ TEST(ComplianceRegistersScreenshots, WritesPicturesWhenAsked)
             ASSERT_TRUE(testsupport::waitUntil([&] { return !notices->isLoading(); }, 8000));
             screenshots::settle(800);
             screenshots::save(layout, u"regulatory_notifications"_s + wide, suffix);
+            // A filed notification chosen in its list: its card beside the row (alone on a narrow window).
+            if (notices->settledList()->model()->rowCount() > 0) {
+                notices->openSettled(notices->settledList()->model()->at(0).id);
+                if (auto *settled = notices->page()->findChild<QWidget *>(u"regnotif-settled"_s))
+                    for (QScrollArea *scroll : notices->findChildren<QScrollArea *>())
+                        if (scroll->widget() == notices->page())
+                            scroll->ensureWidgetVisible(settled, 0, 0);
+                screenshots::settle(500);
+                screenshots::save(layout, u"regulatory_notifications_open"_s + wide, suffix);
+            }
             if (wide.isEmpty()) {
                 notices->raiseAction()->trigger();
                 ASSERT_NE(screenshots::waitForChild<RaiseNotificationDialog>(layout), nullptr);

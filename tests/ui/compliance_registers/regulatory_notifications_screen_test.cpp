@@ -1,10 +1,13 @@
 // The statutory notifications register over a scripted source: the board's buckets and day counts, the
 // actions each status offers, failures worded for people, printing only a loaded register, the raise,
-// filing, decision and form dialogs, and the duty-of-candour section with its steps and full list.
+// filing, decision and form dialogs, the duty-of-candour section with its steps and full list, and the long
+// lists as painted rows whose chosen record opens its card (changed in place on a reload).
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/compliance_registers/notification_dialogs.h"
 #include "app/ui/screens/compliance_registers/regulatory_notifications_screen.h"
 #include "app/ui/widgets/date_picker_dialog.h"
+#include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/fake_org_directory.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
@@ -18,8 +21,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +91,8 @@ protected:
     template<typename W = QWidget>
     static W *part(RegulatoryNotificationsScreen *screen, const QString &name)
     {
+        // A card closed or built afresh goes once the event is over: what is left is what is shown.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return screen->page()->findChild<W *>(name);
     }
     static QString textOf(RegulatoryNotificationsScreen *screen, const QString &name)
@@ -96,6 +105,13 @@ protected:
         QPushButton *button = part<QPushButton>(screen, name);
         ASSERT_NE(button, nullptr) << name.toStdString();
         button->click();
+    }
+    /// The subtitle lines of a list's row of `id`.
+    template<typename T>
+    static QString linesOf(RecordListPane<T> *list, const QString &id)
+    {
+        const int row = list->model()->rowOf(id);
+        return row < 0 ? u"<no row "_s + id + u">"_s : list->model()->index(row).data(TileRoles::subtitle).toString();
     }
     /// The keys of a card's actions, in button order.
     static QStringList actionsOf(RegulatoryNotificationsScreen *screen, const QString &id)
@@ -156,15 +172,31 @@ TEST_F(RegulatoryNotificationsTest, EachStatusOffersOnlyTheActionsThatKeepTheRec
     RegulatoryNotificationsScreen *screen = open();
 
     EXPECT_EQ(actionsOf(screen, u"draft"_s), (QStringList{u"form"_s, u"due"_s, u"filing"_s, u"notreportable"_s}));
-    EXPECT_EQ(actionsOf(screen, u"filed"_s), (QStringList{u"form"_s, u"ack"_s}));
-    EXPECT_EQ(actionsOf(screen, u"acked"_s), (QStringList{u"form"_s}));
-    EXPECT_EQ(actionsOf(screen, u"decided"_s), (QStringList{u"form"_s, u"filing"_s, u"notreportable"_s}));
+    // A settled notification is a row; its card, with its actions, opens when the row is chosen.
+    EXPECT_EQ(part(screen, u"regnotif-card-filed"_s), nullptr);
+    const QList<std::pair<QString, QStringList>> settled{{u"filed"_s, {u"form"_s, u"ack"_s}},
+                                                         {u"acked"_s, {u"form"_s}},
+                                                         {u"decided"_s, {u"form"_s, u"filing"_s, u"notreportable"_s}}};
+    for (const auto &[id, actions] : settled) {
+        screen->openSettled(id);
+        EXPECT_EQ(actionsOf(screen, id), actions) << id.toStdString();
+    }
     // "due" stands only on the board; an unknown status is settled and shown in words.
     EXPECT_EQ(part(screen, u"regnotif-card-due"_s), nullptr);
+    EXPECT_EQ(screen->settledList()->model()->rowOf(u"due"_s), -1);
+    screen->openSettled(u"odd"_s);
     EXPECT_EQ(textOf(screen, u"regnotif-chip-odd-status"_s), u"Under review"_s);
+    EXPECT_TRUE(linesOf(screen->settledList(), u"odd"_s).startsWith(u"Care Quality Commission · Under review\n"_s))
+        << linesOf(screen->settledList(), u"odd"_s).toStdString();
     EXPECT_EQ(textOf(screen, u"regnotif-settled-heading"_s), u"Filed and decided (4)"_s);
-    // A filed notification with an empty channel says so after the instant.
+    EXPECT_EQ(screen->settledList()->model()->rowCount(), 4);
+    // A filed notification with an empty channel says so after the instant, on its card and its row.
+    EXPECT_EQ(linesOf(screen->settledList(), u"filed"_s),
+              u"Care Quality Commission · Filed\nFiled by a person: 29 Jun 2026, 14:00 · Not recorded"_s);
+    screen->openSettled(u"filed"_s);
+    EXPECT_EQ(part(screen, u"regnotif-card-acked"_s), nullptr); // one card open at a time
     QWidget *card = part(screen, u"regnotif-card-filed"_s);
+    ASSERT_NE(card, nullptr);
     QStringList texts;
     for (const QLabel *l : card->findChildren<QLabel *>())
         texts << l->text();
@@ -371,6 +403,12 @@ TEST_F(RegulatoryNotificationsTest, CandourStepsAreRecordedByKeyAndTheFullListIs
     RegulatoryNotificationsScreen *screen = open();
 
     EXPECT_TRUE(textOf(screen, u"regnotif-candour-notice"_s).startsWith(u"Tavrin records the steps a provider took"_s));
+    // The outstanding record is a row saying what is still open; chosen, its card opens beside it.
+    EXPECT_EQ(part(screen, u"regnotif-candour-card-r1"_s), nullptr);
+    EXPECT_EQ(screen->candourList()->model()->index(0).data(TileRoles::accent).toString(),
+              u"Still open: notified_at"_s);
+    EXPECT_EQ(linesOf(screen->candourList(), u"r1"_s), u"Identified: Not recorded"_s);
+    screen->openCandour(u"r1"_s);
     EXPECT_EQ(textOf(screen, u"regnotif-candour-person-r1"_s), u"Relevant person not yet recorded"_s);
     EXPECT_EQ(textOf(screen, u"regnotif-candour-outstanding-r1"_s), u"Still open: notified_at"_s);
     EXPECT_EQ(part(screen, u"regnotif-candour-step-r1-apology_given_at-record"_s), nullptr);
@@ -397,6 +435,10 @@ TEST_F(RegulatoryNotificationsTest, CandourStepsAreRecordedByKeyAndTheFullListIs
     press(screen, u"regnotif-candour-showall"_s);
     settle();
     EXPECT_EQ(source.calls.count(u"allCandour"_s), 1);
+    EXPECT_EQ(screen->allCandourList()->model()->rowCount(), 1);
+    // Open in both lists (the outstanding card stays open across the reloads), the record's keys stand twice.
+    screen->openCandour(u"r1"_s, true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(screen->page()->findChildren<QWidget *>(u"regnotif-candour-card-r1"_s).size(), 2);
     press(screen, u"regnotif-candour-enquiries-r1-record"_s);
     ASSERT_TRUE(waitUntil([&] { return source.calls.count(u"allCandour"_s) == 2 && !screen->isLoading(); }));
@@ -421,6 +463,73 @@ TEST_F(RegulatoryNotificationsTest, AnUnreadableCandourBoardLeavesTheNotificatio
     EXPECT_NE(part(screen, u"regnotif-card-n1"_s), nullptr);
     EXPECT_EQ(screen->errorText(), QString());
     EXPECT_TRUE(textOf(screen, u"regnotif-filing-notice"_s).startsWith(u"Tavrin does not submit notifications"_s));
+}
+
+TEST_F(RegulatoryNotificationsTest, ManySettledNotificationsAreRowsAndAnActionChangesItsRowInPlace)
+{
+    for (int i = 0; i < 300; ++i) {
+        RegulatoryNotification n = notice(u"s"_s + QString::number(i), u"submitted"_s);
+        n.submittedAt = wall(2026, 6, 29, 14, 0);
+        n.submissionChannel = u"portal"_s;
+        n.externalReference = u"CQC-"_s + QString::number(1000 + i);
+        source.list << n;
+    }
+    RegulatoryNotificationsScreen *screen = open();
+    RecordListPane<RegulatoryNotification> *list = screen->settledList();
+    ASSERT_EQ(list->model()->rowCount(), 300);
+    EXPECT_EQ(textOf(screen, u"regnotif-settled-heading"_s), u"Filed and decided (300)"_s);
+    // No widgets per row: nothing on the page counts in hundreds, and no card stands until one is chosen.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LT(screen->page()->findChildren<QWidget *>().size(), 150);
+    EXPECT_TRUE(screen->page()->findChildren<QWidget *>(QRegularExpression(u"^regnotif-card-"_s)).isEmpty());
+    EXPECT_EQ(linesOf(list, u"s7"_s),
+              u"Care Quality Commission · Filed\nFiled by a person: 29 Jun 2026, 14:00 · Provider portal · "
+              u"CQC-1007"_s);
+
+    // A click on a row opens its card beside the list; the keyboard moves to the next and opens that.
+    QListView *view = list->list();
+    ASSERT_TRUE(waitUntil([&] { return view->visualRect(list->proxy()->index(2, 0)).isValid(); }));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(list->proxy()->index(2, 0)).center());
+    settle();
+    ASSERT_NE(part(screen, u"regnotif-card-s2"_s), nullptr);
+    EXPECT_TRUE(list->model()->index(2).data(TileRoles::selected).toBool());
+    view->setFocus();
+    view->setCurrentIndex(list->proxy()->index(2, 0));
+    QTest::keyClick(view, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(part(screen, u"regnotif-card-s2"_s), nullptr);
+    ASSERT_NE(part(screen, u"regnotif-card-s3"_s), nullptr);
+    EXPECT_FALSE(list->model()->index(2).data(TileRoles::selected).toBool());
+    EXPECT_EQ(actionsOf(screen, u"s3"_s), (QStringList{u"form"_s, u"ack"_s}));
+
+    // The acknowledgement reloads the register: its row changes where it stands, nothing is reset or moved.
+    QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(list->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(list->model(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+    source.list[3].status = u"acknowledged"_s;
+    press(screen, u"regnotif-action-s3-ack"_s);
+    auto *dialog = dialogNamed<SingleFieldDialog>(u"singleFieldDialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit *>(u"singleFieldDialogField"_s)->setText(u"ACK-9"_s);
+    dialog->findChild<QPushButton *>(u"singleFieldDialogConfirm"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return source.calls.contains(u"ack s3"_s) && !screen->isLoading(); }));
+    settle();
+    EXPECT_EQ(source.reasons, (QStringList{u"ACK-9"_s}));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(inserted.size(), 0);
+    EXPECT_EQ(removed.size(), 0);
+    EXPECT_EQ(moved.size(), 0);
+    ASSERT_FALSE(changed.isEmpty());
+    for (const QList<QVariant> &change : std::as_const(changed))
+        EXPECT_EQ(change.at(0).toModelIndex().row(), 3);
+    EXPECT_EQ(list->model()->rowOf(u"s3"_s), 3);
+    EXPECT_TRUE(linesOf(list, u"s3"_s).startsWith(u"Care Quality Commission · Acknowledged by the authority\n"_s))
+        << linesOf(list, u"s3"_s).toStdString();
+    // The open card is the changed record's, with what its new status offers.
+    EXPECT_EQ(actionsOf(screen, u"s3"_s), (QStringList{u"form"_s}));
+    EXPECT_TRUE(list->model()->index(3).data(TileRoles::selected).toBool());
 }
 
 } // namespace TAVRIN_UNIT

@@ -19,31 +19,39 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/flow_layout.h"
+#include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 
+#include <utility>
+
 // Element keys of the duty-of-candour section: "regnotif-candour" (the section), "regnotif-candour-new",
 // "regnotif-candour-notice", "regnotif-candour-unavailable", "regnotif-candour-empty", "regnotif-candour-showall",
 // "regnotif-candour-all-loading", "regnotif-candour-all-failed", "regnotif-candour-all-empty",
-// "regnotif-candour-all-caption"; on a card "regnotif-candour-step-" + record id + "-" + step key,
-// "regnotif-candour-enquiries-" + record id, "regnotif-candour-outstanding-" + record id. A record shown in
-// both lists carries the same keys twice, the outstanding one first.
+// "regnotif-candour-all-caption", "regnotif-candour-list" and "regnotif-candour-all-list" (the rows),
+// "regnotif-candour-open" and "regnotif-candour-all-open" (the open card's place); on a card "regnotif-candour-step-" +
+// record id + "-" + step key, "regnotif-candour-enquiries-" + record id, "regnotif-candour-outstanding-" + record id. A
+// record shown in both lists and open in both carries the same keys twice, the outstanding one first.
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +163,97 @@ std::optional<CandourStepUpdate> stepUpdate(const QString &key, const QDateTime 
     return update;
 }
 
+/// How tall a list of `rows` stands in the page: its rows up to a screenful, and room for the card beside it
+/// while one is open (both scroll on their own).
+int rnfListHeight(int rows, bool open)
+{
+    const int tall = qMin(480, rows * 76 + 8);
+    return open ? qMax(tall, 440) : tall;
+}
+
+/// A settled notification's row: the card's authority and status, then its key fact (the filing, the decision
+/// or when the provider became aware); "Without delay" is the row's flag.
+QString rnfNotificationLines(const RegulatoryNotification &n)
+{
+    const QStringList chips{notifications::authorityLabel(n.authority), notifications::statusLabel(n.status)};
+    QString fact;
+    if (n.submittedAt && n.submittedAt->isValid()) {
+        fact = u"Filed by a person: "_s + dateTimeText(*n.submittedAt);
+        if (n.submissionChannel)
+            fact += u" · "_s + notifications::submissionChannelLabel(*n.submissionChannel);
+        if (n.externalReference && !n.externalReference->isEmpty())
+            fact += u" · "_s + *n.externalReference;
+    } else if (n.decisionReason && !n.decisionReason->isEmpty()) {
+        fact = u"Reason not reportable: "_s + *n.decisionReason;
+    } else {
+        fact = u"Provider became aware: "_s + identifiedText(n.identifiedAt);
+    }
+    return chips.join(u" · "_s) + u'\n' + fact;
+}
+
+QString rnfCandourTitle(const DutyOfCandourRecord &record)
+{
+    return record.relevantPerson && !record.relevantPerson->isEmpty() ? *record.relevantPerson
+                                                                      : u"Relevant person not yet recorded"_s;
+}
+
+/// A candour record's row: the relationship, when recorded, and when the incident was identified.
+QString rnfCandourLines(const DutyOfCandourRecord &record)
+{
+    QString lines;
+    if (record.relevantPersonRelationship && !record.relevantPersonRelationship->isEmpty())
+        lines = *record.relevantPersonRelationship + u'\n';
+    return lines + u"Identified: "_s + identifiedText(record.identifiedAt);
+}
+
+/// The records in their order, each id once (a list's rows are by id).
+template<typename T>
+QList<T> rnfUnique(const QList<T> &records)
+{
+    QList<T> out;
+    out.reserve(records.size());
+    QSet<QString> seen;
+    for (const T &record : records)
+        if (!seen.contains(record.id)) {
+            seen.insert(record.id);
+            out << record;
+        }
+    return out;
+}
+
+/// Repaints (and measures again) the row of `id`, when it is listed.
+template<typename T>
+void rnfTouchRow(RecordTableModel<T> *model, const std::optional<QString> &id)
+{
+    if (!id)
+        return;
+    const int row = model->rowOf(*id);
+    if (row >= 0)
+        Q_EMIT model->dataChanged(model->index(row, 0), model->index(row, model->columnCount() - 1));
+}
+
+/// The place beside a list that holds an open card: it scrolls on its own, the card at its top.
+QScrollArea *rnfCardPlace(const QString &name, QWidget *&holder)
+{
+    auto *scroll = new QScrollArea();
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    holder = new QWidget(scroll);
+    return scroll;
+}
+
+QScrollArea *rnfHold(QScrollArea *scroll, QWidget *holder, QWidget *card)
+{
+    auto *stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(12, 0, 4, 8);
+    stack->addWidget(card);
+    stack->addStretch(1);
+    scroll->setWidget(holder);
+    return scroll;
+}
+
 /// Prints the register and then, when there are any, the duty-of-candour records on the same letterhead;
 /// the second only while the screen is still there.
 QCoro::Task<void> printWithCandour(NotificationsRegisterSource *source, QPointer<QWidget> screen,
@@ -222,8 +321,167 @@ RegulatoryNotificationsScreen::RegulatoryNotificationsScreen(NotificationsRegist
     connect(refreshAction, &QAction::triggered, this, [this] { reload(); });
     addAction(refreshAction);
 
+    buildLists();
     rebuild();
     reload();
+}
+
+void RegulatoryNotificationsScreen::buildLists()
+{
+    // One painted row per record, however many years the register holds; the chosen one's card beside it.
+    m_settledPane = new RecordListPane<RegulatoryNotification>(
+        [](const RegulatoryNotification &n) { return n.id; },
+        {{u"Notification"_s, [](const RegulatoryNotification &n) { return QVariant(n.label); }}},
+        {.objectName = u"regnotif-settled-list"_s,
+         .accessibleName = u"Filed and decided notifications"_s,
+         .tiles = true,
+         .listWidth = 460},
+        this);
+    RecordTableModel<RegulatoryNotification> *settled = m_settledPane->model();
+    settled->setRoleData(TileRoles::subtitle,
+                         [](const RegulatoryNotification &n) { return QVariant(rnfNotificationLines(n)); });
+    settled->setRoleData(TileRoles::accent, [](const RegulatoryNotification &n) {
+        return n.dueImmediately ? QVariant(u"Without delay"_s) : QVariant();
+    });
+    settled->setRoleData(TileRoles::accentTones,
+                         [](const RegulatoryNotification &) { return QVariant(QStringList{u"error"_s}); });
+    settled->setRoleData(TileRoles::selected,
+                         [this](const RegulatoryNotification &n) { return QVariant(m_openSettled == n.id); });
+    settled->setRoleData(TileRoles::chevron, [](const RegulatoryNotification &) { return QVariant(true); });
+    connect(m_settledPane, &RecordListPaneBase::rowClicked, this, [this](int row) {
+        if (const std::optional<RegulatoryNotification> n = m_settledPane->recordAt(row))
+            openSettled(n->id);
+    });
+    connect(m_settledPane, &RecordListPaneBase::backToList, this, [this] {
+        const std::optional<QString> was = std::exchange(m_openSettled, std::nullopt);
+        rnfTouchRow(m_settledPane->model(), was);
+        m_settledPane->setFixedHeight(rnfListHeight(m_settledPane->model()->rowCount(), false));
+    });
+    // The keyboard's current row opens as a click does.
+    connect(m_settledPane->list()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_settledPane->list()->hasFocus() || !current.isValid())
+                    return;
+                openSettled(current.data(RecordTableRoles::idRole).toString());
+            });
+
+    const auto candourPane = [this](const QString &name, const QString &accessible, bool all) {
+        auto *pane = new RecordListPane<DutyOfCandourRecord>(
+            [](const DutyOfCandourRecord &r) { return r.id; },
+            {{u"Relevant person"_s, [](const DutyOfCandourRecord &r) { return QVariant(rnfCandourTitle(r)); }}},
+            {.objectName = name, .accessibleName = accessible, .tiles = true, .listWidth = 460}, this);
+        RecordTableModel<DutyOfCandourRecord> *model = pane->model();
+        model->setRoleData(TileRoles::subtitle,
+                           [](const DutyOfCandourRecord &r) { return QVariant(rnfCandourLines(r)); });
+        model->setRoleData(TileRoles::accent, [](const DutyOfCandourRecord &r) {
+            return r.outstandingSteps.isEmpty() ? QVariant()
+                                                : QVariant(u"Still open: "_s + r.outstandingSteps.join(u", "_s));
+        });
+        model->setRoleData(TileRoles::accentTones,
+                           [](const DutyOfCandourRecord &) { return QVariant(QStringList{u"error"_s}); });
+        model->setRoleData(TileRoles::selected, [this, all](const DutyOfCandourRecord &r) {
+            return QVariant((all ? m_openAllCandour : m_openCandour) == r.id);
+        });
+        model->setRoleData(TileRoles::chevron, [](const DutyOfCandourRecord &) { return QVariant(true); });
+        connect(pane, &RecordListPaneBase::rowClicked, this, [this, pane, all](int row) {
+            if (const std::optional<DutyOfCandourRecord> r = pane->recordAt(row))
+                openCandour(r->id, all);
+        });
+        connect(pane, &RecordListPaneBase::backToList, this, [this, pane, all] {
+            const std::optional<QString> was = std::exchange(all ? m_openAllCandour : m_openCandour, std::nullopt);
+            rnfTouchRow(pane->model(), was);
+            pane->setFixedHeight(rnfListHeight(pane->model()->rowCount(), false));
+        });
+        connect(pane->list()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, pane, all](const QModelIndex &current) {
+                    if (!pane->list()->hasFocus() || !current.isValid())
+                        return;
+                    openCandour(current.data(RecordTableRoles::idRole).toString(), all);
+                });
+        return pane;
+    };
+    m_candourPane = candourPane(u"regnotif-candour-list"_s, u"Outstanding duty-of-candour records"_s, false);
+    m_allCandourPane = candourPane(u"regnotif-candour-all-list"_s, u"Every duty-of-candour record"_s, true);
+
+    for (RecordListPaneBase *pane :
+         std::initializer_list<RecordListPaneBase *>{m_settledPane, m_candourPane, m_allCandourPane}) {
+        // Rows are measured a batch at a time between events, so a long list never holds the window.
+        pane->list()->setLayoutMode(QListView::Batched);
+        pane->list()->setBatchSize(100);
+        pane->load()->finish(pane->load()->beginQuiet(), true);
+        pane->hide();
+    }
+}
+
+void RegulatoryNotificationsScreen::setRows()
+{
+    QList<RegulatoryNotification> settled;
+    for (const RegulatoryNotification &n : std::as_const(m_notifications))
+        if (notificationregister::isSettled(n.status))
+            settled << n;
+    m_settledPane->model()->setRecords(rnfUnique(settled));
+    m_candourPane->model()->setRecords(rnfUnique(m_candour ? m_candour->records : QList<DutyOfCandourRecord>()));
+    // The full list, while fetched again after a change, keeps its rows (and its open card) until it comes.
+    if (m_allCandour)
+        m_allCandourPane->model()->setRecords(rnfUnique(*m_allCandour));
+    refreshOpenCards();
+}
+
+void RegulatoryNotificationsScreen::openSettled(const QString &id)
+{
+    // A click also makes its row the current one: the card it opened stays.
+    if (m_settledPane->model()->rowOf(id) < 0 || (m_openSettled == id && m_settledPane->detail()))
+        return;
+    const std::optional<QString> was = m_openSettled;
+    m_openSettled = id;
+    rnfTouchRow(m_settledPane->model(), was);
+    rnfTouchRow(m_settledPane->model(), m_openSettled);
+    refreshOpenCards();
+}
+
+void RegulatoryNotificationsScreen::openCandour(const QString &id, bool fromAll)
+{
+    RecordListPane<DutyOfCandourRecord> *pane = fromAll ? m_allCandourPane : m_candourPane;
+    std::optional<QString> &open = fromAll ? m_openAllCandour : m_openCandour;
+    if (pane->model()->rowOf(id) < 0 || (open == id && pane->detail()))
+        return;
+    const std::optional<QString> was = open;
+    open = id;
+    rnfTouchRow(pane->model(), was);
+    rnfTouchRow(pane->model(), open);
+    refreshOpenCards();
+}
+
+void RegulatoryNotificationsScreen::refreshOpenCards()
+{
+    {
+        const int row = m_openSettled ? m_settledPane->model()->rowOf(*m_openSettled) : -1;
+        if (row < 0) {
+            m_openSettled.reset();
+            m_settledPane->closeDetail();
+        } else {
+            QWidget *holder = nullptr;
+            QScrollArea *place = rnfCardPlace(u"regnotif-settled-open"_s, holder);
+            m_settledPane->showDetail(
+                rnfHold(place, holder, notificationCard(m_settledPane->model()->at(row), std::nullopt, holder)));
+        }
+        m_settledPane->setFixedHeight(rnfListHeight(m_settledPane->model()->rowCount(), row >= 0));
+    }
+    const auto refreshCandour = [this](RecordListPane<DutyOfCandourRecord> *pane, std::optional<QString> &open,
+                                       const QString &name) {
+        const int row = open ? pane->model()->rowOf(*open) : -1;
+        if (row < 0) {
+            open.reset();
+            pane->closeDetail();
+        } else {
+            QWidget *holder = nullptr;
+            QScrollArea *place = rnfCardPlace(name, holder);
+            pane->showDetail(rnfHold(place, holder, candourCard(pane->model()->at(row), holder)));
+        }
+        pane->setFixedHeight(rnfListHeight(pane->model()->rowCount(), row >= 0));
+    };
+    refreshCandour(m_candourPane, m_openCandour, u"regnotif-candour-open"_s);
+    refreshCandour(m_allCandourPane, m_openAllCandour, u"regnotif-candour-all-open"_s);
 }
 
 RegulatoryNotificationsScreen::~RegulatoryNotificationsScreen() = default;
@@ -315,6 +573,7 @@ QCoro::Task<void> RegulatoryNotificationsScreen::reload()
     m_notes = notes.valueOr({});
     m_loading = false;
     m_loadedOnce = true;
+    setRows();
     rebuild();
     refreshActions();
     m_load->finish(ticket, true);
@@ -409,8 +668,8 @@ void RegulatoryNotificationsScreen::rebuild()
     if (settled.isEmpty())
         settledColumn->addWidget(
             pageText(u"Nothing has been filed or decided yet."_s, u"note"_s, settledBox, u"regnotif-settled-empty"_s));
-    for (const RegulatoryNotification *n : std::as_const(settled))
-        settledColumn->addWidget(notificationCard(*n, std::nullopt, settledBox));
+    settledColumn->addWidget(m_settledPane);
+    m_settledPane->setVisible(m_settledPane->model()->rowCount() > 0);
     column->addWidget(settledBox);
 
     column->addWidget(candourSection(page));
@@ -433,8 +692,16 @@ void RegulatoryNotificationsScreen::rebuild()
     }
     column->addStretch(1);
 
-    // The old page may hold the button whose click is running now: it goes once the event is over.
+    // The old page may hold the button whose click is running now: it goes once the event is over. The lists
+    // move to the new page (a list the new page does without waits hidden on the screen).
     const int scrolled = m_scroll->verticalScrollBar()->value();
+    for (RecordListPaneBase *pane :
+         std::initializer_list<RecordListPaneBase *>{m_settledPane, m_candourPane, m_allCandourPane}) {
+        if (!page->isAncestorOf(pane)) {
+            pane->hide();
+            pane->setParent(this);
+        }
+    }
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();
     m_scroll->setWidget(page);
@@ -484,8 +751,10 @@ QWidget *RegulatoryNotificationsScreen::notificationCard(const RegulatoryNotific
     if (n.decisionReason && !n.decisionReason->isEmpty())
         column->addWidget(factLine(u"Reason not reportable"_s, *n.decisionReason, frame));
 
-    auto *actions = new QHBoxLayout();
-    actions->setSpacing(4);
+    // The actions wrap onto a second line where the card stands narrow beside a list.
+    auto *actionRow = new QWidget(frame);
+    auto *actions = new FlowLayout(4, 4, actionRow);
+    actions->setContentsMargins(0, 0, 0, 0);
     for (const notificationregister::Action action : notificationregister::actionsFor(n.status)) {
         QPushButton *button =
             textButton(notificationregister::actionLabel(action),
@@ -513,8 +782,7 @@ QWidget *RegulatoryNotificationsScreen::notificationCard(const RegulatoryNotific
         });
         actions->addWidget(button);
     }
-    actions->addStretch(1);
-    column->addLayout(actions);
+    column->addWidget(actionRow);
     return frame;
 }
 
@@ -681,9 +949,8 @@ QWidget *RegulatoryNotificationsScreen::candourSection(QWidget *parent)
     else if (m_candour->records.isEmpty())
         column->addWidget(pageText(u"No notifiable safety incident has a regulation 20 step still open."_s,
                                    u"subdued"_s, section, u"regnotif-candour-empty"_s));
-    else
-        for (const DutyOfCandourRecord &record : m_candour->records)
-            column->addWidget(candourCard(record, section));
+    column->addWidget(m_candourPane);
+    m_candourPane->setVisible(m_candour && m_candourPane->model()->rowCount() > 0);
 
     QPushButton *toggle = m_showAllCandour ? textButton(u"Hide all candour records"_s, u"expand_less"_s, section,
                                                         u"regnotif-candour-showall"_s)
@@ -712,8 +979,8 @@ QWidget *RegulatoryNotificationsScreen::candourSection(QWidget *parent)
             column->addWidget(pageText(u"Every record, including those already discharged and those not marked as a "
                                        u"notifiable safety incident."_s,
                                        u"note"_s, section, u"regnotif-candour-all-caption"_s));
-            for (const DutyOfCandourRecord &record : *m_allCandour)
-                column->addWidget(candourCard(record, section));
+            column->addWidget(m_allCandourPane);
+            m_allCandourPane->setVisible(true);
         }
     }
     return section;
@@ -866,5 +1133,6 @@ QCoro::Task<void> RegulatoryNotificationsScreen::fetchAllCandour()
     m_allCandourLoading = false;
     m_allCandourFailed = !list;
     m_allCandour = list.value();
+    setRows();
     rebuild();
 }

@@ -3,12 +3,17 @@
 // A person raises a notification, opens the authority's form pre-filled, marks it reportable and records
 // the filing, a decision not to report or the authority's acknowledgement; nothing is ever sent to an
 // authority from here. Every change reloads the page; a newer load wins over an older one.
+// The long parts (the filed and decided notifications, the outstanding duty-of-candour records and the
+// full candour list) are painted rows of a list, changed in place on a reload; the record chosen in a list
+// opens its card, with its actions, beside the list (under a "Back to the list" button on a narrow window).
+// The deadline board's entries, few and carrying the deadlines, stay cards.
 //
 // Object names: "regnotif-print", "regnotif-raise" (actions), "regnotif-error", "regnotif-filing-notice",
 // "regnotif-board", "regnotif-board-empty", "regnotif-bucket-" + immediate/overdue/today/week/later/none
 // (headings), "regnotif-card-" + id, "regnotif-chip-" + id + "-" + authority/status/immediate/days,
 // "regnotif-action-" + id + "-" + form/due/filing/notreportable/ack, "regnotif-settled",
-// "regnotif-settled-empty", "regnotif-notices"; the candour section's own keys (see the .cpp).
+// "regnotif-settled-empty", "regnotif-settled-list" (the rows), "regnotif-settled-open" (the open card's
+// place), "regnotif-notices"; the candour section's own keys (see the .cpp).
 #pragma once
 
 #include "app/models/care_notes/handover_note_models.h"
@@ -29,6 +34,8 @@ class QAction;
 class QScrollArea;
 class QVBoxLayout;
 class ScreenLoad;
+template<typename T>
+class RecordListPane;
 namespace QCoro {
 template<typename T>
 class Task;
@@ -64,8 +71,18 @@ public:
     QString errorText() const { return m_error.value_or(QString()); }
     QAction *printAction() const { return m_print; }
     QAction *raiseAction() const { return m_raise; }
-    /// The page now shown (rebuilt on every change).
+    /// The page now shown (rebuilt on every change; the lists move from page to page).
     QWidget *page() const { return m_page; }
+    /// The filed and decided notifications, one painted row each.
+    RecordListPane<RegulatoryNotification> *settledList() const { return m_settledPane; }
+    /// The outstanding duty-of-candour records, one painted row each.
+    RecordListPane<DutyOfCandourRecord> *candourList() const { return m_candourPane; }
+    /// Every duty-of-candour record (shown on "Show all"), one painted row each.
+    RecordListPane<DutyOfCandourRecord> *allCandourList() const { return m_allCandourPane; }
+    /// Opens the card of the settled notification `id` beside its row; nothing when it is not listed.
+    void openSettled(const QString &id);
+    /// Opens the card of the candour record `id` beside its row in the outstanding list, or in the full list.
+    void openCandour(const QString &id, bool fromAll = false);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -89,6 +106,11 @@ private:
     QCoro::Task<void> fetchAllCandour();
     void rebuild();
     void refreshActions();
+    /// The lists' rows from what was loaded (changed in place, never reset), and their open cards.
+    void setRows();
+    /// The open cards beside the lists, built afresh from the records now listed; closed when gone.
+    void refreshOpenCards();
+    void buildLists();
     QWidget *notificationCard(const RegulatoryNotification &n, std::optional<qint64> daysRemaining, QWidget *parent);
     QWidget *candourSection(QWidget *parent);
     QWidget *candourCard(const DutyOfCandourRecord &record, QWidget *parent);
@@ -114,6 +136,12 @@ private:
     ScreenLoad *m_load;
     QScrollArea *m_scroll;
     QWidget *m_page = nullptr;
+    RecordListPane<RegulatoryNotification> *m_settledPane = nullptr;
+    RecordListPane<DutyOfCandourRecord> *m_candourPane = nullptr;
+    RecordListPane<DutyOfCandourRecord> *m_allCandourPane = nullptr;
+    std::optional<QString> m_openSettled;
+    std::optional<QString> m_openCandour;
+    std::optional<QString> m_openAllCandour;
     int m_dragStartY = -1;
     bool m_dragFired = false;
 };
