@@ -310,6 +310,33 @@ TEST(AutoScheduler, SwapFreesSomebodyForAnUnfilledSlot)
     schedExpectSame(stuck, literalGenerateSchedule(in));
 }
 
+// A swap that takes a shift from somebody frees them for whatever that shift kept them from, in the other week
+// too, where their hours (and so their rankings there) do not change: a, refused the second Monday's Morning for
+// want of rest after their Sunday Night, is the only one who can take that Morning over once the first swap has
+// moved them from the Night to Sunday's Early, and the second swap needs them there.
+TEST(AutoScheduler, ALaterSwapFindsWhomAnEarlierSwapFreed)
+{
+    AutoScheduler::Inputs in = schedInputs();
+    const QDate sun = schedMon.addDays(6);
+    const QDate nextMon = schedMon.addDays(7);
+    in.clients = {schedClient(u"c1"_s), schedClient(u"c2"_s), schedClient(u"c3"_s), schedClient(u"c4"_s)};
+    in.staff = {schedStaff(u"a"_s), schedStaff(u"b"_s, [](auto &f) { schedUnavailable(f, u"Sun_Early"_s); }),
+                schedStaff(u"c"_s, [](auto &f) { schedUnavailable(f, u"Sun_Early,Mon_Morning"_s); })};
+    const QString night = schedSlot(u"c1"_s, sun, u"Night"_s);
+    const QString early = schedSlot(u"c3"_s, sun, u"Early"_s);
+    const QString morning = schedSlot(u"c2"_s, nextMon, u"Morning"_s);
+    const QString otherMorning = schedSlot(u"c4"_s, nextMon, u"Morning"_s);
+    in.slotIds = {night, early, morning, otherMorning};
+    // First pass: a takes the Night and is refused the Early (5h rest) and both Mornings (no rest), b takes the
+    // first Morning and so not the other. The swaps: a moves to the Early and c takes the Night; b moves to the
+    // other Morning and a, free of the Night, takes theirs over.
+    const ScheduleResult result = AutoScheduler::generateSchedule(in);
+    EXPECT_EQ(schedIds(result),
+              (QMap<QString, QString>{{night, u"c"_s}, {early, u"a"_s}, {morning, u"a"_s}, {otherMorning, u"b"_s}}));
+    EXPECT_TRUE(result.warnings.isEmpty());
+    schedExpectSame(result, literalGenerateSchedule(in));
+}
+
 TEST(AutoScheduler, RegeneratesOnlyTheChosenSlots)
 {
     AutoScheduler::Inputs in = schedInputs();
