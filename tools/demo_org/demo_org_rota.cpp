@@ -8,6 +8,7 @@
 #include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/compliance/compliance_record_model.h"
 #include "app/models/priority_config.h"
+#include "app/base/app_clock.h"
 #include "app/models/rota/pre_publish_checks.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/compliance/training_model.h"
@@ -366,6 +367,10 @@ QCoro::Task<void> seedRota(DemoContext &ctx)
             const QString siteId = api.brokerClientId(client.id());
             co_await rota.saveRota(client.id(), siteId, monday, monday.addDays(6), rotaDemoOf(week, client.id()),
                                    breaks);
+            // Published a fortnight ahead, as a provider publishes: the shifts' offers are recorded then, so the
+            // notice they gave reads as it would have (not as offers made after the shifts were worked).
+            const QDateTime publishedAt(monday.addDays(-14), QTime(10, 0));
+            ScopedAppClock clock(publishedAt);
             co_await rota.publishRota(siteId, monday, monday.addDays(6));
         }
         published += int(week.size());
