@@ -5,6 +5,7 @@
 #include "app/services/update_service.h"
 #include "app/ui/layout/window_fit.h"
 #include "app/ui/screens/sections/screen_sections.h"
+#include "app/ui/widgets/first_frame.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/wheel_focus_guard.h"
 #include "platform/stores/keychain_protected_store.h"
@@ -213,6 +214,8 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
 
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         WheelFocusGuard::install(*app);
+    // What the first frame does not show (the sign-in card that fades in) is made once that frame is drawn.
+    FirstFrame::expect();
     running->m_window = std::make_unique<RotaApp>();
     RotaApp &window = *running->m_window;
     window.setWindowTitle(windowTitle());
@@ -221,7 +224,8 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     windowfit::fitOnScreenWhenShown(window);
     markStartupPhase("window");
     QCoro::waitFor(std::move(lockLoaded));
-    // The local back end is made once the first frame is drawn (a request before then makes it at once).
+    // The local back end is made once the first frame is drawn (a request before then makes it at once), on
+    // its own thread while the window's thread makes what that frame did not show.
     // A newer release is offered in the window; the check is not awaited and starts once the first frame
     // is drawn (its network set-up and lookups have no part in that frame).
     UpdateService::setAnnounce([&window](const AppcastRelease &release) {
@@ -233,6 +237,7 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     new AfterFirstPaint(&window, [local = running->m_local.get()] {
         if (local)
             local->proceed();
+        FirstFrame::drawn();
         UpdateService::initialize();
     });
     if (!grab.isEmpty())

@@ -32,6 +32,7 @@
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/theme/button_text.h"
+#include "app/ui/widgets/first_frame.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_error.h"
@@ -57,6 +58,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -419,6 +422,76 @@ TEST_F(ShellFixture, EnterInAnyFieldSubmitsAndTheFirstFieldTakesTheFocus)
         press(&screen, u"changePasswordConfirm"_s);
         ASSERT_TRUE(testsupport::waitUntil([&] { return gateway->calls.size() == 2; }));
         EXPECT_EQ(gateway->calls.last(), u"old-pass|new-pass-1"_s);
+    }
+}
+
+// During a start the sign-in card (which fades in from nothing) is made right after the first frame: the
+// frame before shows the backdrop alone. Keys typed before then make it at once and land in it.
+namespace {
+struct ShellFirstFrameScope
+{
+    ShellFirstFrameScope() { FirstFrame::expect(); }
+    ~ShellFirstFrameScope() { FirstFrame::drawn(); } // never left waiting for the next test
+};
+} // namespace
+
+TEST_F(ShellFixture, FirstFrameRunsWhatWaitsInOrderOnceAndNeverForAGoneOwner)
+{
+    QStringList ran;
+    {
+        const ShellFirstFrameScope start;
+        QWidget first;
+        auto gone = std::make_unique<QWidget>();
+        QWidget last;
+        FirstFrame::afterDrawn(&first, [&] { ran << u"first"_s; });
+        FirstFrame::afterDrawn(gone.get(), [&] { ran << u"gone"_s; });
+        FirstFrame::afterDrawn(&last, [&] { ran << u"last"_s; });
+        EXPECT_TRUE(FirstFrame::pending());
+        EXPECT_TRUE(ran.isEmpty());
+        gone.reset();
+        FirstFrame::drawn();
+        EXPECT_EQ(ran, (QStringList{u"first"_s, u"last"_s}));
+        EXPECT_FALSE(FirstFrame::pending());
+        FirstFrame::drawn(); // a second report runs nothing again
+        EXPECT_EQ(ran.size(), 2);
+    }
+    QWidget later;
+    FirstFrame::afterDrawn(&later, [&] { ran << u"later"_s; }); // nothing awaited: at once
+    EXPECT_EQ(ran.last(), u"later"_s);
+}
+
+TEST_F(ShellFixture, DuringAStartTheSignInCardComesAfterTheFirstFrameOrWithTheFirstKey)
+{
+    preferences->setBool(u"remember_me"_s, false);
+    const auto emails = [](QWidget &screen) { return screen.findChildren<QLineEdit *>(u"loginEmail"_s); };
+    {
+        const ShellFirstFrameScope start;
+        LoginScreen screen;
+        screen.show();
+        EXPECT_NE(screen.findChild<QWidget *>(u"authBackdrop"_s), nullptr);
+        EXPECT_TRUE(emails(screen).isEmpty());
+        EXPECT_EQ(screen.findChild<QWidget *>(u"card"_s), nullptr);
+        FirstFrame::drawn();
+        ASSERT_EQ(emails(screen).size(), 1);
+        EXPECT_TRUE(emails(screen).first()->isVisible());
+        EXPECT_FALSE(screen.findChild<QCheckBox *>(u"loginRememberMe"_s)->isChecked()); // the stored choice
+        EXPECT_TRUE(testsupport::waitUntil([&] { return screen.focusWidget() == emails(screen).first(); }));
+    }
+    {
+        // A fast typist: the keys reach the window before its first frame is reported.
+        const ShellFirstFrameScope start;
+        LoginScreen screen;
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        ASSERT_TRUE(emails(screen).isEmpty());
+        for (const char key : std::string("a@b.c"))
+            QTest::keyClick(screen.windowHandle(), key);
+        ASSERT_EQ(emails(screen).size(), 1);
+        EXPECT_EQ(emails(screen).first()->text(), u"a@b.c"_s);
+        FirstFrame::drawn();
+        ASSERT_EQ(emails(screen).size(), 1); // made once
+        EXPECT_EQ(emails(screen).first()->text(), u"a@b.c"_s);
+        EXPECT_EQ(screen.focusWidget(), emails(screen).first());
     }
 }
 

@@ -17,7 +17,11 @@ using namespace Qt::StringLiterals;
 QVBoxLayout *AuthForm::buildCard(QWidget *screen, const QString &icon, const QString &title, const QString &subtitle,
                                  QFrame **cardOut)
 {
-    const ShellColors c = ShellTheme::current();
+    return buildCardOn(buildBackdrop(screen), icon, title, subtitle, cardOut);
+}
+
+QWidget *AuthForm::buildBackdrop(QWidget *screen)
+{
     screen->setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QVBoxLayout(screen);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -31,6 +35,15 @@ QVBoxLayout *AuthForm::buildCard(QWidget *screen, const QString &icon, const QSt
     auto *centre = new QVBoxLayout(backdrop);
     centre->setContentsMargins(24, 32, 24, 32);
     centre->addStretch();
+    centre->addStretch();
+    return backdrop;
+}
+
+QVBoxLayout *AuthForm::buildCardOn(QWidget *backdrop, const QString &icon, const QString &title,
+                                   const QString &subtitle, QFrame **cardOut)
+{
+    const ShellColors c = ShellTheme::current();
+    auto *centre = qobject_cast<QVBoxLayout *>(backdrop->layout());
     auto *card = new QFrame(backdrop);
     card->setObjectName(u"card"_s);
     card->setFixedWidth(460);
@@ -45,14 +58,13 @@ QVBoxLayout *AuthForm::buildCard(QWidget *screen, const QString &icon, const QSt
     row->addStretch();
     row->addWidget(card);
     row->addStretch();
-    centre->addLayout(row);
-    centre->addStretch();
+    centre->insertLayout(1, row);
 
     auto *content = new QVBoxLayout(card);
     content->setContentsMargins(36, 32, 36, 28);
     content->setSpacing(4);
     auto *iconLabel = new QLabel(card);
-    iconLabel->setPixmap(ShellIcons::pixmap(icon, c.primary, 56, screen->devicePixelRatioF()));
+    iconLabel->setPixmap(ShellIcons::pixmap(icon, c.primary, 56, backdrop->devicePixelRatioF()));
     iconLabel->setAlignment(Qt::AlignCenter);
     content->addWidget(iconLabel);
     content->addSpacing(8);
@@ -72,7 +84,7 @@ QVBoxLayout *AuthForm::buildCard(QWidget *screen, const QString &icon, const QSt
     return content;
 }
 
-void AuthForm::submitOnEnter(const QList<QLineEdit *> &fields, QPushButton *button)
+void AuthForm::submitOnEnter(const QList<QLineEdit *> &fields, QPushButton *button, FirstFocus focus)
 {
     for (qsizetype i = 0; i < fields.size(); ++i) {
         QObject::connect(fields[i], &QLineEdit::returnPressed, button, [button] {
@@ -82,11 +94,15 @@ void AuthForm::submitOnEnter(const QList<QLineEdit *> &fields, QPushButton *butt
         if (i > 0)
             QWidget::setTabOrder(fields[i - 1], fields[i]);
     }
-    if (!fields.isEmpty()) {
-        // Focus once the screen is in its window; a hidden widget cannot take it yet.
-        QLineEdit *first = fields.first();
-        QTimer::singleShot(0, first, [first] { first->setFocus(Qt::OtherFocusReason); });
+    if (fields.isEmpty())
+        return;
+    QLineEdit *first = fields.first();
+    if (focus == FirstFocus::now && first->isVisible()) {
+        first->setFocus(Qt::OtherFocusReason);
+        return;
     }
+    // Focus once the screen is in its window; a hidden widget cannot take it yet.
+    QTimer::singleShot(0, first, [first] { first->setFocus(Qt::OtherFocusReason); });
 }
 
 BusyButton::BusyButton(const QString &label, QWidget *parent)

@@ -16,9 +16,17 @@ namespace AuthForm {
 /// The backdrop with a centred, scrollable card; returns the card's content layout.
 QVBoxLayout *buildCard(QWidget *screen, const QString &icon, const QString &title, const QString &subtitle,
                        QFrame **cardOut = nullptr);
+/// buildCard in two steps: the backdrop alone (what a screen whose card fades in shows at first) ...
+QWidget *buildBackdrop(QWidget *screen);
+/// ... then the card centred on it; returns the card's content layout.
+QVBoxLayout *buildCardOn(QWidget *backdrop, const QString &icon, const QString &title, const QString &subtitle,
+                         QFrame **cardOut = nullptr);
+/// How submitOnEnter gives the first field the focus: on the next turn of the event loop (a screen being
+/// made, not yet in its window), or now (a card added to a screen already shown).
+enum class FirstFocus { next, now };
 /// Enter in any of `fields` presses `button` (when it is enabled), and `fields` take the keyboard
 /// focus in their order; the first one holds it when the screen opens.
-void submitOnEnter(const QList<QLineEdit *> &fields, QPushButton *button);
+void submitOnEnter(const QList<QLineEdit *> &fields, QPushButton *button, FirstFocus focus = FirstFocus::next);
 } // namespace AuthForm
 
 /// A filled button whose label gives way to a progress circle while busy (and which is then disabled).

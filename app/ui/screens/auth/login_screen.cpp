@@ -3,6 +3,7 @@
 #include "app/services/app_settings.h"
 #include "app/services/auth_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
+#include "app/ui/widgets/first_frame.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -60,9 +61,21 @@ QString LoginScreen::localPasswordResetText(const QString &dataFolder, const QSt
 LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"loginScreen"_s);
+    m_backdrop = AuthForm::buildBackdrop(this);
+    // The card fades in from nothing, so a frame drawn before its entrance shows the backdrop alone: the card
+    // is made (and its style matched, its fonts loaded) right after the window's first frame.
+    m_fade = new QGraphicsOpacityEffect(this);
+    m_fade->setOpacity(0.0);
+    m_backdrop->setGraphicsEffect(m_fade);
+    m_sinceMade.start();
+    FirstFrame::afterDrawn(this, [this] { buildCard(); });
+}
+
+void LoginScreen::buildCard()
+{
     QFrame *card = nullptr;
     QVBoxLayout *form =
-        AuthForm::buildCard(this, u"shield"_s, u"Welcome Back"_s, u"Login to manage your team's rota"_s, &card);
+        AuthForm::buildCardOn(m_backdrop, u"shield"_s, u"Welcome Back"_s, u"Login to manage your team's rota"_s, &card);
     m_email = FormField::add(form, {.label = u"Email Address"_s, .name = u"loginEmail"_s, .icon = u"email"_s}, card);
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_password = FormField::add(form,
@@ -88,28 +101,35 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     m_login->setObjectName(u"loginButton"_s);
     form->addWidget(m_login);
 
+    // Made on a backdrop already on screen (after the first frame), the card is shown and laid out now, so
+    // that the input which may have asked for it lands in it.
+    if (m_backdrop->isVisible()) {
+        card->show();
+        m_backdrop->layout()->activate();
+    }
     connect(m_login, &QPushButton::clicked, this, [this] { handleAuth(); });
-    AuthForm::submitOnEnter({m_email->edit(), m_password->edit()}, m_login);
+    AuthForm::submitOnEnter({m_email->edit(), m_password->edit()}, m_login, AuthForm::FirstFocus::now);
     connect(m_forgot, &QPushButton::clicked, this, [this] { handleForgotPassword(); });
 
-    // Entrance: the card fades in while the remember-me preference is read.
-    auto *fade = new QGraphicsOpacityEffect(this);
-    fade->setOpacity(0.0);
-    QWidget *cardHost = card->parentWidget();
-    cardHost->setGraphicsEffect(fade);
-    auto *animation = new QPropertyAnimation(fade, "opacity", this);
-    animation->setDuration(1200);
+    // Entrance: the card fades in while the remember-me preference is read. It counts from when the screen
+    // was made, so a card made after the first frame is fully shown no later than one made with the screen.
+    constexpr int entranceMs = 1200;
+    const int sinceMade = int(qMin<qint64>(m_sinceMade.elapsed(), entranceMs));
+    QWidget *cardHost = m_backdrop;
+    auto *animation = new QPropertyAnimation(m_fade, "opacity", this);
+    animation->setDuration(entranceMs);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setEasingCurve(QEasingCurve::InQuad);
     connect(animation, &QPropertyAnimation::finished, cardHost, [cardHost] { cardHost->setGraphicsEffect(nullptr); });
     animation->start();
+    animation->setCurrentTime(sinceMade);
     // ... and rises from a tenth of its height below its place, overshooting a little. The card is
     // centred between stretches, so adding twice the offset to the top margin moves it by the offset.
-    if (QLayout *centre = cardHost->layout()) {
+    if (QLayout *centre = cardHost->layout(); centre && sinceMade < entranceMs) {
         const QMargins rest = centre->contentsMargins();
         auto *slide = new QVariantAnimation(this);
-        slide->setDuration(1200);
+        slide->setDuration(entranceMs);
         slide->setStartValue(card->sizeHint().height() / 10.0);
         slide->setEndValue(0.0);
         slide->setEasingCurve(QEasingCurve::OutBack);
@@ -118,6 +138,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
             centre->setContentsMargins(rest.left(), qMax(0, rest.top() + 2 * offset), rest.right(), rest.bottom());
         });
         slide->start(QAbstractAnimation::DeleteWhenStopped);
+        slide->setCurrentTime(sinceMade);
     }
 
     loadRememberMe();
@@ -147,7 +168,7 @@ bool LoginScreen::validate()
 
 QCoro::Task<void> LoginScreen::handleAuth()
 {
-    if (m_busy || !validate())
+    if (!m_login || m_busy || !validate())
         co_return;
     co_await ScreenAction::run(this, signIn(),
                                actionReport(u"The organisation sign-in failed"_s, QString(), signInWords()));
@@ -155,7 +176,7 @@ QCoro::Task<void> LoginScreen::handleAuth()
 
 QCoro::Task<void> LoginScreen::handleForgotPassword()
 {
-    if (m_busy)
+    if (!m_login || m_busy)
         co_return;
     const QString email = m_email->edit()->text().trimmed();
     if (email.isEmpty()) {

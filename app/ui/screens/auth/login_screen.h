@@ -5,6 +5,8 @@
 #include "app/ui/screens/auth/auth_form.h"
 #include "app/ui/widgets/screen_action.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -12,6 +14,7 @@
 
 class FormField;
 class QCheckBox;
+class QGraphicsOpacityEffect;
 class QPushButton;
 namespace QCoro {
 template<typename T>
@@ -42,6 +45,8 @@ public:
     static rotaapi::FailureWords signInWords();
 
 private:
+    /// The card and its entrance, made right after the window's first frame during a start (FirstFrame).
+    void buildCard();
     std::function<QCoro::Task<void>()> signIn();
     std::function<QCoro::Task<void>()> resetEmail(QString email);
     ScreenAction::Report actionReport(const QString &logText, const QString &failurePrefix, rotaapi::FailureWords words,
@@ -50,6 +55,9 @@ private:
     void setBusy(bool busy);
     bool validate();
 
+    QWidget *m_backdrop = nullptr;
+    QPointer<QGraphicsOpacityEffect> m_fade; ///< gone once the entrance ends
+    QElapsedTimer m_sinceMade;
     FormField *m_email = nullptr;
     FormField *m_password = nullptr;
     QCheckBox *m_rememberMe = nullptr;
