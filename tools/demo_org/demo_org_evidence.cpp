@@ -22,23 +22,27 @@ QCoro::Task<void> seedEvidence(DemoContext &ctx)
 {
     RotaApiService &api = RotaApiService::instance();
     int cancelled = 0;
-    // 1. This week's last published day: one shift of the first client called off.
-    if (!ctx.clients.isEmpty()) {
-        const ServiceUserModel &client = ctx.clients.first();
-        const QString siteId = api.brokerClientId(client.id());
-        const QDate day = ctx.today.addDays(2);
-        const RotaSlotMap<QString> ids =
-            co_await RotaApiRota::instance().getRotaShiftIds(client.id(), siteId, day, day.addDays(3));
-        const QStringList slots = ids.keys();
-        if (!slots.isEmpty()) {
-            try {
-                co_await RotaApiShiftChanges::instance().cancelShift(u"cancelled"_s, std::nullopt, std::nullopt,
-                                                                     u"Client admitted to hospital"_s,
-                                                                     *ids.find(slots.first()));
-                ++cancelled;
-            } catch (const RotaApiException &e) {
-                say(u"evidence: the shift could not be cancelled ("_s + e.displayDetail() + u")"_s);
-            }
+    // 1. A published shift of this week (the last one published) called off at short notice: the first
+    //    client's next one after today, else another client's, else one of today's.
+    const QDate sunday = ctx.today.addDays(7 - ctx.today.dayOfWeek());
+    std::optional<QString> toCancel;
+    for (const QDate &from : {ctx.today.addDays(1), ctx.today}) {
+        for (const ServiceUserModel &client : std::as_const(ctx.clients)) {
+            if (from > sunday || toCancel)
+                break;
+            const RotaSlotMap<QString> ids = co_await RotaApiRota::instance().getRotaShiftIds(
+                client.id(), api.brokerClientId(client.id()), from, sunday);
+            if (!ids.isEmpty())
+                toCancel = *ids.find(ids.keys().first());
+        }
+    }
+    if (toCancel) {
+        try {
+            co_await RotaApiShiftChanges::instance().cancelShift(u"cancelled"_s, std::nullopt, std::nullopt,
+                                                                 u"Client admitted to hospital"_s, *toCancel);
+            ++cancelled;
+        } catch (const RotaApiException &e) {
+            say(u"evidence: the shift could not be cancelled ("_s + e.displayDetail() + u")"_s);
         }
     }
 
