@@ -15,6 +15,7 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/widget_bench_main.h"
 #include "bench/support/window_hold.h"
 
 #include <QApplication>
@@ -154,11 +155,5 @@ BENCHMARK(printHold_clients)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }

@@ -24,6 +24,8 @@
 #include "tests/support/record_builders.h"
 #include "tests/support/run_task.h"
 
+#include "bench/support/widget_bench_main.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
@@ -192,11 +194,5 @@ BENCHMARK(tenMegabytePdfUploaded)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }

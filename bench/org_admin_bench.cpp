@@ -34,6 +34,8 @@
 #include "server/rota/rota_store.h"
 #include "tests/support/run_task.h"
 
+#include "bench/support/widget_bench_main.h"
+
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -377,11 +379,5 @@ BENCHMARK(BM_TravelTimeLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }

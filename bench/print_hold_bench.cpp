@@ -11,6 +11,7 @@
 #include "app/services/reports/csv_export_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/reports/rota_pdf_service.h"
+#include "bench/support/widget_bench_main.h"
 #include "bench/support/rota_print_fixture.h"
 #include "bench/support/window_hold.h"
 
@@ -101,11 +102,5 @@ BENCHMARK(printHold_csvOfHundredThousand)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }

@@ -34,6 +34,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/widget_bench_main.h"
 #include "bench/support/window_hold.h"
 
 #include <QAction>
@@ -441,11 +442,5 @@ BENCHMARK(printHold_liveInAgreements)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }

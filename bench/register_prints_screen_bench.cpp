@@ -39,6 +39,7 @@
 #include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
 #include "tests/support/fake_org_directory.h"
 
+#include "bench/support/widget_bench_main.h"
 #include "bench/support/window_hold.h"
 
 #include <QAction>
@@ -644,11 +645,5 @@ BENCHMARK(statutoryNotificationsOutstandingCards)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }

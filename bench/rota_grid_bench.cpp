@@ -12,6 +12,7 @@
 #include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
+#include "bench/support/widget_bench_main.h"
 #include "bench/support/scheduler_instances.h"
 
 #include <benchmark/benchmark.h>
@@ -328,11 +329,5 @@ BENCHMARK(scrollStep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }

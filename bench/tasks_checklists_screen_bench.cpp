@@ -15,6 +15,7 @@
 #include "tests/support/run_task.h"
 #include "tests/ui/care_tasks/fake_tasks_source.h"
 
+#include "bench/support/widget_bench_main.h"
 #include "bench/support/window_hold.h"
 
 #include <QApplication>
@@ -237,11 +238,5 @@ BENCHMARK(printHold_taskOccurrences)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchkit::widgetBenchMain(argc, argv);
 }
