@@ -536,6 +536,44 @@ void printHold_statutoryNotifications(benchmark::State &state)
 }
 BENCHMARK(printHold_statutoryNotifications)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+/// The register hosted as the application hosts it, in the app bar's scope: made, shown and filled, with the
+/// longest hold of that load.
+struct HostedNotificationsRegister
+{
+    QWidget host;
+    RegulatoryNotificationsScreen *screen = nullptr;
+    benchhold::Hold loaded;
+
+    explicit HostedNotificationsRegister(NotificationsRegisterSource &source)
+    {
+        auto *layout = new QVBoxLayout(&host);
+        auto *controller = new ShellAppBarController(&host);
+        auto *scope = new ShellAppBarScope(controller, &host);
+        layout->addWidget(scope);
+        host.resize(1280, 900);
+        loaded = benchhold::measureHold(
+            [&] {
+                screen = new RegulatoryNotificationsScreen(source);
+                scope->setScreen(screen);
+                host.show();
+            },
+            [&] { return screen->printAction()->isEnabled(); }, 300);
+        if (loaded.wallMs < 0)
+            throw std::runtime_error("the register did not load");
+    }
+
+    /// The print action switched off and on, which lays the whole page out again.
+    benchhold::Hold relayOut()
+    {
+        return benchhold::measureHold(
+            [&] {
+                screen->printAction()->setEnabled(false);
+                screen->printAction()->setEnabled(true);
+            },
+            [] { return true; });
+    }
+};
+
 /// What the register's first print holds apart from the print: the page (its lists of the 750 records, and
 /// the open card) hosted as the application hosts it, in the app bar's scope, and its print action switched
 /// off and on again once loaded, which lays the whole page out again ("first_change_cpu_ms"); then the print
@@ -546,32 +584,14 @@ void statutoryNotificationsFirstChange(benchmark::State &state)
     testsupport::FakeOrgDirectory::Installed directory;
     benchhold::PrintCapture capture;
     BenchNotificationsSource source;
-    QWidget host;
-    auto *layout = new QVBoxLayout(&host);
-    auto *controller = new ShellAppBarController(&host);
-    auto *scope = new ShellAppBarScope(controller, &host);
-    layout->addWidget(scope);
-    host.resize(1280, 900);
-    RegulatoryNotificationsScreen *screen = nullptr;
     // The load: the screen made, shown and filled, until its page is laid out ("load_hold_ms").
-    const benchhold::Hold loaded = benchhold::measureHold(
-        [&] {
-            screen = new RegulatoryNotificationsScreen(source);
-            scope->setScreen(screen);
-            host.show();
-        },
-        [&] { return screen->printAction()->isEnabled(); }, 300);
-    if (loaded.wallMs < 0)
-        throw std::runtime_error("the register did not load");
+    HostedNotificationsRegister hosted(source);
+    RegulatoryNotificationsScreen *screen = hosted.screen;
+    const benchhold::Hold loaded = hosted.loaded;
     for (auto _ : state) {
         state.counters["load_hold_ms"] = double(loaded.wallMs);
         state.counters["load_cpu_ms"] = loaded.cpuMs;
-        const benchhold::Hold change = benchhold::measureHold(
-            [&] {
-                screen->printAction()->setEnabled(false);
-                screen->printAction()->setEnabled(true);
-            },
-            [] { return true; });
+        const benchhold::Hold change = hosted.relayOut();
         const int printed = capture.printer().printed();
         const benchhold::Hold print = benchhold::measureHold(
             [&] { screen->printAction()->trigger(); },
@@ -586,12 +606,7 @@ void statutoryNotificationsFirstChange(benchmark::State &state)
             throw std::runtime_error("the register did not reload");
         state.counters["reload_hold_ms"] = double(reloaded.wallMs);
         state.counters["reload_cpu_ms"] = reloaded.cpuMs;
-        const benchhold::Hold again = benchhold::measureHold(
-            [&] {
-                screen->printAction()->setEnabled(false);
-                screen->printAction()->setEnabled(true);
-            },
-            [] { return true; });
+        const benchhold::Hold again = hosted.relayOut();
         state.counters["change_after_reload_cpu_ms"] = again.cpuMs;
     }
 }
@@ -606,29 +621,10 @@ void statutoryNotificationsOutstandingCards(benchmark::State &state)
     benchhold::PrintCapture capture;
     BenchNotificationsSource source;
     source.outstanding = int(state.range(0));
-    QWidget host;
-    auto *layout = new QVBoxLayout(&host);
-    auto *controller = new ShellAppBarController(&host);
-    auto *scope = new ShellAppBarScope(controller, &host);
-    layout->addWidget(scope);
-    host.resize(1280, 900);
-    RegulatoryNotificationsScreen *screen = nullptr;
-    const benchhold::Hold loaded = benchhold::measureHold(
-        [&] {
-            screen = new RegulatoryNotificationsScreen(source);
-            scope->setScreen(screen);
-            host.show();
-        },
-        [&] { return screen->printAction()->isEnabled(); }, 300);
-    if (loaded.wallMs < 0)
-        throw std::runtime_error("the register did not load");
+    HostedNotificationsRegister hosted(source);
+    const benchhold::Hold loaded = hosted.loaded;
     for (auto _ : state) {
-        const benchhold::Hold change = benchhold::measureHold(
-            [&] {
-                screen->printAction()->setEnabled(false);
-                screen->printAction()->setEnabled(true);
-            },
-            [] { return true; });
+        const benchhold::Hold change = hosted.relayOut();
         state.counters["load_hold_ms"] = double(loaded.wallMs);
         state.counters["load_cpu_ms"] = loaded.cpuMs;
         state.counters["first_change_cpu_ms"] = change.cpuMs;
