@@ -57,29 +57,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// As benchhold::holdsOf for a print that hands two documents to the printer, one after the other.
-void twoDocumentHolds(benchmark::State &state, benchhold::PrintCapture &capture, const std::function<void()> &start)
-{
-    qint64 longest = 0;
-    double longestCpu = 0;
-    for (auto _ : state) {
-        const int printed = capture.printer().printed();
-        const benchhold::Hold held = benchhold::measureHold(
-            start, [&] { return capture.printer().printed() >= printed + 2 && capture.printer().previewShown(); });
-        if (held.wallMs < 0) {
-            state.SkipWithError("the two documents did not reach the printer");
-            return;
-        }
-        longest = std::max(longest, held.wallMs);
-        longestCpu = std::max(longestCpu, held.cpuMs);
-    }
-    state.counters["longest_hold_ms"] = double(longest);
-    state.counters["longest_hold_cpu_ms"] = longestCpu;
-    state.counters["pdf_kB"] = double(capture.printer().bytes().size()) / 1024.0;
-    state.counters["pages"] = double(capture.printer().pages());
-    benchhold::keepLastDocument(capture);
-}
-
 class BenchDataProtectionSource final : public DataProtectionSource
 {
 public:
@@ -174,7 +151,8 @@ void printHold_dataProtection(benchmark::State &state)
     if (!benchhold::waitUntil([&] { return screen.hasLoaded() && screen.printAction()->isEnabled(); }))
         throw std::runtime_error("the records did not load");
     benchhold::drain(100);
-    twoDocumentHolds(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::holdsOf(
+        state, capture, [&] { screen.printAction()->trigger(); }, 2);
 }
 BENCHMARK(printHold_dataProtection)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -532,7 +510,8 @@ void printHold_statutoryNotifications(benchmark::State &state)
     if (!benchhold::waitUntil([&] { return screen.printAction()->isEnabled(); }))
         throw std::runtime_error("the register did not load");
     benchhold::drain(100);
-    twoDocumentHolds(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::holdsOf(
+        state, capture, [&] { screen.printAction()->trigger(); }, 2);
 }
 BENCHMARK(printHold_statutoryNotifications)->Unit(benchmark::kMillisecond)->Iterations(3);
 

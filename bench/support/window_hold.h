@@ -236,10 +236,12 @@ inline void keepLastDocument(PrintCapture &capture)
         dump.write(capture.printer().bytes());
 }
 
-/// The iterations of one print or export's bench: each `start`s it and waits for its document or file;
+/// The iterations of one print or export's bench: each `start`s it and waits for its document or file (or,
+/// for a print that hands the printer several documents one after the other, for all `documents` of them);
 /// the counters are the longest hold over them ("longest_hold_ms", and "longest_hold_cpu_ms" in the window
 /// thread's CPU time) and the last document's or file's size.
-inline void holdsOf(benchmark::State &state, PrintCapture &capture, const std::function<void()> &start)
+inline void holdsOf(benchmark::State &state, PrintCapture &capture, const std::function<void()> &start,
+                    int documents = 1)
 {
     drain(100); // what the screen still had queued lands before the first measure
     qint64 longest = 0;
@@ -248,11 +250,12 @@ inline void holdsOf(benchmark::State &state, PrintCapture &capture, const std::f
         const int printed = capture.printer().printed();
         const int shared = capture.share().shared();
         const Hold held = measureHold(start, [&] {
-            return (capture.printer().printed() > printed && capture.printer().previewShown())
-                   || capture.share().shared() > shared;
+            return (capture.printer().printed() >= printed + documents && capture.printer().previewShown())
+                   || (documents == 1 && capture.share().shared() > shared);
         });
         if (held.wallMs < 0) {
-            state.SkipWithError("nothing reached the printer or the share step");
+            state.SkipWithError(documents == 1 ? "nothing reached the printer or the share step"
+                                               : "not every document reached the printer");
             return;
         }
         longest = std::max(longest, held.wallMs);
