@@ -49,8 +49,6 @@
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
-#include <algorithm>
-#include <functional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
