@@ -39,6 +39,18 @@ void schedExpectSame(const ScheduleResult &a, const ScheduleResult &b)
     }
 }
 
+/// The scheduler's answer to an understaffed rota, compared with the literal reading; the number of its swaps.
+int schedSwapsMatchingTheLiteralReading(const AutoScheduler::Inputs &in)
+{
+    const ScheduleResult fast = AutoScheduler::generateSchedule(in);
+    EXPECT_FALSE(fast.warnings.isEmpty()) << "the rota should leave slots for the swap pass";
+    schedExpectSame(fast, literalGenerateSchedule(in));
+    int swaps = 0;
+    for (const QString &reason : fast.reasons)
+        swaps += reason.contains(u"Swapped in"_s) ? 1 : 0;
+    return swaps;
+}
+
 ServiceUserModel schedClient(const QString &id, QStringList regulars = {}, QList<ImportantDateModel> dates = {})
 {
     ServiceUserModel::Fields f;
@@ -472,11 +484,7 @@ TEST(AutoScheduler, MatchesTheLiteralReadingWhenSwapsCompete)
         AutoScheduler::Inputs in = makeSchedulerInstance(size);
         if (c.duplicateStaff)
             in.staff << in.staff[0] << in.staff[2];
-        const ScheduleResult fast = AutoScheduler::generateSchedule(in);
-        ASSERT_FALSE(fast.warnings.isEmpty()) << "the rota should leave slots for the swap pass";
-        schedExpectSame(fast, literalGenerateSchedule(in));
-        for (const QString &reason : fast.reasons)
-            swaps += reason.contains(u"Swapped in"_s) ? 1 : 0;
+        swaps += schedSwapsMatchingTheLiteralReading(in);
     }
     EXPECT_GE(swaps, 8) << "the cases should make the swap pass move somebody, several times in one run";
 }
@@ -500,11 +508,7 @@ TEST(AutoScheduler, MatchesTheLiteralReadingOverTwoWeeksOfSwaps)
         SchedulerInstanceSize size{c.clients, c.staff, {{u"Early"_s, 2}, {u"Late"_s, 1}, {u"Night"_s, 1}},
                                    14,        0.1,     c.seed};
         const AutoScheduler::Inputs in = makeSchedulerInstance(size);
-        const ScheduleResult fast = AutoScheduler::generateSchedule(in);
-        ASSERT_FALSE(fast.warnings.isEmpty()) << "the rota should leave slots for the swap pass";
-        schedExpectSame(fast, literalGenerateSchedule(in));
-        for (const QString &reason : fast.reasons)
-            swaps += reason.contains(u"Swapped in"_s) ? 1 : 0;
+        swaps += schedSwapsMatchingTheLiteralReading(in);
     }
     EXPECT_GE(swaps, 8) << "the cases should make the swap pass move somebody, several times in one run";
 }
