@@ -726,7 +726,8 @@ private:
     bool m_holdersKnown = false; ///< holders and counts follow the rota validation reads
     bool m_doubleBookingOn = false;
     /// The answer of the rules that read the rota for a staff member and a day and pattern, while their shifts
-    /// stay as they were (see SchedulerStaff::rotaVerdictKept).
+    /// stay as they were (see SchedulerStaff::rotaVerdictKept); for staff with an agreed adjustment only a
+    /// refusal that reads nothing but their shifts, under its epoch (see checkRotaRules).
     struct RotaVerdict
     {
         int version = -1; ///< of the staff member's shifts when worked out; -1 for never
@@ -885,6 +886,15 @@ double SchedulerRun::liveInSlotHours(const SchedulerSlot &slot, const SchedulerS
     if (std::isnan(hours))
         hours = calculateSlotHours(slot.id, m_in.shiftPatterns, m_in.breakMinutesByPattern, staff.liveInMinutes);
     return hours;
+}
+
+/// A block of the rules that read the rota which reads nothing but the worker's shifts and the slot's day and
+/// pattern: a double booking or overlap, too little rest or too long a run of days, the under-18 limits (not an
+/// agreed adjustment, which reads the client, the site and the hours).
+bool readsOnlyTheirShifts(const QString &message)
+{
+    return message.startsWith(u"Conflict: "_s) || message.startsWith(u"Rest Block: "_s)
+           || message.startsWith(u"P1 Block: under 18"_s);
 }
 
 /// A block message that no change to the rota or the hours can lift.
@@ -1100,12 +1110,28 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
             refusals->addKept(kept.reason);
         return false;
     }
+    // With an agreed adjustment their answer may follow the client and the hours, but a refusal of the rules
+    // that read only their shifts and the day and pattern (double booking, rest, the under-18 limits) refuses
+    // them for every slot of the day and pattern they do not hold: an adjustment checked before the rest can
+    // only refuse them too. Such a refusal holds like a kept one while their shifts only grow, and leaves them
+    // out of the rankings; what is counted is still read afresh, as the adjustment may come first elsewhere.
+    const bool refusalKept = m_holdersKnown && slot.ruleKey >= 0 && m_holderRow[size_t(slot.index)] != staff.hoursRow;
+    RotaVerdict *const kept = refusalKept ? &m_rotaVerdicts[ruleCell(staff, slot)] : nullptr;
+    const int epoch = m_refusalEpoch[size_t(staff.hoursRow)];
+    if (kept && !refusals && kept->reason >= 0 && kept->epoch == epoch)
+        return false;
     const std::optional<QString> block = m_validation.rotaRulesBlock(
         *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
+    Q_ASSERT(!(kept && kept->reason >= 0 && kept->epoch == epoch) || block);
     if (!block)
         return true;
     // A block of the rota rules is never a fixed one; it is counted by its plain text's number, which each
     // message is read into once, rather than worded and hashed again for every refusal.
+    if (kept && !(kept->reason >= 0 && kept->epoch == epoch) && readsOnlyTheirShifts(*block)) {
+        kept->reason = blockText(block);
+        kept->epoch = epoch;
+        m_keptRefusals.emplace_back(staff.hoursRow, slot.ruleKey);
+    }
     if (refusals)
         refusals->addKept(blockText(block));
     return false;
@@ -1159,11 +1185,10 @@ std::optional<SchedulerRun::RankEntry> SchedulerRun::rankEntry(const RankedList 
     const size_t cell = size_t(list.ruleKey) * m_hoursRows + size_t(staff.hoursRow);
     if (m_doubleBookingOn && m_busy[cell] > 0)
         return std::nullopt;
-    if (staff.rotaVerdictKept) {
-        const RotaVerdict &kept = m_rotaVerdicts[cell];
-        if (kept.epoch == m_refusalEpoch[size_t(staff.hoursRow)] && kept.reason >= 0)
-            return std::nullopt;
-    }
+    // A refusal kept under their present refusal epoch, with or without an agreed adjustment.
+    if (const RotaVerdict &kept = m_rotaVerdicts[cell];
+        kept.epoch == m_refusalEpoch[size_t(staff.hoursRow)] && kept.reason >= 0)
+        return std::nullopt;
     return RankEntry{hoursPointsOf(staff, minutes).total, before, position};
 }
 
