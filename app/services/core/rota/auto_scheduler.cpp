@@ -512,13 +512,15 @@ private:
         int bucket = 0;
         int ruleKey = -1;
         int listKey = -1; ///< the key of its candidatesFor list; -1 for none
+        /// knownWithoutReplacement's answer, kept beside the rest the scan reads (see noteKept).
+        quint32 withoutReplacement = 0;
         double hours = 0; ///< for staff without live-in minutes
     };
     /// Gives run slot `slot` to staff position `staff`, keeping their run slots in fill order.
     void addRunSlot(int staff, int slot)
     {
         const SchedulerSlot &s = *m_slotAt[size_t(slot)];
-        const RunSlot entry{slot, m_fillOrder[size_t(slot)], s.bucket, s.ruleKey, listKeyOf(s), s.hours};
+        const RunSlot entry{slot, m_fillOrder[size_t(slot)], s.bucket, s.ruleKey, listKeyOf(s), 0, s.hours};
         std::vector<RunSlot> &own = m_runSlots[size_t(staff)];
         own.insert(std::upper_bound(own.begin(), own.end(), entry,
                                     [](const RunSlot &a, const RunSlot &b) { return a.fill < b.fill; }),
@@ -530,18 +532,17 @@ private:
         own.erase(std::find_if(own.begin(), own.end(), [slot](const RunSlot &r) { return r.slot == slot; }));
     }
     KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
-    /// The kept replacement for run slot `slot` (`listKey` the key of its candidatesFor list, -1 for none) is
-    /// known to be nobody acceptable, and every swap since moved only staff that its list leaves out (whom
-    /// evaluate refuses for it whatever their shifts and hours): keptReplacement would answer none without
-    /// reading anything.
-    bool knownWithoutReplacement(int slot, int listKey) const
+    /// The kept replacement for run slot `held` is known to be nobody acceptable, and every swap since moved only
+    /// staff that its list leaves out (whom evaluate refuses for it whatever their shifts and hours):
+    /// keptReplacement would answer none without reading anything.
+    bool knownWithoutReplacement(const RunSlot &held) const
     {
-        const size_t noted = m_withoutReplacement[size_t(slot)];
+        const size_t noted = held.withoutReplacement;
         if (noted == 0)
             return false;
         if (noted == m_swaps.size() + 1)
             return true;
-        return listKey >= 0 && m_lastSwapFor[size_t(listKey)] + 1 < qsizetype(noted);
+        return held.listKey >= 0 && m_lastSwapFor[size_t(held.listKey)] + 1 < qsizetype(noted);
     }
     /// Swap `w` moved somebody whom list `listKey` does not leave out (see forgetSwapState).
     bool swapReaches(size_t w, int listKey) const
@@ -555,26 +556,22 @@ private:
             return -1;
         return slot.dayPattern * m_siteKeys + (m_siteMatchOn ? slot.branch + 1 : 0);
     }
-    /// Keeps knownWithoutReplacement's answer for `slot` beside its kept replacement, as the number of swaps
-    /// it holds for (plus one; 0 for no such answer): the swap pass asks it for every run slot of every
-    /// candidate, and a later swap makes it stale without touching it.
-    void noteKept(int slot)
+    /// Keeps knownWithoutReplacement's answer for run slot `held` in its entry, as the number of swaps it holds
+    /// for (plus one; 0 for no such answer): the swap pass asks it for every run slot of every candidate, in the
+    /// order it reads their entries, and a later swap makes it stale without touching it. A slot that changes
+    /// holder gets a new entry, without an answer.
+    void noteKept(RunSlot &held)
     {
-        const KeptReplacement &kept = m_replacementCache[size_t(slot)];
-        m_withoutReplacement[size_t(slot)] =
+        const KeptReplacement &kept = m_replacementCache[size_t(held.slot)];
+        held.withoutReplacement =
             kept.present && kept.seenSwaps == m_swaps.size() && !(kept.best && acceptsPoints(kept.best->points))
-                ? m_swaps.size() + 1
+                ? quint32(m_swaps.size() + 1)
                 : 0;
     }
-    void forgetKept(int slot)
-    {
-        keptAt(slot) = KeptReplacement{};
-        m_withoutReplacement[size_t(slot)] = 0;
-    }
+    void forgetKept(int slot) { keptAt(slot) = KeptReplacement{}; }
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
-    /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
-    /// `listKey` is listKeyOf the slot.
-    std::optional<Found> keptReplacement(int slotIndex, int listKey, size_t holder);
+    /// The best acceptable replacement for run slot `held` of staff position `holder`, kept between calls.
+    std::optional<Found> keptReplacement(RunSlot &held, size_t holder);
     /// Forgets what the swap pass keeps between unfilled slots that a swap changed: `x` moved out of `sId`,
     /// which `r` took over. Only their own shifts and hours changed, so a kept best replacement stays the best
     /// of everybody else and is only compared with theirs again, unless it was one of them. The swap is
@@ -756,7 +753,6 @@ private:
     // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
     // other staff, so not on where the holder goes).
     std::vector<KeptReplacement> m_replacementCache; ///< by slot index
-    std::vector<size_t> m_withoutReplacement;        ///< by slot index: see noteKept
     std::vector<std::pair<int, int>> m_swaps;        ///< the staff each swap moved out and in, in order
     /// By swap, a bit for each candidatesFor list key: the swap moved somebody the list does not leave out.
     std::vector<quint64> m_swapLists;
@@ -1585,8 +1581,10 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
     ownShifts(m_staff[size_t(staff)].member->id()).remove(slotId, m_in.shiftPatterns);
 }
 
-std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(int slotIndex, int listKey, size_t holder)
+std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(RunSlot &held, size_t holder)
 {
+    const int slotIndex = held.slot;
+    const int listKey = held.listKey;
     // The slot's record is read only when something is worked out for it.
     const SchedulerSlot &s = *m_slotAt[size_t(slotIndex)];
     KeptReplacement *kept = &keptAt(slotIndex);
@@ -1633,7 +1631,7 @@ std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(int slotIndex, 
             }
         kept->seenSwaps = swaps;
     }
-    noteKept(slotIndex);
+    noteKept(held);
     if (!kept->best || !acceptsPoints(kept->best->points))
         return std::nullopt;
     return kept->best;
@@ -1863,7 +1861,6 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_holderRow.assign(size_t(m_slots.size()), -1);
         m_fillOrder.assign(size_t(m_slots.size()), -1);
         m_replacementCache.assign(size_t(m_slots.size()), {});
-        m_withoutReplacement.assign(size_t(m_slots.size()), 0);
         m_swapListWords = std::max<size_t>(1, (m_candidates.size() + 63) / 64);
         m_lastSwapFor.assign(m_candidates.size(), -1);
         m_runSlots.assign(m_staff.size(), {});
@@ -1971,12 +1968,12 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 continue;
             // In fill order; only a swap changes them, after which the scan of X stops. Tried moves that are
             // taken back leave X's hours as they were.
-            const std::vector<RunSlot> &given = m_runSlots[xi];
+            std::vector<RunSlot> &given = m_runSlots[xi];
             const double withU = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX);
             for (size_t g = 0; g < given.size(); ++g) {
-                const RunSlot &held = given[g];
+                RunSlot &held = given[g];
                 // Nobody would take S over (see below), whatever else the checks of X say.
-                if (m_uniqueStaffIds && knownWithoutReplacement(held.slot, held.listKey))
+                if (m_uniqueStaffIds && knownWithoutReplacement(held))
                     continue;
                 const double projectedX =
                     withU
@@ -2003,7 +2000,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                         continue;
                 // Who would take S over reads only the other staff, not where X is: when nobody would, nothing
                 // moves whatever X scores for U.
-                if (m_uniqueStaffIds && !keptReplacement(held.slot, held.listKey, xi))
+                if (m_uniqueStaffIds && !keptReplacement(held, xi))
                     continue;
                 const SchedulerSlot &s = *m_slotAt[size_t(held.slot)];
                 unassign(s.id, x);
@@ -2019,7 +2016,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 assign(u.id, x);
                 std::optional<SchedulerCandidate> best;
                 if (m_uniqueStaffIds) {
-                    if (const std::optional<Found> found = keptReplacement(s.index, held.listKey, xi)) {
+                    if (const std::optional<Found> found = keptReplacement(held, xi)) {
                         const SchedulerStaff &staffR = m_staff[size_t(found->staff)];
                         best = SchedulerCandidate{found->staff,
                                                   fullScore(staffR, s, found->before + slotHoursFor(s, staffR))};
