@@ -322,31 +322,92 @@ TEST(AutoScheduler, SwapFreesSomebodyForAnUnfilledSlot)
     schedExpectSame(stuck, literalGenerateSchedule(in));
 }
 
+/// An agreed adjustment of `staffId` that lets them work only at the sites `sites`.
+AdjustmentConstraint schedSitesOnly(const QString &staffId, const QStringList &sites)
+{
+    AdjustmentConstraint::Fields f;
+    f.id = u"adj-"_s + staffId;
+    f.staffId = staffId;
+    f.constraintType = AdjustmentConstraintType::permittedSitesOnly.toString();
+    f.siteIds = sites;
+    return AdjustmentConstraint(std::move(f));
+}
+
 // A swap that takes a shift from somebody frees them for whatever that shift kept them from, in the other week
 // too, where their hours (and so their rankings there) do not change: a, refused the second Monday's Morning for
 // want of rest after their Sunday Night, is the only one who can take that Morning over once the first swap has
 // moved them from the Night to Sunday's Early, and the second swap needs them there.
 TEST(AutoScheduler, ALaterSwapFindsWhomAnEarlierSwapFreed)
 {
+    // The same with an agreed adjustment of a's that refuses nothing here: their refusals by the rest rule are
+    // kept as everybody's are, and the first swap must lift them.
+    for (const bool adjusted : {false, true}) {
+        SCOPED_TRACE(adjusted ? "with an agreed adjustment" : "without");
+        AutoScheduler::Inputs in = schedInputs();
+        if (adjusted)
+            in.adjustmentConstraints = {schedSitesOnly(u"a"_s, {u"s1"_s})};
+        const QDate sun = schedMon.addDays(6);
+        const QDate nextMon = schedMon.addDays(7);
+        in.clients = {schedClient(u"c1"_s), schedClient(u"c2"_s), schedClient(u"c3"_s), schedClient(u"c4"_s)};
+        in.staff = {schedStaff(u"a"_s), schedStaff(u"b"_s, [](auto &f) { schedUnavailable(f, u"Sun_Early"_s); }),
+                    schedStaff(u"c"_s, [](auto &f) { schedUnavailable(f, u"Sun_Early,Mon_Morning"_s); })};
+        const QString night = schedSlot(u"c1"_s, sun, u"Night"_s);
+        const QString early = schedSlot(u"c3"_s, sun, u"Early"_s);
+        const QString morning = schedSlot(u"c2"_s, nextMon, u"Morning"_s);
+        const QString otherMorning = schedSlot(u"c4"_s, nextMon, u"Morning"_s);
+        in.slotIds = {night, early, morning, otherMorning};
+        // First pass: a takes the Night and is refused the Early (5h rest) and both Mornings (no rest), b takes the
+        // first Morning and so not the other. The swaps: a moves to the Early and c takes the Night; b moves to the
+        // other Morning and a, free of the Night, takes theirs over.
+        const ScheduleResult result = AutoScheduler::generateSchedule(in);
+        EXPECT_EQ(schedIds(result), (QMap<QString, QString>{
+                                        {night, u"c"_s}, {early, u"a"_s}, {morning, u"a"_s}, {otherMorning, u"b"_s}}));
+        EXPECT_TRUE(result.warnings.isEmpty());
+        schedExpectSame(result, literalGenerateSchedule(in));
+    }
+}
+
+// With an agreed adjustment the rules that read the rota may answer differently for each client: a refusal for
+// too little rest refuses a for every Morning of the day, but where the adjustment refuses first, that is the
+// reason counted.
+TEST(AutoScheduler, AnAdjustedWorkersRestRefusalIsCountedOnlyWhereItComesFirst)
+{
     AutoScheduler::Inputs in = schedInputs();
     const QDate sun = schedMon.addDays(6);
     const QDate nextMon = schedMon.addDays(7);
     in.clients = {schedClient(u"c1"_s), schedClient(u"c2"_s), schedClient(u"c3"_s), schedClient(u"c4"_s)};
-    in.staff = {schedStaff(u"a"_s), schedStaff(u"b"_s, [](auto &f) { schedUnavailable(f, u"Sun_Early"_s); }),
-                schedStaff(u"c"_s, [](auto &f) { schedUnavailable(f, u"Sun_Early,Mon_Morning"_s); })};
+    in.clientBranchIds = {{u"c1"_s, u"s1"_s}, {u"c2"_s, u"s1"_s}, {u"c3"_s, u"s1"_s}, {u"c4"_s, u"s2"_s}};
+    in.staff = {schedStaff(u"a"_s)};
+    in.adjustmentConstraints = {schedSitesOnly(u"a"_s, {u"s1"_s})};
     const QString night = schedSlot(u"c1"_s, sun, u"Night"_s);
-    const QString early = schedSlot(u"c3"_s, sun, u"Early"_s);
     const QString morning = schedSlot(u"c2"_s, nextMon, u"Morning"_s);
-    const QString otherMorning = schedSlot(u"c4"_s, nextMon, u"Morning"_s);
-    in.slotIds = {night, early, morning, otherMorning};
-    // First pass: a takes the Night and is refused the Early (5h rest) and both Mornings (no rest), b takes the
-    // first Morning and so not the other. The swaps: a moves to the Early and c takes the Night; b moves to the
-    // other Morning and a, free of the Night, takes theirs over.
+    const QString elsewhere = schedSlot(u"c4"_s, nextMon, u"Morning"_s);
+    const QString again = schedSlot(u"c3"_s, nextMon, u"Morning"_s);
+    in.slotIds = {night, morning, elsewhere, again};
     const ScheduleResult result = AutoScheduler::generateSchedule(in);
-    EXPECT_EQ(schedIds(result),
-              (QMap<QString, QString>{{night, u"c"_s}, {early, u"a"_s}, {morning, u"a"_s}, {otherMorning, u"b"_s}}));
-    EXPECT_TRUE(result.warnings.isEmpty());
+    EXPECT_EQ(schedIds(result), (QMap<QString, QString>{{night, u"a"_s}}));
+    QMap<QString, QString> messages;
+    for (const SchedulerWarning &w : result.warnings)
+        messages.insert(w.slotId, w.message);
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_TRUE(messages.value(morning).contains(u"rest"_s)) << messages.value(morning).toStdString();
+    EXPECT_EQ(messages.value(again), messages.value(morning));
+    EXPECT_TRUE(messages.value(elsewhere).contains(u"agreed sites"_s)) << messages.value(elsewhere).toStdString();
+    EXPECT_FALSE(messages.value(elsewhere).contains(u"rest"_s)) << messages.value(elsewhere).toStdString();
     schedExpectSame(result, literalGenerateSchedule(in));
+
+    // The adjustment's own refusal follows the client: a, the regular of both, is refused c0's Tuesday Morning
+    // (another site) and still takes c3's, ahead of c.
+    const QDate tue = schedMon.addDays(1);
+    in.clients = {schedClient(u"c0"_s, {u"a"_s}), schedClient(u"c3"_s, {u"a"_s})};
+    in.clientBranchIds = {{u"c0"_s, u"s2"_s}, {u"c3"_s, u"s1"_s}};
+    in.staff = {schedStaff(u"a"_s), schedStaff(u"b"_s), schedStaff(u"c"_s)};
+    const QString otherSite = schedSlot(u"c0"_s, tue, u"Morning"_s);
+    const QString ownSite = schedSlot(u"c3"_s, tue, u"Morning"_s);
+    in.slotIds = {otherSite, ownSite};
+    const ScheduleResult sites = AutoScheduler::generateSchedule(in);
+    EXPECT_EQ(schedIds(sites), (QMap<QString, QString>{{otherSite, u"b"_s}, {ownSite, u"a"_s}}));
+    schedExpectSame(sites, literalGenerateSchedule(in));
 }
 
 TEST(AutoScheduler, RegeneratesOnlyTheChosenSlots)

@@ -512,13 +512,15 @@ private:
         int bucket = 0;
         int ruleKey = -1;
         int listKey = -1; ///< the key of its candidatesFor list; -1 for none
+        /// knownWithoutReplacement's answer, kept beside the rest the scan reads (see noteKept).
+        quint32 withoutReplacement = 0;
         double hours = 0; ///< for staff without live-in minutes
     };
     /// Gives run slot `slot` to staff position `staff`, keeping their run slots in fill order.
     void addRunSlot(int staff, int slot)
     {
         const SchedulerSlot &s = *m_slotAt[size_t(slot)];
-        const RunSlot entry{slot, m_fillOrder[size_t(slot)], s.bucket, s.ruleKey, listKeyOf(s), s.hours};
+        const RunSlot entry{slot, m_fillOrder[size_t(slot)], s.bucket, s.ruleKey, listKeyOf(s), 0, s.hours};
         std::vector<RunSlot> &own = m_runSlots[size_t(staff)];
         own.insert(std::upper_bound(own.begin(), own.end(), entry,
                                     [](const RunSlot &a, const RunSlot &b) { return a.fill < b.fill; }),
@@ -530,18 +532,17 @@ private:
         own.erase(std::find_if(own.begin(), own.end(), [slot](const RunSlot &r) { return r.slot == slot; }));
     }
     KeptReplacement &keptAt(int slot) { return m_replacementCache[size_t(slot)]; }
-    /// The kept replacement for run slot `slot` (`listKey` the key of its candidatesFor list, -1 for none) is
-    /// known to be nobody acceptable, and every swap since moved only staff that its list leaves out (whom
-    /// evaluate refuses for it whatever their shifts and hours): keptReplacement would answer none without
-    /// reading anything.
-    bool knownWithoutReplacement(int slot, int listKey) const
+    /// The kept replacement for run slot `held` is known to be nobody acceptable, and every swap since moved only
+    /// staff that its list leaves out (whom evaluate refuses for it whatever their shifts and hours):
+    /// keptReplacement would answer none without reading anything.
+    bool knownWithoutReplacement(const RunSlot &held) const
     {
-        const size_t noted = m_withoutReplacement[size_t(slot)];
+        const size_t noted = held.withoutReplacement;
         if (noted == 0)
             return false;
         if (noted == m_swaps.size() + 1)
             return true;
-        return listKey >= 0 && m_lastSwapFor[size_t(listKey)] + 1 < qsizetype(noted);
+        return held.listKey >= 0 && m_lastSwapFor[size_t(held.listKey)] + 1 < qsizetype(noted);
     }
     /// Swap `w` moved somebody whom list `listKey` does not leave out (see forgetSwapState).
     bool swapReaches(size_t w, int listKey) const
@@ -555,26 +556,22 @@ private:
             return -1;
         return slot.dayPattern * m_siteKeys + (m_siteMatchOn ? slot.branch + 1 : 0);
     }
-    /// Keeps knownWithoutReplacement's answer for `slot` beside its kept replacement, as the number of swaps
-    /// it holds for (plus one; 0 for no such answer): the swap pass asks it for every run slot of every
-    /// candidate, and a later swap makes it stale without touching it.
-    void noteKept(int slot)
+    /// Keeps knownWithoutReplacement's answer for run slot `held` in its entry, as the number of swaps it holds
+    /// for (plus one; 0 for no such answer): the swap pass asks it for every run slot of every candidate, in the
+    /// order it reads their entries, and a later swap makes it stale without touching it. A slot that changes
+    /// holder gets a new entry, without an answer.
+    void noteKept(RunSlot &held)
     {
-        const KeptReplacement &kept = m_replacementCache[size_t(slot)];
-        m_withoutReplacement[size_t(slot)] =
+        const KeptReplacement &kept = m_replacementCache[size_t(held.slot)];
+        held.withoutReplacement =
             kept.present && kept.seenSwaps == m_swaps.size() && !(kept.best && acceptsPoints(kept.best->points))
-                ? m_swaps.size() + 1
+                ? quint32(m_swaps.size() + 1)
                 : 0;
     }
-    void forgetKept(int slot)
-    {
-        keptAt(slot) = KeptReplacement{};
-        m_withoutReplacement[size_t(slot)] = 0;
-    }
+    void forgetKept(int slot) { keptAt(slot) = KeptReplacement{}; }
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
-    /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
-    /// `listKey` is listKeyOf the slot.
-    std::optional<Found> keptReplacement(int slotIndex, int listKey, size_t holder);
+    /// The best acceptable replacement for run slot `held` of staff position `holder`, kept between calls.
+    std::optional<Found> keptReplacement(RunSlot &held, size_t holder);
     /// Forgets what the swap pass keeps between unfilled slots that a swap changed: `x` moved out of `sId`,
     /// which `r` took over. Only their own shifts and hours changed, so a kept best replacement stays the best
     /// of everybody else and is only compared with theirs again, unless it was one of them. The swap is
@@ -726,7 +723,8 @@ private:
     bool m_holdersKnown = false; ///< holders and counts follow the rota validation reads
     bool m_doubleBookingOn = false;
     /// The answer of the rules that read the rota for a staff member and a day and pattern, while their shifts
-    /// stay as they were (see SchedulerStaff::rotaVerdictKept).
+    /// stay as they were (see SchedulerStaff::rotaVerdictKept); for staff with an agreed adjustment only a
+    /// refusal that reads nothing but their shifts, under its epoch (see checkRotaRules).
     struct RotaVerdict
     {
         int version = -1; ///< of the staff member's shifts when worked out; -1 for never
@@ -755,7 +753,6 @@ private:
     // swap: the best replacement for a run slot when its holder moves away (which depends on nobody but the
     // other staff, so not on where the holder goes).
     std::vector<KeptReplacement> m_replacementCache; ///< by slot index
-    std::vector<size_t> m_withoutReplacement;        ///< by slot index: see noteKept
     std::vector<std::pair<int, int>> m_swaps;        ///< the staff each swap moved out and in, in order
     /// By swap, a bit for each candidatesFor list key: the swap moved somebody the list does not leave out.
     std::vector<quint64> m_swapLists;
@@ -885,6 +882,15 @@ double SchedulerRun::liveInSlotHours(const SchedulerSlot &slot, const SchedulerS
     if (std::isnan(hours))
         hours = calculateSlotHours(slot.id, m_in.shiftPatterns, m_in.breakMinutesByPattern, staff.liveInMinutes);
     return hours;
+}
+
+/// A block of the rules that read the rota which reads nothing but the worker's shifts and the slot's day and
+/// pattern: a double booking or overlap, too little rest or too long a run of days, the under-18 limits (not an
+/// agreed adjustment, which reads the client, the site and the hours).
+bool readsOnlyTheirShifts(const QString &message)
+{
+    return message.startsWith(u"Conflict: "_s) || message.startsWith(u"Rest Block: "_s)
+           || message.startsWith(u"P1 Block: under 18"_s);
 }
 
 /// A block message that no change to the rota or the hours can lift.
@@ -1100,12 +1106,28 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
             refusals->addKept(kept.reason);
         return false;
     }
+    // With an agreed adjustment their answer may follow the client and the hours, but a refusal of the rules
+    // that read only their shifts and the day and pattern (double booking, rest, the under-18 limits) refuses
+    // them for every slot of the day and pattern they do not hold: an adjustment checked before the rest can
+    // only refuse them too. Such a refusal holds like a kept one while their shifts only grow, and leaves them
+    // out of the rankings; what is counted is still read afresh, as the adjustment may come first elsewhere.
+    const bool refusalKept = m_holdersKnown && slot.ruleKey >= 0 && m_holderRow[size_t(slot.index)] != staff.hoursRow;
+    RotaVerdict *const kept = refusalKept ? &m_rotaVerdicts[ruleCell(staff, slot)] : nullptr;
+    const int epoch = m_refusalEpoch[size_t(staff.hoursRow)];
+    if (kept && !refusals && kept->reason >= 0 && kept->epoch == epoch)
+        return false;
     const std::optional<QString> block = m_validation.rotaRulesBlock(
         *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
+    Q_ASSERT(!(kept && kept->reason >= 0 && kept->epoch == epoch) || block);
     if (!block)
         return true;
     // A block of the rota rules is never a fixed one; it is counted by its plain text's number, which each
     // message is read into once, rather than worded and hashed again for every refusal.
+    if (kept && !(kept->reason >= 0 && kept->epoch == epoch) && readsOnlyTheirShifts(*block)) {
+        kept->reason = blockText(block);
+        kept->epoch = epoch;
+        m_keptRefusals.emplace_back(staff.hoursRow, slot.ruleKey);
+    }
     if (refusals)
         refusals->addKept(blockText(block));
     return false;
@@ -1159,11 +1181,10 @@ std::optional<SchedulerRun::RankEntry> SchedulerRun::rankEntry(const RankedList 
     const size_t cell = size_t(list.ruleKey) * m_hoursRows + size_t(staff.hoursRow);
     if (m_doubleBookingOn && m_busy[cell] > 0)
         return std::nullopt;
-    if (staff.rotaVerdictKept) {
-        const RotaVerdict &kept = m_rotaVerdicts[cell];
-        if (kept.epoch == m_refusalEpoch[size_t(staff.hoursRow)] && kept.reason >= 0)
-            return std::nullopt;
-    }
+    // A refusal kept under their present refusal epoch, with or without an agreed adjustment.
+    if (const RotaVerdict &kept = m_rotaVerdicts[cell];
+        kept.epoch == m_refusalEpoch[size_t(staff.hoursRow)] && kept.reason >= 0)
+        return std::nullopt;
     return RankEntry{hoursPointsOf(staff, minutes).total, before, position};
 }
 
@@ -1560,8 +1581,10 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
     ownShifts(m_staff[size_t(staff)].member->id()).remove(slotId, m_in.shiftPatterns);
 }
 
-std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(int slotIndex, int listKey, size_t holder)
+std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(RunSlot &held, size_t holder)
 {
+    const int slotIndex = held.slot;
+    const int listKey = held.listKey;
     // The slot's record is read only when something is worked out for it.
     const SchedulerSlot &s = *m_slotAt[size_t(slotIndex)];
     KeptReplacement *kept = &keptAt(slotIndex);
@@ -1608,7 +1631,7 @@ std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(int slotIndex, 
             }
         kept->seenSwaps = swaps;
     }
-    noteKept(slotIndex);
+    noteKept(held);
     if (!kept->best || !acceptsPoints(kept->best->points))
         return std::nullopt;
     return kept->best;
@@ -1838,7 +1861,6 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_holderRow.assign(size_t(m_slots.size()), -1);
         m_fillOrder.assign(size_t(m_slots.size()), -1);
         m_replacementCache.assign(size_t(m_slots.size()), {});
-        m_withoutReplacement.assign(size_t(m_slots.size()), 0);
         m_swapListWords = std::max<size_t>(1, (m_candidates.size() + 63) / 64);
         m_lastSwapFor.assign(m_candidates.size(), -1);
         m_runSlots.assign(m_staff.size(), {});
@@ -1946,12 +1968,12 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 continue;
             // In fill order; only a swap changes them, after which the scan of X stops. Tried moves that are
             // taken back leave X's hours as they were.
-            const std::vector<RunSlot> &given = m_runSlots[xi];
+            std::vector<RunSlot> &given = m_runSlots[xi];
             const double withU = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX);
             for (size_t g = 0; g < given.size(); ++g) {
-                const RunSlot &held = given[g];
+                RunSlot &held = given[g];
                 // Nobody would take S over (see below), whatever else the checks of X say.
-                if (m_uniqueStaffIds && knownWithoutReplacement(held.slot, held.listKey))
+                if (m_uniqueStaffIds && knownWithoutReplacement(held))
                     continue;
                 const double projectedX =
                     withU
@@ -1978,7 +2000,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                         continue;
                 // Who would take S over reads only the other staff, not where X is: when nobody would, nothing
                 // moves whatever X scores for U.
-                if (m_uniqueStaffIds && !keptReplacement(held.slot, held.listKey, xi))
+                if (m_uniqueStaffIds && !keptReplacement(held, xi))
                     continue;
                 const SchedulerSlot &s = *m_slotAt[size_t(held.slot)];
                 unassign(s.id, x);
@@ -1994,7 +2016,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 assign(u.id, x);
                 std::optional<SchedulerCandidate> best;
                 if (m_uniqueStaffIds) {
-                    if (const std::optional<Found> found = keptReplacement(s.index, held.listKey, xi)) {
+                    if (const std::optional<Found> found = keptReplacement(held, xi)) {
                         const SchedulerStaff &staffR = m_staff[size_t(found->staff)];
                         best = SchedulerCandidate{found->staff,
                                                   fullScore(staffR, s, found->before + slotHoursFor(s, staffR))};
