@@ -345,8 +345,20 @@ private:
     {
         int &day = m_dayBlocks[size_t(slot.dayPattern) * m_staff.size() + size_t(staffIndex)];
         if (day == -2)
-            day = blockText(m_validation.dayBlock(*staff.member, *slot.checked));
+            readDayBlocks(staff, staffIndex);
         return day;
+    }
+    /// Works out dayBlock for every day and pattern of the run at once for one staff member: their training,
+    /// leave and availability are read while they are at hand, rather than once for each day and pattern in
+    /// a pass over everybody.
+    void readDayBlocks(const SchedulerStaff &staff, int staffIndex) const
+    {
+        for (size_t dayPattern = 0; dayPattern < m_dayPatternSlots.size(); ++dayPattern)
+            if (const SchedulerSlot *slot = m_dayPatternSlots[dayPattern]) {
+                int &day = m_dayBlocks[dayPattern * m_staff.size() + size_t(staffIndex)];
+                if (day == -2)
+                    day = blockText(m_validation.dayBlock(*staff.member, *slot->checked));
+            }
     }
     Q_ALWAYS_INLINE int roleBlock(const SchedulerStaff &staff, const SchedulerSlot &slot) const
     {
@@ -693,6 +705,9 @@ private:
     /// The same for the contract and records alone, which validation checks before the under-18 limits, so
     /// that they hold for every staff member.
     mutable std::vector<int> m_recordBlocks;
+    /// By day and pattern: its first slot that validation reads on the same day as the score, whose day and
+    /// pattern dayBlock reads for all of them; none when it has no such slot.
+    std::vector<const SchedulerSlot *> m_dayPatternSlots;
     /// By shift, then role number: the first role requirement of the client's important dates that the role
     /// does not meet, the same way; and whether the score's role penalty applies (-1 when not known yet).
     mutable std::vector<int> m_roleBlocks;
@@ -1839,6 +1854,10 @@ std::optional<ScheduleResult> SchedulerRun::run()
     for (size_t i = 0; i < m_staff.size(); ++i)
         m_rowStaff[size_t(m_staff[i].hoursRow)].push_back(int(i));
     m_dayBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
+    m_dayPatternSlots.assign(size_t(dayPatternIndex.size()), nullptr);
+    for (const SchedulerSlot &slot : m_slots)
+        if (slot.sameDayForValidation && slot.checked && !m_dayPatternSlots[size_t(slot.dayPattern)])
+            m_dayPatternSlots[size_t(slot.dayPattern)] = &slot;
     m_recordBlocks.assign(size_t(std::max<qsizetype>(checkedDayIndex.size(), 1)) * m_staff.size(), -2);
     readPreferences(qsizetype(shiftIndex.size()));
     // Who holds each slot of the run and how many slots of each day and pattern every staff member holds,
