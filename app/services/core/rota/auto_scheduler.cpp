@@ -513,6 +513,23 @@ private:
                 m_refusalEpoch[size_t(row)] = epoch;
             });
     }
+    /// The rules that read the rota are known to refuse `staff` for `u` because one of their shifts overlaps it,
+    /// by a refusal kept since their shifts last lost one: that shift lies within a day of U, so giving up a shift
+    /// further away leaves them refused (by the double-booking rule, or one checked before it).
+    bool refusedByAnOverlap(const SchedulerStaff &staff, const SchedulerSlot &u) const
+    {
+        if (!m_holdersKnown || !u.checked || !u.sameDayForValidation || u.ruleKey < 0
+            || m_holderRow[size_t(u.index)] == staff.hoursRow)
+            return false;
+        const RotaVerdict &kept = m_rotaVerdicts[ruleCell(staff, u)];
+        return kept.reason >= 0 && kept.epoch == m_refusalEpoch[size_t(staff.hoursRow)]
+               && m_fixedTexts[kept.reason].startsWith(u"conflict: Overlaps with "_s);
+    }
+    /// Validation reads `s` on a day more than one day from `u`'s: no window of the one can overlap the other.
+    static bool farFrom(const SchedulerSlot &s, const SchedulerSlot &u)
+    {
+        return s.checked && u.checked && std::abs(s.checked->day.daysTo(u.checked->day)) > 1;
+    }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
     /// One of the slots this run gave a staff member, with what the swap pass reads of it before anything else,
@@ -2022,6 +2039,10 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 if (m_uniqueStaffIds && !keptReplacement(held, xi))
                     continue;
                 const SchedulerSlot &s = *m_slotAt[size_t(held.slot)];
+                // A shift of X's that overlaps U refuses them whatever they give up more than a day from U: the
+                // move is not tried.
+                if (farFrom(s, u) && refusedByAnOverlap(staffX, u))
+                    continue;
                 unassign(s.id, x);
                 const std::optional<SchedulerPoints> pointsX = evaluate(staffX, x, u, projectedX, nullptr);
                 if (verdictKept)
