@@ -43,6 +43,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <utility>
 
 // Element keys of the duty-of-candour section: "regnotif-candour" (the section), "regnotif-candour-new",
@@ -254,6 +255,60 @@ QScrollArea *rnfHold(QScrollArea *scroll, QWidget *holder, QWidget *card)
     return scroll;
 }
 
+/// Makes `id` the open record of `pane` (`open` holds it), repainting the rows it leaves and opens; false when it
+/// is not listed or already open with its card shown.
+template<typename T>
+bool rnfOpen(RecordListPane<T> *pane, std::optional<QString> &open, const QString &id)
+{
+    // A click also makes its row the current one: the card it opened stays.
+    if (pane->model()->rowOf(id) < 0 || (open == id && pane->detail()))
+        return false;
+    const std::optional<QString> was = std::exchange(open, id);
+    rnfTouchRow(pane->model(), was);
+    rnfTouchRow(pane->model(), open);
+    return true;
+}
+
+/// Opens a row of `pane` by a click or as the keyboard's current row (`openRow` opens it by id); "Back to the
+/// list" closes the open one (`open` holds it).
+template<typename T>
+void rnfWire(QObject *context, RecordListPane<T> *pane, std::optional<QString> &open,
+             std::function<void(const QString &)> openRow)
+{
+    QObject::connect(pane, &RecordListPaneBase::rowClicked, context, [pane, openRow](int row) {
+        if (const std::optional<T> record = pane->recordAt(row))
+            openRow(record->id);
+    });
+    QObject::connect(pane, &RecordListPaneBase::backToList, context, [pane, &open] {
+        const std::optional<QString> was = std::exchange(open, std::nullopt);
+        rnfTouchRow(pane->model(), was);
+        pane->setFixedHeight(rnfListHeight(pane->model()->rowCount(), false));
+    });
+    QObject::connect(pane->list()->selectionModel(), &QItemSelectionModel::currentChanged, context,
+                     [pane, openRow](const QModelIndex &current) {
+                         if (!pane->list()->hasFocus() || !current.isValid())
+                             return;
+                         openRow(current.data(RecordTableRoles::idRole).toString());
+                     });
+}
+
+/// Shows the card of `pane`'s open record (`open`; forgotten when no longer listed) in a place named `name`,
+/// made by `card`, and sets the list's height for it.
+template<typename T, typename Card>
+void rnfShowOpenCard(RecordListPane<T> *pane, std::optional<QString> &open, const QString &name, const Card &card)
+{
+    const int row = open ? pane->model()->rowOf(*open) : -1;
+    if (row < 0) {
+        open.reset();
+        pane->closeDetail();
+    } else {
+        QWidget *holder = nullptr;
+        QScrollArea *place = rnfCardPlace(name, holder);
+        pane->showDetail(rnfHold(place, holder, card(pane->model()->at(row), holder)));
+    }
+    pane->setFixedHeight(rnfListHeight(pane->model()->rowCount(), row >= 0));
+}
+
 /// Prints the register and then, when there are any, the duty-of-candour records on the same letterhead;
 /// the second only while the screen is still there.
 QCoro::Task<void> printWithCandour(NotificationsRegisterSource *source, QPointer<QWidget> screen,
@@ -348,22 +403,7 @@ void RegulatoryNotificationsScreen::buildLists()
     settled->setRoleData(TileRoles::selected,
                          [this](const RegulatoryNotification &n) { return QVariant(m_openSettled == n.id); });
     settled->setRoleData(TileRoles::chevron, [](const RegulatoryNotification &) { return QVariant(true); });
-    connect(m_settledPane, &RecordListPaneBase::rowClicked, this, [this](int row) {
-        if (const std::optional<RegulatoryNotification> n = m_settledPane->recordAt(row))
-            openSettled(n->id);
-    });
-    connect(m_settledPane, &RecordListPaneBase::backToList, this, [this] {
-        const std::optional<QString> was = std::exchange(m_openSettled, std::nullopt);
-        rnfTouchRow(m_settledPane->model(), was);
-        m_settledPane->setFixedHeight(rnfListHeight(m_settledPane->model()->rowCount(), false));
-    });
-    // The keyboard's current row opens as a click does.
-    connect(m_settledPane->list()->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_settledPane->list()->hasFocus() || !current.isValid())
-                    return;
-                openSettled(current.data(RecordTableRoles::idRole).toString());
-            });
+    rnfWire(this, m_settledPane, m_openSettled, [this](const QString &id) { openSettled(id); });
 
     const auto candourPane = [this](const QString &name, const QString &accessible, bool all) {
         auto *pane = new RecordListPane<DutyOfCandourRecord>(
@@ -383,21 +423,8 @@ void RegulatoryNotificationsScreen::buildLists()
             return QVariant((all ? m_openAllCandour : m_openCandour) == r.id);
         });
         model->setRoleData(TileRoles::chevron, [](const DutyOfCandourRecord &) { return QVariant(true); });
-        connect(pane, &RecordListPaneBase::rowClicked, this, [this, pane, all](int row) {
-            if (const std::optional<DutyOfCandourRecord> r = pane->recordAt(row))
-                openCandour(r->id, all);
-        });
-        connect(pane, &RecordListPaneBase::backToList, this, [this, pane, all] {
-            const std::optional<QString> was = std::exchange(all ? m_openAllCandour : m_openCandour, std::nullopt);
-            rnfTouchRow(pane->model(), was);
-            pane->setFixedHeight(rnfListHeight(pane->model()->rowCount(), false));
-        });
-        connect(pane->list()->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, pane, all](const QModelIndex &current) {
-                    if (!pane->list()->hasFocus() || !current.isValid())
-                        return;
-                    openCandour(current.data(RecordTableRoles::idRole).toString(), all);
-                });
+        rnfWire(this, pane, all ? m_openAllCandour : m_openCandour,
+                [this, all](const QString &id) { openCandour(id, all); });
         return pane;
     };
     m_candourPane = candourPane(u"regnotif-candour-list"_s, u"Outstanding duty-of-candour records"_s, false);
@@ -429,59 +456,26 @@ void RegulatoryNotificationsScreen::setRows()
 
 void RegulatoryNotificationsScreen::openSettled(const QString &id)
 {
-    // A click also makes its row the current one: the card it opened stays.
-    if (m_settledPane->model()->rowOf(id) < 0 || (m_openSettled == id && m_settledPane->detail()))
-        return;
-    const std::optional<QString> was = m_openSettled;
-    m_openSettled = id;
-    rnfTouchRow(m_settledPane->model(), was);
-    rnfTouchRow(m_settledPane->model(), m_openSettled);
-    refreshOpenCards();
+    if (rnfOpen(m_settledPane, m_openSettled, id))
+        refreshOpenCards();
 }
 
 void RegulatoryNotificationsScreen::openCandour(const QString &id, bool fromAll)
 {
-    RecordListPane<DutyOfCandourRecord> *pane = fromAll ? m_allCandourPane : m_candourPane;
-    std::optional<QString> &open = fromAll ? m_openAllCandour : m_openCandour;
-    if (pane->model()->rowOf(id) < 0 || (open == id && pane->detail()))
-        return;
-    const std::optional<QString> was = open;
-    open = id;
-    rnfTouchRow(pane->model(), was);
-    rnfTouchRow(pane->model(), open);
-    refreshOpenCards();
+    if (rnfOpen(fromAll ? m_allCandourPane : m_candourPane, fromAll ? m_openAllCandour : m_openCandour, id))
+        refreshOpenCards();
 }
 
 void RegulatoryNotificationsScreen::refreshOpenCards()
 {
-    {
-        const int row = m_openSettled ? m_settledPane->model()->rowOf(*m_openSettled) : -1;
-        if (row < 0) {
-            m_openSettled.reset();
-            m_settledPane->closeDetail();
-        } else {
-            QWidget *holder = nullptr;
-            QScrollArea *place = rnfCardPlace(u"regnotif-settled-open"_s, holder);
-            m_settledPane->showDetail(
-                rnfHold(place, holder, notificationCard(m_settledPane->model()->at(row), std::nullopt, holder)));
-        }
-        m_settledPane->setFixedHeight(rnfListHeight(m_settledPane->model()->rowCount(), row >= 0));
-    }
-    const auto refreshCandour = [this](RecordListPane<DutyOfCandourRecord> *pane, std::optional<QString> &open,
-                                       const QString &name) {
-        const int row = open ? pane->model()->rowOf(*open) : -1;
-        if (row < 0) {
-            open.reset();
-            pane->closeDetail();
-        } else {
-            QWidget *holder = nullptr;
-            QScrollArea *place = rnfCardPlace(name, holder);
-            pane->showDetail(rnfHold(place, holder, candourCard(pane->model()->at(row), holder)));
-        }
-        pane->setFixedHeight(rnfListHeight(pane->model()->rowCount(), row >= 0));
+    rnfShowOpenCard(
+        m_settledPane, m_openSettled, u"regnotif-settled-open"_s,
+        [this](const RegulatoryNotification &n, QWidget *holder) { return notificationCard(n, std::nullopt, holder); });
+    const auto candour = [this](const DutyOfCandourRecord &record, QWidget *holder) {
+        return candourCard(record, holder);
     };
-    refreshCandour(m_candourPane, m_openCandour, u"regnotif-candour-open"_s);
-    refreshCandour(m_allCandourPane, m_openAllCandour, u"regnotif-candour-all-open"_s);
+    rnfShowOpenCard(m_candourPane, m_openCandour, u"regnotif-candour-open"_s, candour);
+    rnfShowOpenCard(m_allCandourPane, m_openAllCandour, u"regnotif-candour-all-open"_s, candour);
 }
 
 RegulatoryNotificationsScreen::~RegulatoryNotificationsScreen() = default;
