@@ -166,11 +166,8 @@ void printHold_careNote(benchmark::State &state)
     benchhold::PrintCapture capture;
     BenchNoteSource source;
     HandoverNoteDetailScreen screen(u"note-123456789"_s, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return screen.printAction()->isEnabled(); }))
-        throw std::runtime_error("the note did not load");
-    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::printHoldOf(
+        state, capture, screen, [&] { return screen.printAction()->isEnabled(); }, "note");
 }
 BENCHMARK(printHold_careNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -181,11 +178,8 @@ void printHold_careNoteHistory(benchmark::State &state)
     benchhold::PrintCapture capture;
     BenchNoteSource source;
     HandoverNoteAuditScreen screen(u"note-123456789"_s, HandoverNoteType::incident, u"incident"_s, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return screen.load()->state() == ScreenLoad::State::content; }))
-        throw std::runtime_error("the history did not load");
-    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::printHoldOf(
+        state, capture, screen, [&] { return screen.load()->state() == ScreenLoad::State::content; }, "history");
 }
 BENCHMARK(printHold_careNoteHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -288,11 +282,8 @@ void printHold_sleepInNight(benchmark::State &state)
                                       .title = u"Amelia Hughes · Sleep-in"_s,
                                       .date = QDate(2026, 5, 4)},
                                      nullptr, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return screen.printAction()->isEnabled(); }))
-        throw std::runtime_error("the night did not load");
-    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::printHoldOf(
+        state, capture, screen, [&] { return screen.printAction()->isEnabled(); }, "night");
 }
 BENCHMARK(printHold_sleepInNight)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -339,12 +330,8 @@ void printHold_importantDates(benchmark::State &state)
     f.name = u"Rose House"_s;
     ImportantDatesManagerScreen screen(
         ServiceUserModel(f), [] {}, nullptr, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return screen.dates().size() == 300; }))
-        throw std::runtime_error("the dates did not load");
-    benchhold::drain(100);
-    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::printHoldOf(
+        state, capture, screen, [&] { return screen.dates().size() == 300; }, "dates", 1, 100);
 }
 BENCHMARK(printHold_importantDates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -430,11 +417,8 @@ void printHold_liveInAgreements(benchmark::State &state)
     benchhold::PrintCapture capture;
     BenchLiveInSource source;
     LiveInAgreementsScreen screen(u"srv-e1"_s, u"Amelia Hughes"_s, nullptr, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return screen.agreements().has_value(); }))
-        throw std::runtime_error("the agreements did not load");
-    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::printHoldOf(
+        state, capture, screen, [&] { return screen.agreements().has_value(); }, "agreements");
 }
 BENCHMARK(printHold_liveInAgreements)->Unit(benchmark::kMillisecond)->Iterations(3);
 

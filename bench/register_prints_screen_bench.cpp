@@ -144,13 +144,9 @@ void printHold_dataProtection(benchmark::State &state)
     benchhold::PrintCapture capture;
     BenchDataProtectionSource source;
     DataProtectionScreen screen(nullptr, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return screen.hasLoaded() && screen.printAction()->isEnabled(); }))
-        throw std::runtime_error("the records did not load");
-    benchhold::drain(100);
-    benchhold::holdsOf(
-        state, capture, [&] { screen.printAction()->trigger(); }, 2);
+    benchhold::printHoldOf(
+        state, capture, screen, [&] { return screen.hasLoaded() && screen.printAction()->isEnabled(); }, "records", 2,
+        100);
 }
 BENCHMARK(printHold_dataProtection)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -160,11 +156,8 @@ void printHold_retentionSchedule(benchmark::State &state)
     benchhold::PrintCapture capture;
     BenchDataProtectionSource source;
     RetentionScreen screen(nullptr, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return screen.printAction()->isEnabled(); }))
-        throw std::runtime_error("the schedule did not load");
-    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::printHoldOf(
+        state, capture, screen, [&] { return screen.printAction()->isEnabled(); }, "schedule");
 }
 BENCHMARK(printHold_retentionSchedule)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -267,9 +260,8 @@ void printHold_regulatoryUpdates(benchmark::State &state)
     benchhold::PrintCapture capture;
     BenchDataProtectionSource source;
     RegulatoryUpdatesScreen screen(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), nullptr, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::printHoldOf(
+        state, capture, screen, [] { return true; }, "updates");
 }
 BENCHMARK(printHold_regulatoryUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -312,11 +304,8 @@ void printHold_sites(benchmark::State &state)
     benchhold::PrintCapture capture;
     BenchSitesSource source;
     SitesScreen screen(nullptr, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return screen.model()->rowCount() == 300; }))
-        throw std::runtime_error("the sites did not load");
-    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::printHoldOf(
+        state, capture, screen, [&] { return screen.model()->rowCount() == 300; }, "sites");
 }
 BENCHMARK(printHold_sites)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -362,11 +351,8 @@ void printHold_noteTypes(benchmark::State &state)
     NoteTypesSource::holder().install(std::make_unique<BenchNoteTypesSource>());
     {
         NoteTypesScreen screen;
-        screen.resize(1280, 900);
-        screen.show();
-        if (!benchhold::waitUntil([&] { return screen.types().has_value() && !screen.isBusy(); }))
-            throw std::runtime_error("the note types did not load");
-        benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+        benchhold::printHoldOf(
+            state, capture, screen, [&] { return screen.types().has_value() && !screen.isBusy(); }, "note types");
     }
     NoteTypesSource::holder().reset();
 }
@@ -395,11 +381,8 @@ void printHold_rotaPriorities(benchmark::State &state)
     benchhold::PrintCapture capture;
     BenchPrioritiesSource source;
     PrioritySettingsScreen screen(nullptr, &source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return !screen.isLoading(); }))
-        throw std::runtime_error("the priorities did not load");
-    benchhold::holdsOf(state, capture, [&] { screen.printAction()->trigger(); });
+    benchhold::printHoldOf(
+        state, capture, screen, [&] { return !screen.isLoading(); }, "priorities");
 }
 BENCHMARK(printHold_rotaPriorities)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -503,13 +486,8 @@ void printHold_statutoryNotifications(benchmark::State &state)
     benchhold::PrintCapture capture;
     BenchNotificationsSource source;
     RegulatoryNotificationsScreen screen(source);
-    screen.resize(1280, 900);
-    screen.show();
-    if (!benchhold::waitUntil([&] { return screen.printAction()->isEnabled(); }))
-        throw std::runtime_error("the register did not load");
-    benchhold::drain(100);
-    benchhold::holdsOf(
-        state, capture, [&] { screen.printAction()->trigger(); }, 2);
+    benchhold::printHoldOf(
+        state, capture, screen, [&] { return screen.printAction()->isEnabled(); }, "register", 2, 100);
 }
 BENCHMARK(printHold_statutoryNotifications)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include <time.h>
 
@@ -270,6 +272,23 @@ inline void holdsOf(benchmark::State &state, PrintCapture &capture, const std::f
     if (capture.share().shared() > 0)
         state.counters["file_kB"] = double(capture.share().bytes()) / 1024.0;
     keepLastDocument(capture);
+}
+
+/// A screen's print action, measured as holdsOf does once the screen is shown at 1280 × 900, `ready` holds and
+/// a further `settleMs` have passed (for a screen that lays long lists out in batches); the bench stops, naming
+/// `what` did not load, when `ready` never holds.
+template<typename Screen>
+void printHoldOf(benchmark::State &state, PrintCapture &capture, Screen &screen, const std::function<bool()> &ready,
+                 const char *what, int documents = 1, int settleMs = 0)
+{
+    screen.resize(1280, 900);
+    screen.show();
+    if (!waitUntil(ready))
+        throw std::runtime_error(std::string("the ") + what + " did not load");
+    if (settleMs > 0)
+        drain(settleMs);
+    holdsOf(
+        state, capture, [&] { screen.printAction()->trigger(); }, documents);
 }
 
 } // namespace benchhold
